@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tallyrix {
+
+// The folders the program keeps its files in or offers to the user. Paths come without a
+// trailing separator. Each can be replaced for tests (an empty text restores the real one).
+class TSpecialFolders {
+public:
+    // The user's roaming application data: $XDG_CONFIG_HOME, else ~/.config.
+    static QString RoamingAppData();
+    // Application data shared by all users: the first of $XDG_CONFIG_DIRS, else /etc/xdg.
+    static QString CommonAppData();
+    static QString Downloads();
+    static QString Documents();
+    static QString Temp();
+
+    static void SetRoamingAppData(const QString& path);
+    static void SetCommonAppData(const QString& path);
+    static void SetDownloads(const QString& path);
+    static void SetDocuments(const QString& path);
+    static void SetTemp(const QString& path);
+};
+
+} // namespace tallyrix

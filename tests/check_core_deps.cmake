@@ -1,0 +1,12 @@
+# Fails when the core library links Qt Gui or Qt Widgets or refers to their classes.
+if(DEPS MATCHES "Qt6::(Gui|Widgets)")
+  message(FATAL_ERROR "tallyrix_core links a GUI module: ${DEPS}")
+endif()
+execute_process(COMMAND ${NM} -C --undefined-only ${LIB} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCH "(QWidget|QGuiApplication|QApplication|QPixmap|QImage|QClipboard|QAction)::[^\n]*" gui "${undefined}")
+if(gui)
+  message(FATAL_ERROR "tallyrix_core refers to a GUI class: ${gui}")
+endif()
