@@ -36,27 +36,35 @@ QDateTime TClock::Now() {
     return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
 }
 
-double TClock::NowOle() { return ToOle(Now()); }
+double TClock::NowOle() {
+    return ToOle(Now());
+}
 
 int TClock::UtcOffsetSeconds() {
     const ClockState& s = state();
-    if (s.fixedOffset != kRealOffset)
-        return s.fixedOffset;
+    if (s.fixedOffset != kRealOffset) return s.fixedOffset;
     return QDateTime::currentDateTime().offsetFromUtc();
 }
 
 std::uint32_t TClock::TickCount() {
     const ClockState& s = state();
-    if (s.tickSource)
-        return s.tickSource();
+    if (s.tickSource) return s.tickSource();
     return static_cast<std::uint32_t>(processTimer().elapsed());
 }
 
-void TClock::SetNow(const QDateTime& fixedLocal) { state().fixedNow = fixedLocal; }
-void TClock::SetUtcOffsetSeconds(int seconds) { state().fixedOffset = seconds; }
-void TClock::SetTickSource(std::function<std::uint32_t()> source) { state().tickSource = std::move(source); }
+void TClock::SetNow(const QDateTime& fixedLocal) {
+    state().fixedNow = fixedLocal;
+}
+void TClock::SetUtcOffsetSeconds(int seconds) {
+    state().fixedOffset = seconds;
+}
+void TClock::SetTickSource(std::function<std::uint32_t()> source) {
+    state().tickSource = std::move(source);
+}
 
-void TClock::Reset() { state() = ClockState{}; }
+void TClock::Reset() {
+    state() = ClockState{};
+}
 
 double TClock::ToOle(const QDateTime& local) {
     const double days = static_cast<double>(kOleEpoch.daysTo(local.date()));

@@ -15,16 +15,26 @@ namespace {
 
 const char* icuName(int codePage) {
     switch (codePage) {
-    case TCodePage::Windows1250: return "windows-1250";
-    case TCodePage::Windows1251: return "windows-1251";
-    case TCodePage::Windows1252: return "windows-1252";
-    case TCodePage::Windows1255: return "windows-1255";
-    case TCodePage::Japanese932: return "windows-31j";
-    case TCodePage::Utf16LE: return "UTF-16LE";
-    case TCodePage::Utf16BE: return "UTF-16BE";
-    case TCodePage::UsAscii: return "US-ASCII";
-    case TCodePage::Utf8: return "UTF-8";
-    default: return nullptr;
+    case TCodePage::Windows1250:
+        return "windows-1250";
+    case TCodePage::Windows1251:
+        return "windows-1251";
+    case TCodePage::Windows1252:
+        return "windows-1252";
+    case TCodePage::Windows1255:
+        return "windows-1255";
+    case TCodePage::Japanese932:
+        return "windows-31j";
+    case TCodePage::Utf16LE:
+        return "UTF-16LE";
+    case TCodePage::Utf16BE:
+        return "UTF-16BE";
+    case TCodePage::UsAscii:
+        return "US-ASCII";
+    case TCodePage::Utf8:
+        return "UTF-8";
+    default:
+        return nullptr;
     }
 }
 
@@ -47,19 +57,17 @@ UConverter* converter(int codePage) {
     if (name) {
         UErrorCode status = U_ZERO_ERROR;
         cnv = ucnv_open(name, &status);
-        if (U_FAILURE(status))
-            cnv = nullptr;
+        if (U_FAILURE(status)) cnv = nullptr;
     } else if (codePage > 0) {
-        for (const QByteArray& n : {"windows-" + QByteArray::number(codePage), "cp" + QByteArray::number(codePage)}) {
+        for (const QByteArray& n :
+             {"windows-" + QByteArray::number(codePage), "cp" + QByteArray::number(codePage)}) {
             UErrorCode status = U_ZERO_ERROR;
             cnv = ucnv_open(n.constData(), &status);
-            if (U_SUCCESS(status))
-                break;
+            if (U_SUCCESS(status)) break;
             cnv = nullptr;
         }
     }
-    if (cnv)
-        ucnv_setFallback(cnv, true);
+    if (cnv) ucnv_setFallback(cnv, true);
     cache.emplace(codePage, ConverterPtr(cnv));
     return cnv;
 }
@@ -77,9 +85,9 @@ bool encodeStrict(UConverter* cnv, const char16_t* units, int length, QByteArray
     UConverterFromUCallback oldAction;
     const void* oldContext;
     ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_STOP, nullptr, &oldAction, &oldContext, &status);
-    const int n = ucnv_fromUChars(cnv, buffer, sizeof buffer, reinterpret_cast<const UChar*>(units), length, &status);
-    if (U_FAILURE(status) || n <= 0)
-        return false;
+    const int n =
+        ucnv_fromUChars(cnv, buffer, sizeof buffer, reinterpret_cast<const UChar*>(units), length, &status);
+    if (U_FAILURE(status) || n <= 0) return false;
     out.append(buffer, n);
     return true;
 }
@@ -89,8 +97,7 @@ icu::Transliterator* bestFitTransliterator() {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> tr(
             icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
-        if (U_FAILURE(status))
-            tr.reset();
+        if (U_FAILURE(status)) tr.reset();
         return tr;
     }();
     return t.get();
@@ -102,8 +109,7 @@ const QByteArray& encodedChar(int codePage, UConverter* cnv, char32_t cp) {
     thread_local std::unordered_map<std::uint64_t, QByteArray> cache;
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(codePage)) << 32) | cp;
     auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
+    if (it != cache.end()) return it->second;
 
     QByteArray bytes;
     char16_t units[2];
@@ -128,16 +134,24 @@ const QByteArray& encodedChar(int codePage, UConverter* cnv, char32_t cp) {
 
 } // namespace
 
-bool TCodePage::IsSupported(int codePage) { return converter(codePage) != nullptr; }
+bool TCodePage::IsSupported(int codePage) {
+    return converter(codePage) != nullptr;
+}
 
-int TCodePage::SystemAnsi() { return TRegional::AnsiCodePage(); }
+int TCodePage::SystemAnsi() {
+    return TRegional::AnsiCodePage();
+}
 
 QByteArray TCodePage::ByteOrderMark(int codePage) {
     switch (codePage) {
-    case Utf8: return QByteArray("\xEF\xBB\xBF", 3);
-    case Utf16LE: return QByteArray("\xFF\xFE", 2);
-    case Utf16BE: return QByteArray("\xFE\xFF", 2);
-    default: return {};
+    case Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case Utf16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case Utf16BE:
+        return QByteArray("\xFE\xFF", 2);
+    default:
+        return {};
     }
 }
 
@@ -154,22 +168,18 @@ int TCodePage::DetectByteOrderMark(QByteArrayView bytes, int* bomLength) {
         found = Utf16BE;
         length = 2;
     }
-    if (bomLength)
-        *bomLength = length;
+    if (bomLength) *bomLength = length;
     return found;
 }
 
 QString TCodePage::Decode(QByteArrayView bytes, int codePage) {
     if (isUnicode(codePage)) {
         const QByteArray bom = ByteOrderMark(codePage);
-        if (bytes.startsWith(bom))
-            bytes = bytes.sliced(bom.size());
+        if (bytes.startsWith(bom)) bytes = bytes.sliced(bom.size());
     }
-    if (bytes.isEmpty())
-        return {};
+    if (bytes.isEmpty()) return {};
     UConverter* cnv = converter(codePage);
-    if (!cnv)
-        cnv = converter(Windows1252);
+    if (!cnv) cnv = converter(Windows1252);
     UErrorCode status = U_ZERO_ERROR;
     UConverterToUCallback oldAction;
     const void* oldContext;
@@ -178,15 +188,13 @@ QString TCodePage::Decode(QByteArrayView bytes, int codePage) {
     QString out(bytes.size() + 1, Qt::Uninitialized);
     const int n = ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), out.size(), bytes.data(),
                                 static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return {};
+    if (U_FAILURE(status)) return {};
     out.truncate(n);
     return out;
 }
 
 QByteArray TCodePage::Encode(QStringView text, int codePage) {
-    if (codePage == Utf8)
-        return text.toUtf8();
+    if (codePage == Utf8) return text.toUtf8();
     if (codePage == Utf16LE || codePage == Utf16BE) {
         QByteArray out;
         out.reserve(text.size() * 2);
@@ -234,8 +242,7 @@ QByteArray TCodePage::Encode(QStringView text, int codePage) {
 QString TCodePage::BestFitAscii(char32_t codePoint) {
     thread_local QHash<char32_t, QString> cache;
     auto it = cache.constFind(codePoint);
-    if (it != cache.constEnd())
-        return *it;
+    if (it != cache.constEnd()) return *it;
     QString result;
     if (icu::Transliterator* t = bestFitTransliterator()) {
         icu::UnicodeString s(static_cast<UChar32>(codePoint));
@@ -243,8 +250,7 @@ QString TCodePage::BestFitAscii(char32_t codePoint) {
         bool ascii = s.length() > 0;
         for (int32_t k = 0; k < s.length() && ascii; ++k)
             ascii = s.charAt(k) < 0x80;
-        if (ascii)
-            result = QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+        if (ascii) result = QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
     }
     cache.insert(codePoint, result);
     return result;

@@ -44,11 +44,21 @@ RegionalState& state() {
 
 } // namespace
 
-QChar TRegional::DecimalSeparator() { return state().decimal; }
-QChar TRegional::ThousandSeparator() { return state().thousand; }
-QChar TRegional::ListSeparator() { return state().list; }
-QString TRegional::ShortDatePattern() { return state().shortDate; }
-int TRegional::AnsiCodePage() { return state().ansiCodePage; }
+QChar TRegional::DecimalSeparator() {
+    return state().decimal;
+}
+QChar TRegional::ThousandSeparator() {
+    return state().thousand;
+}
+QChar TRegional::ListSeparator() {
+    return state().list;
+}
+QString TRegional::ShortDatePattern() {
+    return state().shortDate;
+}
+int TRegional::AnsiCodePage() {
+    return state().ansiCodePage;
+}
 
 QString TRegional::LongMonthName(int month) {
     return month >= 1 && month <= 12 ? state().longMonths[month - 1] : QString();
@@ -58,11 +68,21 @@ QString TRegional::ShortMonthName(int month) {
     return month >= 1 && month <= 12 ? state().shortMonths[month - 1] : QString();
 }
 
-void TRegional::SetDecimalSeparator(QChar c) { state().decimal = c; }
-void TRegional::SetThousandSeparator(QChar c) { state().thousand = c; }
-void TRegional::SetListSeparator(QChar c) { state().list = c; }
-void TRegional::SetShortDatePattern(const QString& pattern) { state().shortDate = pattern; }
-void TRegional::SetAnsiCodePage(int codePage) { state().ansiCodePage = codePage; }
+void TRegional::SetDecimalSeparator(QChar c) {
+    state().decimal = c;
+}
+void TRegional::SetThousandSeparator(QChar c) {
+    state().thousand = c;
+}
+void TRegional::SetListSeparator(QChar c) {
+    state().list = c;
+}
+void TRegional::SetShortDatePattern(const QString& pattern) {
+    state().shortDate = pattern;
+}
+void TRegional::SetAnsiCodePage(int codePage) {
+    state().ansiCodePage = codePage;
+}
 
 void TRegional::LoadFromLocale(const QString& localeName) {
     fillFrom(state(), localeName.isEmpty() ? QLocale::system() : QLocale(localeName));
@@ -112,8 +132,7 @@ QString TRegional::WindowsDatePattern(const QString& qtFormat) {
     QString out;
     out.reserve(qtFormat.size());
     for (QChar c : qtFormat)
-        if (c != QLatin1Char('\''))
-            out += c;
+        if (c != QLatin1Char('\'')) out += c;
     return out;
 }
 

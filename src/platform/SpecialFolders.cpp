@@ -23,8 +23,7 @@ QString clean(const QString& path) {
 
 QString resolve(Folder f) {
     const QString& o = overrideFor(f);
-    if (!o.isEmpty())
-        return clean(o);
+    if (!o.isEmpty()) return clean(o);
     switch (f) {
     case Roaming: {
         const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -35,26 +34,50 @@ QString resolve(Folder f) {
         const QString first = dirs.section(QLatin1Char(':'), 0, 0);
         return clean(first.isEmpty() ? QStringLiteral("/etc/xdg") : first);
     }
-    case Downloads: return clean(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    case Documents: return clean(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    case Temp: return clean(QDir::tempPath());
-    case FolderCount: break;
+    case Downloads:
+        return clean(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    case Documents:
+        return clean(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    case Temp:
+        return clean(QDir::tempPath());
+    case FolderCount:
+        break;
     }
     return {};
 }
 
 } // namespace
 
-QString TSpecialFolders::RoamingAppData() { return resolve(Roaming); }
-QString TSpecialFolders::CommonAppData() { return resolve(Common); }
-QString TSpecialFolders::Downloads() { return resolve(Folder::Downloads); }
-QString TSpecialFolders::Documents() { return resolve(Folder::Documents); }
-QString TSpecialFolders::Temp() { return resolve(Folder::Temp); }
+QString TSpecialFolders::RoamingAppData() {
+    return resolve(Roaming);
+}
+QString TSpecialFolders::CommonAppData() {
+    return resolve(Common);
+}
+QString TSpecialFolders::Downloads() {
+    return resolve(Folder::Downloads);
+}
+QString TSpecialFolders::Documents() {
+    return resolve(Folder::Documents);
+}
+QString TSpecialFolders::Temp() {
+    return resolve(Folder::Temp);
+}
 
-void TSpecialFolders::SetRoamingAppData(const QString& path) { overrideFor(Roaming) = path; }
-void TSpecialFolders::SetCommonAppData(const QString& path) { overrideFor(Common) = path; }
-void TSpecialFolders::SetDownloads(const QString& path) { overrideFor(Folder::Downloads) = path; }
-void TSpecialFolders::SetDocuments(const QString& path) { overrideFor(Folder::Documents) = path; }
-void TSpecialFolders::SetTemp(const QString& path) { overrideFor(Folder::Temp) = path; }
+void TSpecialFolders::SetRoamingAppData(const QString& path) {
+    overrideFor(Roaming) = path;
+}
+void TSpecialFolders::SetCommonAppData(const QString& path) {
+    overrideFor(Common) = path;
+}
+void TSpecialFolders::SetDownloads(const QString& path) {
+    overrideFor(Folder::Downloads) = path;
+}
+void TSpecialFolders::SetDocuments(const QString& path) {
+    overrideFor(Folder::Documents) = path;
+}
+void TSpecialFolders::SetTemp(const QString& path) {
+    overrideFor(Folder::Temp) = path;
+}
 
 } // namespace tallyrix
