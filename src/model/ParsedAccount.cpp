@@ -1,0 +1,312 @@
+#include "model/ParsedAccount.h"
+
+#include "model/ParsedTransaction.h"
+#include "model/Security.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+
+namespace tallyrix {
+
+namespace {
+
+// Account-type words, tested in this order against the upper-cased text; the first word found
+// decides. The order matters: "BANK OF X VISA" is a bank account, "CASH REWARDS VISA" a cash
+// account, and "LINE OF CREDIT" nothing at all.
+struct TypeWord {
+    const char16_t* word;
+    std::uint8_t code;
+};
+
+// clang-format off
+constexpr TypeWord kTypeWords[] = {
+    {u"DEBIT", 1}, {u"BANK", 1}, {u"CREDITUNION", 1},
+    {u"CHECKING", 1}, {u"CHEQUING", 1},
+    {u"CASH", 3},
+    {u"CREDITLINE", 7},
+    {u"SAVING", 8},
+    {u"INVESTMENT", 4}, {u"INVST", 4},
+    {u"VISA", 2}, {u"MASTER", 2}, {u"AMERICAN EXPRESS", 2}, {u"CREDITCARD", 2}, {u"CREDIT CARD", 2},
+    {u"CCARD", 2},
+};
+// clang-format on
+
+// Raw-type words by account type code.
+constexpr std::array<const char16_t*, 9> kRawTypes = {
+    u"UNKNOWN", u"CHEQUING",  u"CREDITCARD", u"CASH",   u"INVESTMENT",
+    u"ASSET",   u"LIABILITY", u"CREDITLINE", u"SAVING",
+};
+
+// The registry's state. Accounts are kept in creation order; the label index files each account
+// under its current label, each bucket sorted by creation order, so that the first account with
+// a label is the front of its bucket. Accounts whose label inputs changed wait in `dirty` and are
+// filed again at the next lookup, so a run of setter calls costs one re-filing.
+struct RegistryState {
+    std::vector<TParsedAccount*> accounts;
+    QHash<QString, std::vector<TParsedAccount*>> byLabel;
+    std::vector<TParsedAccount*> dirty;
+    std::uint64_t nextSequence = 1;
+};
+
+RegistryState& State() {
+    static RegistryState state;
+    return state;
+}
+
+} // namespace
+
+// ---- TParsedAccount
+
+TParsedAccount::TParsedAccount(const QString& fileName) : FFileName(fileName) {}
+
+TParsedAccount* TParsedAccount::Create(const QString& fileName) {
+    auto* account = new TParsedAccount(fileName);
+    AccountRegistry::Register(account);
+    return account;
+}
+
+TParsedAccount::~TParsedAccount() {
+    // Take the list first: the transactions must not come back to detach themselves from an
+    // account that is going away.
+    std::vector<TParsedTransaction*> attached;
+    attached.swap(FTransactions);
+    FTombstones = 0;
+    attached.erase(std::remove(attached.begin(), attached.end(), nullptr), attached.end());
+    for (TParsedTransaction* t : attached) {
+        t->FAccount = nullptr;
+        t->FAccountIndex = -1;
+    }
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it)
+        delete *it;
+    AccountRegistry::Unregister(this);
+}
+
+const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+    if (FTombstones > 0) Compact();
+    return FTransactions;
+}
+
+void TParsedAccount::Compact() const {
+    size_t kept = 0;
+    for (TParsedTransaction* t : FTransactions) {
+        if (!t) continue;
+        t->FAccountIndex = static_cast<int>(kept);
+        FTransactions[kept++] = t;
+    }
+    FTransactions.resize(kept);
+    FTombstones = 0;
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction* t) {
+    if (!t || t->FAccount == this) return;
+    // A transaction is in one account's list at a time; leaving it in the old list as well would
+    // leave that account a dangling entry once the transaction is destroyed.
+    if (t->FAccount) t->FAccount->RemoveTransaction(t);
+    t->FAccountIndex = static_cast<int>(FTransactions.size());
+    FTransactions.push_back(t);
+    t->FAccount = this;
+    UpdateMinMaxDateForTransaction(t);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction* t) {
+    if (!t || t->FAccount != this) return;
+    // The last transaction leaves the range as the pending recomputation would have left it,
+    // which is a recomputation over the list as it still is.
+    if (TransactionCount() == 1) SettlePendingDates();
+
+    const size_t index = static_cast<size_t>(t->FAccountIndex);
+    FTransactions[index] = nullptr;
+    t->FAccount = nullptr;
+    t->FAccountIndex = -1;
+    if (index + 1 == FTransactions.size()) {
+        FTransactions.pop_back();
+        while (!FTransactions.empty() && !FTransactions.back()) {
+            FTransactions.pop_back();
+            --FTombstones;
+        }
+    } else {
+        ++FTombstones;
+        if (FTombstones * 2 > static_cast<int>(FTransactions.size())) Compact();
+    }
+
+    if (TransactionCount() > 0) FDatesStale = true;
+}
+
+void TParsedAccount::WidenDates(double date) const {
+    if (FMinDate == 0 || (date != 0 && FMinDate > date)) FMinDate = date;
+    if (date > FMaxDate) FMaxDate = date;
+}
+
+void TParsedAccount::SettleDates() const {
+    FDatesStale = false;
+    FMinDate = 0;
+    FMaxDate = 0;
+    for (const TParsedTransaction* t : FTransactions) {
+        if (t) WidenDates(t->Date());
+    }
+}
+
+void TParsedAccount::RefreshMinMaxDate() {
+    SettleDates();
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* t) {
+    if (!t) return;
+    SettlePendingDates();
+    WidenDates(t->Date());
+}
+
+double TParsedAccount::MinDate() const {
+    SettlePendingDates();
+    return FMinDate;
+}
+
+double TParsedAccount::MaxDate() const {
+    SettlePendingDates();
+    return FMaxDate;
+}
+
+void TParsedAccount::SetMinDate(double v) {
+    SettlePendingDates();
+    FMinDate = v;
+}
+
+void TParsedAccount::SetMaxDate(double v) {
+    SettlePendingDates();
+    FMaxDate = v;
+}
+
+void TParsedAccount::SetAccountName(const QString& v) {
+    if (v == FAccountName) return;
+    FAccountName = v;
+    LabelInputsChanged();
+}
+
+void TParsedAccount::SetAccountID(const QString& v) {
+    if (v == FAccountID) return;
+    FAccountID = v;
+    LabelInputsChanged();
+}
+
+void TParsedAccount::SetAccountRawType(const QString& v) {
+    if (v == FAccountRawType) return;
+    FAccountRawType = v;
+    LabelInputsChanged();
+}
+
+void TParsedAccount::LabelInputsChanged() {
+    FLabelValid = false;
+    AccountRegistry::LabelChanged(this);
+}
+
+const QString& TParsedAccount::AccountLabel() const {
+    if (!FLabelValid) {
+        FLabel = GetAccountLabel(FAccountName, FAccountID, FAccountRawType);
+        FLabelValid = true;
+    }
+    return FLabel;
+}
+
+QString TParsedAccount::GetAccountLabel(const QString& name, const QString& id, const QString& rawType) {
+    if (!name.isEmpty() && !id.isEmpty()) return name + u':' + id;
+    if (!id.isEmpty()) return id;
+    if (!name.isEmpty()) return name;
+    if (!rawType.isEmpty()) return rawType;
+    return QStringLiteral("Default");
+}
+
+std::uint8_t TParsedAccount::FinalAccountType() const {
+    return FTargetAccountRawType.isEmpty() ? FAccountType : GetAccountType(FTargetAccountRawType);
+}
+
+std::uint8_t TParsedAccount::GetAccountType(const QString& s) {
+    const QString upper = s.toUpper();
+    for (const TypeWord& entry : kTypeWords) {
+        if (upper.contains(QStringView(entry.word))) return entry.code;
+    }
+    return 0;
+}
+
+QString TParsedAccount::GetAccountRawType(std::uint8_t code) {
+    const char16_t* word = code < kRawTypes.size() ? kRawTypes[code] : kRawTypes[0];
+    return QString::fromUtf16(word);
+}
+
+// ---- AccountRegistry
+
+namespace {
+
+void Unfile(RegistryState& s, TParsedAccount* a, const QString& label) {
+    const auto it = s.byLabel.find(label);
+    if (it == s.byLabel.end()) return;
+    std::vector<TParsedAccount*>& bucket = *it;
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), a), bucket.end());
+    if (bucket.empty()) s.byLabel.erase(it);
+}
+
+} // namespace
+
+const std::vector<TParsedAccount*>& AccountRegistry::Accounts() {
+    return State().accounts;
+}
+
+int AccountRegistry::Count() {
+    return static_cast<int>(State().accounts.size());
+}
+
+void AccountRegistry::Register(TParsedAccount* a) {
+    RegistryState& s = State();
+    a->FSequence = s.nextSequence++;
+    s.accounts.push_back(a);
+    LabelChanged(a);
+}
+
+void AccountRegistry::Unregister(TParsedAccount* a) {
+    RegistryState& s = State();
+    // Accounts mostly go last first, so search from the end.
+    const auto it = std::find(s.accounts.rbegin(), s.accounts.rend(), a);
+    if (it != s.accounts.rend()) s.accounts.erase(std::next(it).base());
+    if (a->FIndexed) Unfile(s, a, a->FIndexedLabel);
+    if (a->FLabelDirty) s.dirty.erase(std::remove(s.dirty.begin(), s.dirty.end(), a), s.dirty.end());
+}
+
+void AccountRegistry::LabelChanged(TParsedAccount* a) {
+    if (a->FLabelDirty) return;
+    a->FLabelDirty = true;
+    State().dirty.push_back(a);
+}
+
+TParsedAccount* AccountRegistry::FindByLabel(const QString& label) {
+    RegistryState& s = State();
+    for (TParsedAccount* a : s.dirty) {
+        a->FLabelDirty = false;
+        const QString& current = a->AccountLabel();
+        if (a->FIndexed && a->FIndexedLabel == current) continue;
+        if (a->FIndexed) Unfile(s, a, a->FIndexedLabel);
+        std::vector<TParsedAccount*>& bucket = s.byLabel[current];
+        const auto earlier = [](const TParsedAccount* x, const TParsedAccount* y) {
+            return x->FSequence < y->FSequence;
+        };
+        bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), a, earlier), a);
+        a->FIndexedLabel = current;
+        a->FIndexed = true;
+    }
+    s.dirty.clear();
+
+    const auto it = s.byLabel.constFind(label);
+    return it == s.byLabel.cend() ? nullptr : it->front();
+}
+
+void AccountRegistry::DestroyAll() {
+    RegistryState& s = State();
+    while (!s.accounts.empty())
+        delete s.accounts.back();
+}
+
+void ReleaseModelRegistries() {
+    SecurityRegistry::Release();
+    AccountRegistry::DestroyAll();
+}
+
+} // namespace tallyrix

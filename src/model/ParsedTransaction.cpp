@@ -1,0 +1,415 @@
+#include "model/ParsedTransaction.h"
+
+#include "parsing/ParserCommons.h"
+
+#include <cmath>
+
+namespace tallyrix {
+
+struct TParsedTransaction::Extra {
+    QString RawTag;
+    QString Reference2;
+    QString RawClass;
+    QString ParentClass;
+    QString IIFType;
+    QString Address;
+    QString Cleared;
+    QString Reimbursed;
+    QString InvestmentAction;
+    QString SecurityName;
+    QString SecurityID;
+    QString Ticker;
+    QString SecurityType;
+    QString InvItem;
+    double Price = 0;
+    double Quantity = 0;
+    double Commission = 0;
+    double AmountTransferred = 0;
+
+    int Id = 0;
+    double SettleDate = 0;
+    double TradeDate = 0;
+    double Rate = 0;
+    QString NameType;
+    int AlreadyAdded = 0;
+    QString Address2;
+    QString RawInvestmentAction;
+    double Fees = 0;
+    double Markup = 0;
+    QString OptionSellType;
+    QString OptionBuyType;
+    bool IsAdjustment = false;
+    QString Entry;
+    bool Billable = false;
+    QString Currency;
+};
+
+namespace {
+
+const QString& EmptyText() {
+    static const QString empty;
+    return empty;
+}
+
+const std::vector<TParsedTransaction*>& NoParts() {
+    static const std::vector<TParsedTransaction*> none;
+    return none;
+}
+
+// Rounds to four decimals, an exact half going to the even neighbour.
+double RoundPrice(double v) {
+    const double scaled = v * 10000.0;
+    double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return whole / 10000.0;
+}
+
+// "a , b" / "a, b" / "a ,b" -> "a /b": the tag list as the category column shows it.
+QString FormatTags(const QString& normalized) {
+    if (!normalized.contains(u',')) return normalized;
+    QString s = normalized;
+    s.replace(QStringLiteral(" , "), QStringLiteral(","));
+    s.replace(QStringLiteral(", "), QStringLiteral(","));
+    s.replace(QStringLiteral(" ,"), QStringLiteral(","));
+    s.replace(u',', QStringLiteral(" /"));
+    return s;
+}
+
+} // namespace
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::~TParsedTransaction() {
+    if (FSplit) {
+        for (TParsedTransaction* part : *FSplit)
+            delete part;
+        FSplit.reset();
+    }
+    if (FAccount) FAccount->RemoveTransaction(this);
+}
+
+TParsedTransaction::Extra& TParsedTransaction::MutableExtra() {
+    if (!FExtra) FExtra = std::make_unique<Extra>();
+    return *FExtra;
+}
+
+template <typename V> void TParsedTransaction::SetExtraValue(V Extra::*member, const V& v) {
+    Touch();
+    if (!FExtra && v == V()) return;
+    MutableExtra().*member = v;
+}
+
+// ---- Account, splits and securities
+
+TParsedAccount* TParsedTransaction::AssignAccount(const QString& accountLabel, const QString& fileName) {
+    TParsedAccount* account = AccountRegistry::FindByLabel(accountLabel);
+    if (!account) account = TParsedAccount::Create(fileName);
+    if (account != FAccount) account->AddTransaction(this); // detaches from the current account first
+    Touch();
+    return account;
+}
+
+TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* a) {
+    if (!a) return nullptr;
+    if (a != FAccount) a->AddTransaction(this);
+    Touch();
+    return a;
+}
+
+int TParsedTransaction::AddSplitTransaction(TParsedTransaction* t) {
+    if (!t || t == this || t->FOwnedByParent) return -1;
+    if (!FSplit) FSplit = std::make_unique<std::vector<TParsedTransaction*>>();
+    FSplit->push_back(t);
+    t->FOwnedByParent = true;
+    t->FSplitPart = true;
+    FSplitParent = true;
+    return static_cast<int>(FSplit->size()) - 1;
+}
+
+const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const {
+    return FSplit ? *FSplit : NoParts();
+}
+
+double TParsedTransaction::GetSplitAmounts(int part) const {
+    if (part < 0 || part >= SplitCount()) return 0;
+    return (*FSplit)[static_cast<size_t>(part)]->SplitAmount();
+}
+
+QString TParsedTransaction::GetSplitCategory(int part) const {
+    if (part < 0 || part >= SplitCount()) return QString();
+    return (*FSplit)[static_cast<size_t>(part)]->RawCategory();
+}
+
+void TParsedTransaction::RegisterSecurityByName() {
+    const QString key = SecurityName().toUpper().trimmed();
+    if (key.isEmpty()) return;
+    TSecurity* security = SecurityRegistry::Find(key);
+    if (!security) {
+        security = SecurityRegistry::Add(key);
+        security->TypeID = QStringLiteral("INTERNAL");
+        security->Name = SecurityName();
+        if (!Ticker().isEmpty()) security->Ticker = Ticker();
+    } else if (!Ticker().isEmpty()) {
+        security->Ticker = Ticker();
+    } else {
+        SetTicker(security->Ticker);
+    }
+    SetSecurityID(security->ID);
+    SetSecurityType(security->TypeID);
+}
+
+// ---- Derived values
+
+void TParsedTransaction::SetAmount(double v) {
+    FAmountIn = 0;
+    FAmountOut = 0;
+    if (v > 0)
+        FAmountIn = v;
+    else if (v != 0)
+        FAmountOut = -v; // a zero stays +0 so that it never reads as "-0"
+    FHasAmount = true;
+    Touch();
+}
+
+QString TParsedTransaction::RawCategory() const {
+    return FRawJustCategory + QStringLiteral(" /") + RawTag().trimmed();
+}
+
+void TParsedTransaction::SetRawCategory(const QString& v) {
+    FRawJustCategory = NormalizeSymbols(v);
+    FHasCategory = true;
+    Touch();
+}
+
+double TParsedTransaction::Price() const {
+    const double stored = FExtra ? FExtra->Price : 0;
+    if (stored != 0) return stored;
+    const double quantity = Quantity();
+    const double amount = Amount();
+    if (quantity == 0 || amount == 0) return 0;
+    return RoundPrice((std::fabs(amount) - std::fabs(Commission())) / std::fabs(quantity));
+}
+
+void TParsedTransaction::SetPrice(double v) {
+    SetExtraValue(&Extra::Price, v);
+}
+
+double TParsedTransaction::SplitAmount() const {
+    if (FSplitParent) return 0;
+    if (FSplitPart) return FSplitAmount;
+    return Amount();
+}
+
+void TParsedTransaction::SetSplitAmount(double v) {
+    FSplitAmount = v;
+    Touch();
+}
+
+QString TParsedTransaction::Currency() const {
+    if (FExtra && !FExtra->Currency.isEmpty()) return FExtra->Currency;
+    return FAccount ? FAccount->Currency() : QString();
+}
+
+void TParsedTransaction::SetCurrency(const QString& v) {
+    SetExtraValue(&Extra::Currency, v);
+}
+
+QString TParsedTransaction::AccountID() const {
+    return FAccount ? FAccount->GetAccountID() : QString();
+}
+
+QString TParsedTransaction::BankID() const {
+    return FAccount ? FAccount->BankID() : QString();
+}
+
+QString TParsedTransaction::AccountRawType() const {
+    return FAccount ? FAccount->AccountRawType() : QString();
+}
+
+std::uint8_t TParsedTransaction::AccountType() const {
+    return FAccount ? FAccount->AccountType() : 0;
+}
+
+// ---- Stored members kept in the transaction
+
+void TParsedTransaction::SetRow(int v) {
+    FRow = v;
+    Touch();
+}
+
+void TParsedTransaction::SetRawDate(const QString& v) {
+    FRawDate = v;
+    Touch();
+}
+
+void TParsedTransaction::SetDate(double v) {
+    if (FAccount) FAccount->SettlePendingDates();
+    FDate = v;
+    if (FInitiatedDate == 0 && v != 0) FInitiatedDate = v;
+    Touch();
+    if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
+}
+
+void TParsedTransaction::SetTransactionType(int v) {
+    FTransactionType = v;
+    Touch();
+}
+
+void TParsedTransaction::SetAmountIn(double v) {
+    FAmountIn = v;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetAmountOut(double v) {
+    FAmountOut = v;
+    FHasAmount = true;
+    Touch();
+}
+
+void TParsedTransaction::SetCategory(int v) {
+    FCategory = v;
+    Touch();
+}
+
+void TParsedTransaction::SetRawMemo(const QString& v) {
+    FRawMemo = NormalizeSymbols(v);
+    Touch();
+}
+
+void TParsedTransaction::SetMemo(const QString& v) {
+    FMemo = NormalizeSymbols(v);
+    FHasMemo = true;
+    Touch();
+}
+
+void TParsedTransaction::SetPayee(const QString& v) {
+    FPayee = NormalizeSymbols(v);
+    FMappedPayee = FPayee;
+    Touch();
+}
+
+void TParsedTransaction::SetRawName(const QString& v) {
+    FRawName = NormalizeSymbols(v);
+    Touch();
+}
+
+void TParsedTransaction::SetReference(const QString& v) {
+    FReference = NormalizeSymbols(v);
+    Touch();
+}
+
+void TParsedTransaction::SetCheckNum(const QString& v) {
+    FCheckNum = NormalizeSymbols(v);
+    Touch();
+}
+
+void TParsedTransaction::SetTransType(const QString& v) {
+    FTransType = v;
+    Touch();
+}
+
+void TParsedTransaction::SetBalance(double v) {
+    FBalance = v;
+    Touch();
+}
+
+void TParsedTransaction::SetSplitPart(bool v) {
+    FSplitPart = v;
+    Touch();
+}
+
+void TParsedTransaction::SetSplitParent(bool v) {
+    FSplitParent = v;
+    Touch();
+}
+
+void TParsedTransaction::SetMappedPayee(const QString& v) {
+    FMappedPayee = NormalizeSymbols(v);
+    Touch();
+}
+
+void TParsedTransaction::SetMappedCategory(const QString& v) {
+    FMappedCategory = v;
+    Touch();
+}
+
+// ---- Stored members kept in the side record
+
+#define TALLYRIX_EXTRA_TEXT(Name)                                                                            \
+    const QString& TParsedTransaction::Name() const {                                                        \
+        return FExtra ? FExtra->Name : EmptyText();                                                          \
+    }                                                                                                        \
+    void TParsedTransaction::Set##Name(const QString& v) {                                                   \
+        SetExtraValue(&Extra::Name, v);                                                                      \
+    }
+
+#define TALLYRIX_EXTRA_VALUE(Type, Name)                                                                     \
+    Type TParsedTransaction::Name() const {                                                                  \
+        return FExtra ? FExtra->Name : Type();                                                               \
+    }                                                                                                        \
+    void TParsedTransaction::Set##Name(Type v) {                                                             \
+        SetExtraValue(&Extra::Name, v);                                                                      \
+    }
+
+TALLYRIX_EXTRA_TEXT(RawClass)
+TALLYRIX_EXTRA_TEXT(ParentClass)
+TALLYRIX_EXTRA_TEXT(IIFType)
+TALLYRIX_EXTRA_TEXT(Cleared)
+TALLYRIX_EXTRA_TEXT(Reimbursed)
+TALLYRIX_EXTRA_TEXT(InvestmentAction)
+TALLYRIX_EXTRA_TEXT(SecurityName)
+TALLYRIX_EXTRA_TEXT(SecurityID)
+TALLYRIX_EXTRA_TEXT(Ticker)
+TALLYRIX_EXTRA_TEXT(SecurityType)
+TALLYRIX_EXTRA_TEXT(InvItem)
+TALLYRIX_EXTRA_VALUE(double, Quantity)
+TALLYRIX_EXTRA_VALUE(double, Commission)
+TALLYRIX_EXTRA_VALUE(double, AmountTransferred)
+
+TALLYRIX_EXTRA_VALUE(int, Id)
+TALLYRIX_EXTRA_VALUE(double, SettleDate)
+TALLYRIX_EXTRA_VALUE(double, TradeDate)
+TALLYRIX_EXTRA_VALUE(double, Rate)
+TALLYRIX_EXTRA_TEXT(NameType)
+TALLYRIX_EXTRA_VALUE(int, AlreadyAdded)
+TALLYRIX_EXTRA_TEXT(Address2)
+TALLYRIX_EXTRA_TEXT(RawInvestmentAction)
+TALLYRIX_EXTRA_VALUE(double, Fees)
+TALLYRIX_EXTRA_VALUE(double, Markup)
+TALLYRIX_EXTRA_TEXT(OptionSellType)
+TALLYRIX_EXTRA_TEXT(OptionBuyType)
+TALLYRIX_EXTRA_VALUE(bool, IsAdjustment)
+TALLYRIX_EXTRA_TEXT(Entry)
+TALLYRIX_EXTRA_VALUE(bool, Billable)
+
+#undef TALLYRIX_EXTRA_TEXT
+#undef TALLYRIX_EXTRA_VALUE
+
+// The side-record texts that are normalised on assignment.
+const QString& TParsedTransaction::Address() const {
+    return FExtra ? FExtra->Address : EmptyText();
+}
+
+void TParsedTransaction::SetAddress(const QString& v) {
+    SetExtraValue(&Extra::Address, NormalizeSymbols(v));
+}
+
+const QString& TParsedTransaction::Reference2() const {
+    return FExtra ? FExtra->Reference2 : EmptyText();
+}
+
+void TParsedTransaction::SetReference2(const QString& v) {
+    SetExtraValue(&Extra::Reference2, NormalizeSymbols(v));
+}
+
+const QString& TParsedTransaction::RawTag() const {
+    return FExtra ? FExtra->RawTag : EmptyText();
+}
+
+void TParsedTransaction::SetRawTag(const QString& v) {
+    SetExtraValue(&Extra::RawTag, FormatTags(NormalizeSymbols(v)));
+}
+
+} // namespace tallyrix

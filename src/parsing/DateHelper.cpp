@@ -1,0 +1,940 @@
+#include "parsing/DateHelper.h"
+
+#include "parsing/MatchHelper.h"
+#include "platform/Clock.h"
+#include "platform/Regional.h"
+
+#include <QDate>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace tallyrix {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Character sets. Every search for a fixed pattern first checks that the text holds each kind of
+// character the pattern needs; most patterns (day names, time zones, foreign month names) are then
+// skipped without a search. Letters of either case share one bit, all non-ASCII characters share
+// one, so the check never rejects a text that holds the pattern.
+
+constexpr std::uint64_t charBit(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return 1ull << (c - u'A');
+    if (c >= u'a' && c <= u'z') return 1ull << (c - u'a');
+    if (c >= u'0' && c <= u'9') return 1ull << 26;
+    switch (c) {
+    case u' ':
+        return 1ull << 27;
+    case u'-':
+        return 1ull << 28;
+    case u'/':
+        return 1ull << 29;
+    case u':':
+        return 1ull << 30;
+    case u'#':
+        return 1ull << 31;
+    case u',':
+        return 1ull << 32;
+    case u'\'':
+        return 1ull << 33;
+    case u'.':
+        return 1ull << 34;
+    case u'*':
+        return 1ull << 35;
+    case u'(':
+        return 1ull << 36;
+    default:
+        break;
+    }
+    return c >= 0x80 ? 1ull << 37 : 1ull << 38;
+}
+
+constexpr std::uint64_t maskOf(std::u16string_view s) {
+    std::uint64_t m = 0;
+    for (char16_t c : s)
+        m |= charBit(c);
+    return m;
+}
+
+// charBit for the ASCII range, looked up rather than computed in the per-character loop.
+constexpr std::array<std::uint64_t, 128> kAsciiBits = [] {
+    std::array<std::uint64_t, 128> t{};
+    for (char16_t c = 0; c < 128; ++c)
+        t[c] = charBit(c);
+    return t;
+}();
+
+std::uint64_t maskOf(QStringView s) {
+    std::uint64_t m = 0;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 128) {
+            m |= kAsciiBits[u];
+        } else {
+            // A few letters beyond ASCII upper-case into it (dotless i, long s).
+            const char16_t up = c.toUpper().unicode();
+            m |= (1ull << 37) | (up < 128 ? kAsciiBits[up] : 0);
+        }
+    }
+    return m;
+}
+
+bool g_precheck = true;
+
+struct Pat {
+    std::u16string_view text;
+    std::uint64_t mask;
+    QStringView view() const { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
+};
+
+consteval Pat P(std::u16string_view s) {
+    return {s, maskOf(s)};
+}
+
+// The text being worked on, with the set of characters it holds.
+struct Work {
+    QString w;
+    std::uint64_t mask = 0;
+
+    void set(QString s) {
+        if (s.constData() == w.constData() && s.size() == w.size()) return; // the same text
+        w = std::move(s);
+        mask = maskOf(w);
+    }
+    void refresh() { mask = maskOf(w); }
+    bool may(const Pat& p) const { return !g_precheck || (p.mask & ~mask) == 0; }
+    // False only when the text certainly lacks c.
+    bool mayHave(char16_t c) const { return !g_precheck || c >= 128 || (mask & kAsciiBits[c]) != 0; }
+    qsizetype indexOf(char16_t c, qsizetype from = 0) const {
+        return mayHave(c) ? w.indexOf(QChar(c), from) : -1;
+    }
+    bool has(char16_t c) const { return indexOf(c) >= 0; }
+    qsizetype find(const Pat& p) const { return may(p) ? w.indexOf(p.view()) : -1; }
+    bool contains(const Pat& p) const { return find(p) >= 0; }
+    void replaceFirst(const Pat& p, QStringView by) {
+        const qsizetype i = find(p);
+        if (i < 0) return;
+        w.replace(i, p.text.size(), by.data(), by.size());
+        refresh();
+    }
+    void removeFirst(const Pat& p) { replaceFirst(p, QStringView()); }
+    void replaceAll(const Pat& p, QStringView by) {
+        const qsizetype first = find(p);
+        if (first < 0) return;
+        const QStringView pattern = p.view();
+        qsizetype count = 0;
+        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, i + pattern.size()))
+            ++count;
+        QString out(w.size() + count * (by.size() - pattern.size()), Qt::Uninitialized);
+        QChar* d = out.data();
+        const QChar* src = w.constData();
+        qsizetype last = 0;
+        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, last)) {
+            d = std::copy(src + last, src + i, d);
+            d = std::copy(by.begin(), by.end(), d);
+            last = i + pattern.size();
+        }
+        std::copy(src + last, src + w.size(), d);
+        w = std::move(out);
+        refresh();
+    }
+    void removeAll(const Pat& p) { replaceAll(p, QStringView()); }
+};
+
+// Upper case one character at a time, so that positions keep their meaning.
+QString upperSimple(const QString& s) {
+    QString out = s;
+    QChar* d = nullptr;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        char16_t u;
+        if (c < 0x80)
+            u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+        else
+            u = QChar(c).toUpper().unicode();
+        if (u != c) {
+            if (!d) d = out.data();
+            d[i] = QChar(u);
+        }
+    }
+    return out;
+}
+
+// Removes characters up to the space from both ends.
+QStringView trimLow(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// Reads a whole decimal integer: leading spaces, an optional sign, at least one digit, nothing
+// after; it must fit in 32 bits.
+bool readInt(QStringView s, int& value) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i >= n) return false;
+    std::int64_t v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+        if (v > 2147483648ll) return false;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647ll || v < -2147483648ll) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int readIntDef(QStringView s, int def) {
+    int v;
+    return readInt(s, v) ? v : def;
+}
+
+// "below N": an integer below N; a text that is no integer reads as 99.
+bool below(QStringView s, int n) {
+    return readIntDef(s, 99) < n;
+}
+
+const QString kMonthKeywords = QStringLiteral(
+    "\"JAN\",\"FEB\",\"MAR\",\"APR\",\"MAY\",\"JUN\",\"JUL\",\"AUG\",\"SEP\",\"OCT\",\"NOV\",\"DEC\"");
+
+// A part is a month when, in English, it is one of the twelve three-letter abbreviations once
+// punctuation and blanks are gone. Upper-casing never shortens a text, so a part that keeps more
+// than three characters after that removal cannot be one and is not handed to the matcher.
+bool monthWordPossible(std::uint64_t mask);
+
+bool isMonth(QStringView part) {
+    static const QString kIgnored = QStringLiteral(u"():/$\u20ac\u00a3\u00a5\u00c2\u2122\u00ae*&\\|.=-#'` ");
+    auto tooLong = [](QStringView text) {
+        int kept = 0;
+        for (QChar c : text)
+            if (!kIgnored.contains(c) && ++kept > 3) return true;
+        return false;
+    };
+    // Without a foreign month word in it the part stays as it is.
+    if (g_precheck && !monthWordPossible(maskOf(part)) && tooLong(part)) return false;
+    const QString english = TDateHelper::MonthToEnglish(part.toString());
+    if (tooLong(english)) return false;
+    return TMatchHelper::Match(english, kMonthKeywords, true, false, QString());
+}
+
+bool monthOrBelow13(QStringView part) {
+    return isMonth(part) || below(part, 13);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixed word lists.
+
+constexpr std::array<Pat, 7> kLongDays = {P(u"MONDAY"), P(u"TUESDAY"),  P(u"WEDNESDAY"), P(u"THURSDAY"),
+                                          P(u"FRIDAY"), P(u"SATURDAY"), P(u"SUNDAY")};
+constexpr std::array<Pat, 7> kShortDays = {P(u"MON"), P(u"TUE"), P(u"WED"), P(u"THU"),
+                                           P(u"FRI"), P(u"SAT"), P(u"SUN")};
+constexpr std::array<Pat, 17> kTimeZones = {
+    P(u"AST"),  P(u"EST"),  P(u"EDT"), P(u"CST"),  P(u"CDT"),  P(u"MST"), P(u"MDT"), P(u"PST"), P(u"PDT"),
+    P(u"AKST"), P(u"AKDT"), P(u"HST"), P(u"HAST"), P(u"HADT"), P(u"SST"), P(u"SDT"), P(u"CHST")};
+
+const char16_t* const kEnglishShortMonths[12] = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
+                                                 u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
+const char16_t* const kEnglishLongMonths[12] = {u"JANUARY",   u"FEBRUARY", u"MARCH",    u"APRIL",
+                                                u"MAY",       u"JUNE",     u"JULY",     u"AUGUST",
+                                                u"SEPTEMBER", u"OCTOBER",  u"NOVEMBER", u"DECEMBER"};
+
+// Foreign month names and abbreviations, replaced in this order (first occurrence, any case).
+struct MonthWord {
+    const char16_t* from;
+    const char16_t* to;
+    const char16_t* unlessContains; // skip when the text holds this (upper case)
+};
+
+const MonthWord kMonthWords[] = {
+    // Afrikaans
+    {u"Januarie", u"January", nullptr},
+    {u"Februarie", u"February", nullptr},
+    {u"Maart", u"March", nullptr},
+    {u"Mei", u"May", nullptr},
+    {u"Junie", u"June", nullptr},
+    {u"Julie", u"July", nullptr},
+    {u"Augustus", u"August", nullptr},
+    {u"Desember", u"December", nullptr},
+    // Portuguese
+    {u"janeiro", u"January", nullptr},
+    {u"fevereiro", u"February", nullptr},
+    {u"mar\u00e7o", u"March", nullptr},
+    {u"abril", u"April", nullptr},
+    {u"maio", u"May", nullptr},
+    {u"junho", u"June", nullptr},
+    {u"julho", u"July", nullptr},
+    {u"agosto", u"August", nullptr},
+    {u"setembro", u"September", nullptr},
+    {u"outubro", u"October", nullptr},
+    {u"novembro", u"November", nullptr},
+    {u"dezembro", u"December", nullptr},
+    // Spanish
+    {u"enero", u"January", nullptr},
+    {u"febrero", u"February", nullptr},
+    {u"marzo", u"March", nullptr},
+    {u"abril", u"April", nullptr},
+    {u"mayo", u"May", nullptr},
+    {u"junio", u"June", nullptr},
+    {u"julio", u"July", nullptr},
+    {u"agosto", u"August", nullptr},
+    {u"septiembre", u"September", nullptr},
+    {u"octubre", u"October", nullptr},
+    {u"noviembre", u"November", nullptr},
+    {u"diciembre", u"December", nullptr},
+    // French
+    {u"janvier", u"January", nullptr},
+    {u"f\u00e9vrier", u"February", nullptr},
+    {u"mars", u"March", nullptr},
+    {u"avril", u"April", nullptr},
+    {u"mai", u"May", nullptr},
+    {u"juin", u"June", nullptr},
+    {u"juillet", u"July", nullptr},
+    {u"ao\u00fbt", u"August", nullptr},
+    {u"septembre", u"September", nullptr},
+    {u"octobre", u"October", nullptr},
+    {u"novembre", u"November", nullptr},
+    {u"d\u00e9cembre", u"December", nullptr},
+    // Abbreviations, some as they look after a wrong code page
+    {u"f\u017dvr", u"Feb", nullptr},
+    {u"f\u00e9v", u"Feb", nullptr},
+    {u"fev", u"Feb", nullptr},
+    {u"avr", u"Apr", nullptr},
+    {u"ao\u00fb", u"Aug", nullptr},
+    {u"ao\u017et", u"Aug", nullptr},
+    {u"aou", u"Aug", nullptr},
+    {u"ago", u"Aug", nullptr},
+    {u"d\u00e9c", u"Dec", nullptr},
+    {u"d\u017dc", u"Dec", nullptr},
+    {u"dic", u"Dec", nullptr},
+    {u"juin", u"Jun", nullptr},
+    {u"juil", u"Jul", nullptr},
+    {u"abr", u"apr", nullptr},
+    {u"marzo", u"mar", nullptr},
+    // German
+    {u"Januar", u"January", u"JANUARY"},
+    {u"Februar", u"February", u"FEBRUARY"},
+    {u"M\u00e4rz", u"March", nullptr},
+    {u"MYE", u"May", nullptr},
+    {u"Juni", u"June", nullptr},
+    {u"Juli", u"July", nullptr},
+    {u"Oktober", u"October", nullptr},
+    {u"Dezember", u"December", nullptr},
+};
+
+struct PreparedMonthWord {
+    QString fromUpper;
+    QString to;
+    QString toUpper;
+    QString unlessContains;
+    std::uint64_t mask;
+};
+
+const std::vector<PreparedMonthWord>& monthWords() {
+    static const std::vector<PreparedMonthWord> words = [] {
+        std::vector<PreparedMonthWord> v;
+        for (const MonthWord& m : kMonthWords) {
+            PreparedMonthWord p;
+            p.fromUpper = upperSimple(QString::fromUtf16(m.from));
+            p.to = QString::fromUtf16(m.to);
+            p.toUpper = upperSimple(p.to);
+            if (m.unlessContains) p.unlessContains = QString::fromUtf16(m.unlessContains);
+            p.mask = maskOf(p.fromUpper);
+            v.push_back(std::move(p));
+        }
+        return v;
+    }();
+    return words;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Module state.
+
+struct DateState {
+    QString preferred;
+    QString confirmed;
+    bool dotSeparator = true;
+    int defaultYear = 0;
+    int currentYear = 0;
+    bool separatorsBuilt = false;
+    QStringList separators;
+    QStringList defaultFormats{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d")};
+    QString systemShortMonths[12];
+    QString systemLongMonths[12];
+};
+
+void initialize(DateState& s);
+
+// Initialised on first use; the flag is set before the initialisation so that it may call back.
+DateState& state() {
+    static DateState s;
+    static bool initialized = false;
+    if (!initialized) {
+        initialized = true;
+        initialize(s);
+    }
+    return s;
+}
+
+// The separator of the system's short date pattern: its first character that is not a letter.
+QString systemDateSeparator() {
+    const QString pattern = TRegional::ShortDatePattern();
+    for (QChar c : pattern)
+        if (!c.isLetter()) return QString(c);
+    return QStringLiteral("/");
+}
+
+// Steps of the parse that act on the working text. The comments describe each step's effect.
+
+// Cuts a trailing time: the ":" first seen within three characters after the last blank or "T"
+// before it ends the date there.
+void cutTime(Work& w) {
+    const QString& t = w.w;
+    qsizetype remembered = -1;
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c == u':') {
+            colon = i;
+            break;
+        }
+        if (c == u' ' || c == u'T') remembered = i;
+    }
+    if (colon < 0 || colon - remembered > 3) return;
+    w.set(remembered < 0 ? QString() : t.left(remembered));
+}
+
+// Replaces an hh:mm:ss clock time by one blank.
+void removeClockTime(Work& w) {
+    const QString& t = w.w;
+    const qsizetype p = w.indexOf(u':');
+    if (p < 0 || p + 3 >= t.size() || t.at(p + 3) != u':' || t.indexOf(u':', p + 1) != p + 3) return;
+    auto twoAt = [&](qsizetype start) {
+        // Positions before the start of the text are read from its start, as a substring of a
+        // text clamps its start.
+        start = std::max<qsizetype>(start, 0);
+        return QStringView(t).mid(start, 2);
+    };
+    if (readIntDef(twoAt(p - 2), -1) < 0 || readIntDef(twoAt(p + 1), -1) < 0 ||
+        readIntDef(twoAt(p + 4), -1) < 0)
+        return;
+    const qsizetype start = std::max<qsizetype>(p - 2, 0);
+    const qsizetype end = std::min<qsizetype>(p + 6, t.size());
+    QString r = t;
+    r.replace(start, end - start, QStringLiteral(" "));
+    w.set(std::move(r));
+}
+
+void replaceBlanksBySlash(Work& w) {
+    w.replaceAll(P(u" "), u"/");
+}
+
+// Dots, then blanks, become field separators when the parts around them look like date fields.
+void separatorsFromDotsAndBlanks(Work& w, bool dotFlag) {
+    {
+        const QString& t = w.w;
+        const qsizetype p = w.indexOf(u'.');
+        if (p >= 1 && !w.has(u'/') && !w.has(u',')) {
+            const QStringView a = QStringView(t).left(p);
+            if (isMonth(a) || (below(a, 13) && dotFlag)) {
+                const QStringView rest = trimLow(QStringView(t).mid(p + 2));
+                if (readIntDef(rest, 0) < 32) w.replaceAll(P(u"."), u"/");
+            }
+        }
+    }
+    // Three rules on the parts around the first blank. Once one of them turns the blanks into
+    // slashes the others find no blank, so the parts are the same for all three.
+    const qsizetype p = w.indexOf(u' ');
+    if (p >= 1) {
+        const QString t = w.w;
+        const QStringView a = QStringView(t).left(p);
+        const QStringView b = QStringView(t).mid(p + 1);
+        int aMonth = -1, bMonth = -1; // "a month or below 13", worked out when first needed
+        auto aIs = [&] { return aMonth < 0 ? (aMonth = monthOrBelow13(a)) : aMonth; };
+        auto bIs = [&] { return bMonth < 0 ? (bMonth = monthOrBelow13(b)) : bMonth; };
+        bool slashes = false;
+        if (!w.has(u'/') && !w.has(u',')) slashes = bIs() && (b.indexOf(u' ') >= 1 || below(a, 32));
+        if (!slashes) {
+            const qsizetype q = b.indexOf(u' ');
+            slashes = q >= 0 && aIs() && readIntDef(b.mid(q + 1), 0) > 0;
+        }
+        if (!slashes) slashes = (aIs() && below(b, 32)) || (bIs() && below(a, 32));
+        if (slashes) replaceBlanksBySlash(w);
+    }
+    w.removeAll(P(u" "));
+}
+
+// Digits (1), separators (0) and anything else (2): a "/" goes between a digit and a letter.
+int charClass(char16_t u) {
+    if (u >= u'0' && u <= u'9') return 1;
+    if (u == u' ' || u == u',' || u == u'-' || u == u'.' || u == u'/') return 0;
+    return 2;
+}
+
+QString splitDigitsFromLetters(const QString& t) {
+    qsizetype inserts = 0;
+    int previous = 0;
+    for (QChar c : t) {
+        const int k = charClass(c.unicode());
+        inserts += previous > 0 && k > 0 && k != previous;
+        previous = k;
+    }
+    if (inserts == 0) return t;
+    QString out(t.size() + inserts, Qt::Uninitialized);
+    QChar* d = out.data();
+    previous = 0;
+    for (QChar c : t) {
+        const int k = charClass(c.unicode());
+        if (previous > 0 && k > 0 && k != previous) *d++ = u'/';
+        *d++ = c;
+        previous = k;
+    }
+    return out;
+}
+
+// Splits at "/", control characters also separating; an empty field between two slashes counts,
+// as does one after a final slash. Returns the number of fields; the first three are kept.
+int splitFields(const QString& t, std::array<QStringView, 3>& fields) {
+    const QChar* p = t.constData();
+    const QChar* const end = p + t.size();
+    auto isLow = [](const QChar* c) { return c->unicode() >= 1 && c->unicode() <= 0x20; };
+    int count = 0;
+    auto add = [&](QStringView f) {
+        if (count < 3) fields[count] = f;
+        ++count;
+    };
+    while (p < end && isLow(p))
+        ++p;
+    while (p < end) {
+        const QChar* start = p;
+        while (p < end && p->unicode() > 0x20 && *p != u'/')
+            ++p;
+        add(QStringView(start, p - start));
+        while (p < end && isLow(p))
+            ++p;
+        if (p < end && *p == u'/') {
+            if (p + 1 == end) add(QStringView());
+            ++p;
+            while (p < end && isLow(p))
+                ++p;
+        }
+    }
+    return count;
+}
+
+double oleFromDate(const QDate& d) {
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    return static_cast<double>(d.toJulianDay() - epoch);
+}
+
+void initialize(DateState& s) {
+    const int year = TClock::Now().date().year();
+    s.currentYear = year;
+    s.defaultYear = year;
+    s.separatorsBuilt = false;
+    s.separators.clear();
+    s.dotSeparator = true;
+    for (int m = 0; m < 12; ++m) {
+        s.systemShortMonths[m] = upperSimple(TRegional::ShortMonthName(m + 1));
+        s.systemLongMonths[m] = upperSimple(TRegional::LongMonthName(m + 1));
+    }
+    s.preferred.clear();
+    s.confirmed.clear();
+    const QString pattern = TRegional::ShortDatePattern();
+    if (pattern.startsWith(u'y', Qt::CaseInsensitive))
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("M/D/Y"));
+    else
+        TDateHelper::SetPreferredDateFormat(pattern);
+}
+
+} // namespace
+
+namespace detail {
+void SetDatePatternPrecheck(bool enabled) {
+    g_precheck = enabled;
+}
+} // namespace detail
+
+void TDateHelper::Initialize() {
+    initialize(state());
+}
+
+const QStringList& TDateHelper::GetDefaultDateFormats() {
+    return state().defaultFormats;
+}
+
+const QStringList& TDateHelper::GetDateSeparators() {
+    DateState& s = state();
+    if (!s.separatorsBuilt) {
+        s.separators.clear();
+        auto add = [&](const QString& sep) {
+            if (!s.separators.contains(sep)) s.separators.append(sep);
+        };
+        add(systemDateSeparator());
+        add(QStringLiteral("/"));
+        add(QStringLiteral("-"));
+        if (s.dotSeparator) add(QStringLiteral("."));
+        add(QStringLiteral("'"));
+        s.separatorsBuilt = true;
+    }
+    return s.separators;
+}
+
+int TDateHelper::GetDateFormatIndex(const QString& aShortDateFormat) {
+    const QString& f = aShortDateFormat.isEmpty() ? state().preferred : aShortDateFormat;
+    if (f.isEmpty()) return -1;
+    switch (f.at(0).toLower().unicode()) {
+    case u'm':
+        return 0;
+    case u'd':
+        return 1;
+    case u'y':
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+QString TDateHelper::GetDateFormatByIndex(int i, const QStringList* list) {
+    const QStringList& l = list && !list->isEmpty() ? *list : GetDefaultDateFormats();
+    if (i < 0) i = 0;
+    return i < l.size() ? l.at(i) : QString();
+}
+
+QString TDateHelper::GetCurrentDateFormat() {
+    return GetDateFormatByIndex(GetDateFormatIndex(state().preferred));
+}
+
+void TDateHelper::SetPreferredDateFormat(const QString& s) {
+    DateState& st = state();
+    const int index = GetDateFormatIndex(s);
+    st.preferred = GetDateFormatByIndex(index < 0 ? 0 : index);
+    st.confirmed = st.preferred;
+}
+
+void TDateHelper::SetConfirmedDateFormat(const QString& s) {
+    state().confirmed = s;
+}
+QString TDateHelper::ConfirmedDateFormat() {
+    return state().confirmed;
+}
+
+bool TDateHelper::RescanNeeded() {
+    DateState& s = state();
+    return GetDateFormatIndex(s.preferred) != GetDateFormatIndex(s.confirmed);
+}
+
+void TDateHelper::SetConfirmedAsPreferredDateFormat() {
+    DateState& s = state();
+    s.preferred = s.confirmed;
+}
+
+void TDateHelper::ConsiderDotAsSeparator(bool value) {
+    DateState& s = state();
+    s.dotSeparator = value;
+    s.separatorsBuilt = false;
+    s.separators.clear();
+}
+
+bool TDateHelper::IsDotConsideredAsSeparator() {
+    return state().dotSeparator;
+}
+
+int TDateHelper::DefaultYearToUse() {
+    return state().defaultYear;
+}
+void TDateHelper::SetDefaultYearToUse(int year) {
+    state().defaultYear = year;
+}
+void TDateHelper::InitCurrentYear() {
+    state().currentYear = TClock::Now().date().year();
+}
+int TDateHelper::CurrentYear() {
+    return state().currentYear;
+}
+
+namespace {
+bool monthWordPossible(std::uint64_t mask) {
+    for (const PreparedMonthWord& m : monthWords())
+        if ((m.mask & ~mask) == 0) return true;
+    return false;
+}
+} // namespace
+
+namespace {
+QString monthToEnglishUncached(const QString& s);
+} // namespace
+
+// The same few month texts come back for every row of a file: the last results are remembered.
+QString TDateHelper::MonthToEnglish(const QString& s) {
+    struct Entry {
+        QString in, out;
+    };
+    static std::array<Entry, 16> recent;
+    static std::size_t next = 0;
+    if (g_precheck) {
+        for (const Entry& e : recent)
+            if (e.in.size() == s.size() && !e.in.isNull() && e.in == s) return e.out;
+    }
+    QString out = monthToEnglishUncached(s);
+    if (g_precheck) {
+        recent[next] = Entry{s, out};
+        next = (next + 1) % recent.size();
+    }
+    return out;
+}
+
+namespace {
+QString monthToEnglishUncached(const QString& s) {
+    std::uint64_t mask = maskOf(s);
+    if (g_precheck && !monthWordPossible(mask)) return s;
+    QString folded = upperSimple(s);
+    QString text = s;
+    for (const PreparedMonthWord& m : monthWords()) {
+        if (g_precheck && (m.mask & ~mask) != 0) continue;
+        const qsizetype i = folded.indexOf(m.fromUpper);
+        if (i < 0) continue;
+        if (!m.unlessContains.isEmpty() && folded.contains(m.unlessContains)) continue;
+        text.replace(i, m.fromUpper.size(), m.to);
+        folded.replace(i, m.fromUpper.size(), m.toUpper);
+        mask = maskOf(folded);
+    }
+    return text;
+}
+} // namespace
+
+int TDateHelper::LocateMonth(const QString& s) {
+    const QString t = upperSimple(trimLow(MonthToEnglish(s)).toString());
+    if (t.size() < 3) return 0;
+    const DateState& st = state();
+    for (int n = 0; n < 12; ++n) {
+        if (QStringView(kEnglishShortMonths[n]).startsWith(t) ||
+            QStringView(kEnglishLongMonths[n]).startsWith(t) || st.systemShortMonths[n].startsWith(t) ||
+            st.systemLongMonths[n].startsWith(t))
+            return n + 1;
+    }
+    return 0;
+}
+
+QString TDateHelper::NormalizeDateFormat(const QString& s) {
+    QString out;
+    out.reserve(s.size() * 3);
+    for (QChar c : s) {
+        if (c == u'"') continue;
+        switch (c.toUpper().unicode()) {
+        case u'D':
+        case u'M':
+        case u'Y':
+            out += c;
+            break;
+        default:
+            out += u'"';
+            out += c;
+            out += u'"';
+        }
+    }
+    return out;
+}
+
+bool TDateHelper::IsDate(const QString& s, bool ignorealphas) {
+    (void)ignorealphas;
+    double d;
+    return ConvertDate(s, d, 0);
+}
+
+bool TDateHelper::ConvertDate(const QString& s, double& aDate, int YearToUse) {
+    return ConvertDate(s, aDate, GetCurrentDateFormat(), YearToUse);
+}
+
+bool TDateHelper::ConvertDate(const QString& s, double& aDate, const QString& aDateFormat, int YearToUse) {
+    DateState& st = state();
+    aDate = 0;
+
+    Work w;
+    w.set(upperSimple(s));
+    if (w.contains(P(u"BALANCE"))) return false;
+    if (YearToUse == 0) YearToUse = st.defaultYear;
+    const QString format = aDateFormat.isEmpty() ? st.preferred : aDateFormat;
+
+    // Time, time zones and noise.
+    cutTime(w);
+    {
+        const qsizetype blank = w.indexOf(u' ');
+        const qsizetype paren = w.indexOf(u'(');
+        const qsizetype utc = w.find(P(u"UTC"));
+        if (blank >= 0 && paren > blank && utc > paren) w.set(w.w.left(blank));
+    }
+    for (std::size_t d = 0; d < kLongDays.size(); ++d) {
+        w.removeFirst(kLongDays[d]);
+        w.removeFirst(kShortDays[d]);
+    }
+    {
+        const QStringView trimmed = trimLow(w.w);
+        if (trimmed.size() != w.w.size()) w.set(trimmed.toString());
+    }
+    removeClockTime(w);
+    for (const Pat& zone : kTimeZones)
+        w.replaceFirst(zone, u" ");
+    w.removeAll(P(u"#"));
+    w.replaceFirst(P(u" - "), u"/");
+    w.replaceFirst(P(u"-"), u"/");
+    w.replaceFirst(P(u"/ "), u"/");
+    w.removeFirst(P(u"ST"));
+    w.replaceAll(P(u"DE C"), u"DEC");
+    w.removeFirst(P(u"DE "));
+    w.removeFirst(P(u"ND"));
+    w.removeFirst(P(u"RD"));
+    w.removeFirst(P(u"THURSDAY"));
+    w.removeFirst(P(u"THUR"));
+    w.removeFirst(P(u"THU"));
+    w.removeFirst(P(u"TH"));
+    w.replaceFirst(P(u"' "), u"/");
+    w.replaceFirst(P(u"'"), u"/");
+    w.replaceFirst(P(u"'"), u"/");
+    w.removeAll(P(u"\u00c2"));
+    w.removeAll(P(u"\u00a0"));
+    w.removeAll(P(u"*"));
+    w.replaceAll(P(u", "), u",");
+
+    // Blanks and dots into separators.
+    separatorsFromDotsAndBlanks(w, st.dotSeparator);
+
+    // A range within one month ('MAY5/MAY10') keeps its start.
+    {
+        const qsizetype p = w.indexOf(u'/');
+        if (p >= 4 && p <= 6) {
+            const QStringView head = QStringView(w.w).left(3);
+            if (head == QStringView(w.w).mid(p + 1, 3) && isMonth(head)) w.set(w.w.left(p));
+        }
+    }
+
+    // Screening: a currency sign or plus before the first significant digit, or no such digit.
+    {
+        bool digit = false;
+        for (QChar c : w.w) {
+            const char16_t u = c.unicode();
+            if (u >= u'1' && u <= u'9') {
+                digit = true;
+                break;
+            }
+            if (u == u'$' || u == u'+' || u == 0x80 || u == 0xA3 || u == 0xA4 || u == 0xA5) return false;
+        }
+        if (!digit) return false;
+    }
+    if (w.w.startsWith(QStringLiteral("BALANCE"))) return false;
+
+    // Slash-separated fields.
+    w.set(MonthToEnglish(w.w));
+    w.set(splitDigitsFromLetters(w.w));
+    if (!st.dotSeparator && w.has(u'.')) return false;
+    w.replaceAll(P(u", "), u"/");
+    w.replaceAll(P(u","), u"/");
+    for (const QString& sep : GetDateSeparators()) {
+        if (sep.isEmpty() || sep == QStringLiteral("/") || !w.mayHave(sep.at(0).unicode()) ||
+            !w.w.contains(sep))
+            continue;
+        w.w.replace(sep, QStringLiteral("/"));
+        w.refresh();
+    }
+    if (w.w.size() == 8 && !w.has(u'/') && readIntDef(QStringView(w.w).left(4), 0) > 1900)
+        w.set(w.w.left(4) + u'/' + w.w.mid(4, 2) + u'/' + w.w.mid(6, 2));
+
+    std::array<QStringView, 3> f;
+    const int count = splitFields(w.w, f);
+    QString yearText;
+    if (count == 2) {
+        if (YearToUse <= 0) return false;
+        yearText = QString::number(YearToUse);
+        f[2] = yearText;
+    } else if (count != 3) {
+        const QStringView t(w.w);
+        if (t.size() == 6) {
+            f = {t.mid(0, 2), t.mid(2, 2), t.mid(4, 2)};
+        } else if (t.size() == 8) {
+            f = {t.mid(0, 2), t.mid(2, 2), t.mid(4, 4)};
+        } else {
+            return false;
+        }
+    }
+
+    // Try the orders, the requested one first.
+    static constexpr int kDay[3] = {1, 0, 2}, kMonth[3] = {0, 1, 1}, kYear[3] = {2, 2, 0};
+    int start = 0;
+    if (format.size() == 5) {
+        for (int i = 0; i < 3; ++i) {
+            const QString& notation = st.defaultFormats.at(i);
+            bool same = true;
+            for (int k = 0; k < 5 && same; ++k)
+                same = format.at(k).toLower() == notation.at(k);
+            if (same) start = i;
+        }
+    }
+    bool result = false;
+    for (int k = 0; k < 3 && !result; ++k) {
+        const int order = (start + k) % 3;
+        const QStringView dayField = trimLow(f[kDay[order]]);
+        const int day = dayField.size() <= 2 ? readIntDef(dayField, 0) : -1;
+        if (day < 1) continue;
+
+        const QStringView yearField = f[kYear[order]];
+        const QStringView yearTrimmed = trimLow(yearField);
+        const int raw = !yearTrimmed.isEmpty() && yearField.size() < 5 ? readIntDef(yearTrimmed, -1) : -1;
+        const int cy = st.currentYear;
+        if (!(raw >= 0 && raw < 9999 &&
+              (raw > 1901 || (raw < 70 && raw + 2000 < cy + 30) || (raw >= 70 && raw + 1900 < cy + 30))))
+            continue;
+        const int year = raw < 50 ? raw + 2000 : raw < 100 ? raw + 1900 : raw;
+
+        const QStringView monthField = trimLow(f[kMonth[order]]);
+        int month = -2;
+        bool byName = false;
+        if (!monthField.isEmpty() && !readInt(monthField, month)) {
+            month = LocateMonth(monthField.toString());
+            byName = month > 0;
+        }
+        if (month < 1) continue;
+
+        const QDate date(year, month, day);
+        if (date.isValid()) {
+            aDate = oleFromDate(date);
+            result = true;
+        } else if (day == 29 && month == 2) {
+            result = true; // counts as a date, but there is no such day
+        } else {
+            continue;
+        }
+
+        // Only a date that can be read one way only proves the order: a day above 12, not a
+        // digits-only text, a year written recently, the month in digits.
+        if (day >= 13 && day <= 31 && !byName) {
+            int asInt;
+            bool confirm = !(readInt(w.w, asInt) && asInt != 0);
+            const bool separated = s.contains(u'/') || s.contains(u'.') || s.contains(u'-');
+            if (confirm && (!separated || raw <= 2000)) {
+                const int clockYear = TClock::Now().date().year();
+                if (!separated && !(raw > 2000 && raw < clockYear + 100)) confirm = false;
+                const int y2 = clockYear % 100;
+                if (raw <= 2000 && !(raw > y2 - 5 && raw <= y2)) confirm = false;
+            }
+            if (confirm) SetConfirmedDateFormat(st.defaultFormats.at(order));
+        }
+    }
+
+    if (aDate > 0) aDate = std::floor(aDate) + 13.0 / 24.0;
+    return result;
+}
+
+} // namespace tallyrix
