@@ -1,0 +1,654 @@
+#include "parsing/AmountHelper.h"
+
+#include "platform/Regional.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace tallyrix {
+
+namespace {
+
+using Pattern = std::u16string_view;
+
+// Longer texts are not amounts (and keep the caller's value).
+constexpr qsizetype kMaxTextLength = 120;
+constexpr double kMaxAmount = 999999999999.99;
+
+// A cheap over-estimate of the characters a text holds: one bit per character code modulo 64.
+// A pattern whose bits are not all set cannot occur in the text, so its scan is skipped. The
+// rewrites below only remove characters or bring in "-" (always counted as present), so the
+// bits taken once at the start stay an over-estimate all the way through.
+using CharBits = std::uint64_t;
+
+constexpr CharBits bitOf(char16_t c) {
+    return CharBits(1) << (c & 63);
+}
+
+constexpr CharBits bitsOf(Pattern pat) {
+    CharBits bits = 0;
+    for (char16_t c : pat)
+        bits |= bitOf(c);
+    return bits;
+}
+
+CharBits bitsOf(const char16_t* p, qsizetype n) {
+    CharBits bits = bitOf(u'-');
+    for (qsizetype i = 0; i < n; ++i)
+        bits |= bitOf(p[i]);
+    return bits;
+}
+
+// A pattern together with its character bits, both fixed at compile time.
+struct Token {
+    Pattern text;
+    CharBits bits;
+
+    template <std::size_t N>
+    consteval Token(const char16_t (&s)[N]) : text(s, N - 1), bits(bitsOf(Pattern(s, N - 1))) {}
+};
+
+inline bool mayContain(CharBits bits, const Token& token) {
+    return (bits & token.bits) == token.bits;
+}
+
+// Currency words and symbols, removed in this order. "--" comes first, so that a double minus
+// cancels ('(-5)' becomes '--5' and then 5). "\u00E2\u201A\u00AC" is the euro sign of a UTF-8 file
+// read as Windows-1252; its lower-case "\u00E2" survives because upper-casing touches ASCII only.
+constexpr Token kRemovedTokens[] = {
+    u"--",
+    u"+",
+    u"#",
+    u"(",
+    u")",
+    u"US$",
+    u"USD",
+    u"GBP",
+    u"EUR",
+    u"AED",
+    u"\u00E2\u201A\u00AC",
+    u"$",
+    u"\u20AC",
+    u"\u00A3",
+    u"\u00A5",
+    u"\u00C2",
+    u"\u00A8",
+    u"\u00A4",
+    u"POS",
+};
+
+// Trimming treats blanks and control characters alike, as text cells may end in tabs or CRs.
+inline bool isTrimmed(char16_t c) {
+    return c <= u' ';
+}
+inline bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+// The lenient reading drops leading characters until one of these.
+inline bool canStartNumber(char16_t c) {
+    return c == u'+' || c == u',' || c == u'-' || c == u'.' || isDigit(c);
+}
+// The lenient reading drops trailing characters until one of these (x is the decimal separator).
+inline bool canEndNumber(char16_t c, char16_t x) {
+    return c == u'-' || isDigit(c) || c == u'E' || c == u'e' || c == x;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the final text as a number.
+//
+// The final text must read the way a classic Windows string-to-float conversion reads a number
+// with the system decimal separator x: optional blanks, an optional "+" or "-" right before the
+// digits, digits, optionally x followed by more digits, optional blanks, nothing else. At least
+// one digit is needed, before or after x: '.5', '5.' and '-.5' read, '.', '-' and '-.' do not.
+// No thousands separators; no second sign; no blank between sign and digits. An exponent
+// ("E", optional sign, digits) is part of the number format but amounts are checked for "E"
+// before reading, so only IsLargeExponentNumber asks for it.
+// ---------------------------------------------------------------------------------------------
+
+struct NumberReading {
+    bool ok = false;
+    bool negative = false;
+    // Set when the number is beyond the range of a double (only possible with an exponent):
+    // +1 too large, -1 too small, 0 in range.
+    int outOfRange = 0;
+    double value = 0;
+};
+
+NumberReading readNumber(const char16_t* p, qsizetype n, char16_t x, bool allowExponent) {
+    NumberReading r;
+    QVarLengthArray<char, 160> out;
+    out.reserve(n + 4);
+    qsizetype i = 0;
+    while (i < n && p[i] == u' ')
+        ++i;
+    if (i < n && (p[i] == u'+' || p[i] == u'-')) {
+        r.negative = p[i] == u'-';
+        ++i;
+    }
+    // Decimal position of the leading significant digit, for telling overflow from underflow.
+    long long lead = 0;
+    bool significant = false;
+    qsizetype intDigits = 0;
+    while (i < n && isDigit(p[i])) {
+        if (p[i] != u'0' || significant) {
+            if (significant) ++lead;
+            significant = true;
+        }
+        out.append(char(p[i]));
+        ++intDigits;
+        ++i;
+    }
+    if (intDigits == 0) out.append('0');
+    qsizetype fracDigits = 0;
+    if (i < n && p[i] == x) {
+        ++i;
+        out.append('.');
+        while (i < n && isDigit(p[i])) {
+            if (!significant && p[i] != u'0') {
+                significant = true;
+                lead = -(fracDigits + 1);
+            }
+            out.append(char(p[i]));
+            ++fracDigits;
+            ++i;
+        }
+        if (fracDigits == 0) out.removeLast();
+    }
+    if (intDigits + fracDigits == 0) return r;
+    long long exponent = 0;
+    if (allowExponent && i < n && (p[i] == u'E' || p[i] == u'e')) {
+        ++i;
+        out.append('e');
+        bool negativeExponent = false;
+        if (i < n && (p[i] == u'+' || p[i] == u'-')) {
+            negativeExponent = p[i] == u'-';
+            out.append(char(p[i]));
+            ++i;
+        }
+        qsizetype expDigits = 0;
+        while (i < n && isDigit(p[i])) {
+            if (exponent < 1000000000) exponent = exponent * 10 + (p[i] - u'0');
+            out.append(char(p[i]));
+            ++expDigits;
+            ++i;
+        }
+        if (expDigits == 0) return r;
+        if (negativeExponent) exponent = -exponent;
+    }
+    while (i < n && p[i] == u' ')
+        ++i;
+    if (i != n) return r;
+
+    double magnitude = 0;
+    const auto [end, ec] =
+        std::from_chars(out.data(), out.data() + out.size(), magnitude,
+                        allowExponent ? std::chars_format::general : std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range) {
+        r.outOfRange = significant && lead + exponent > 0 ? 1 : -1;
+        magnitude = r.outOfRange > 0 ? HUGE_VAL : 0.0;
+    } else if (ec != std::errc() || end != out.data() + out.size()) {
+        return r;
+    }
+    r.ok = true;
+    r.value = r.negative ? -magnitude : magnitude;
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text rewriting in place on a char16_t buffer: p[0..n). Every rewrite keeps or shortens the
+// text except putting a minus in front, which always follows a removal, so a buffer of the
+// input length plus one is enough.
+// ---------------------------------------------------------------------------------------------
+
+qsizetype find(const char16_t* p, qsizetype n, Pattern pat, qsizetype from = 0) {
+    const qsizetype m = qsizetype(pat.size());
+    const char16_t first = pat[0];
+    const Pattern rest = pat.substr(1);
+    for (qsizetype i = from, last = n - m; i <= last; ++i)
+        if (p[i] == first && Pattern(p + i + 1, m - 1) == rest) return i;
+    return -1;
+}
+
+qsizetype findChar(const char16_t* p, qsizetype n, char16_t c) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] == c) return i;
+    return -1;
+}
+
+bool endsWith(const char16_t* p, qsizetype n, Pattern suffix) {
+    const qsizetype m = qsizetype(suffix.size());
+    return n >= m && Pattern(p + n - m, m) == suffix;
+}
+
+// Replaces every occurrence, found left to right without overlap in the text as it was, by
+// repl (never longer than pat).
+void replaceAll(char16_t* p, qsizetype& n, Pattern pat, Pattern repl) {
+    qsizetype i = find(p, n, pat);
+    if (i < 0) return;
+    const qsizetype m = qsizetype(pat.size());
+    qsizetype w = i;
+    while (i >= 0) {
+        for (char16_t c : repl)
+            p[w++] = c;
+        const qsizetype from = i + m;
+        const qsizetype next = find(p, n, pat, from);
+        const qsizetype stop = next < 0 ? n : next;
+        for (qsizetype k = from; k < stop; ++k)
+            p[w++] = p[k];
+        i = next;
+    }
+    n = w;
+}
+
+void removeChar(char16_t* p, qsizetype& n, char16_t c) {
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != c) p[w++] = p[i];
+    n = w;
+}
+
+void replaceChar(char16_t* p, qsizetype n, char16_t from, char16_t to) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] == from) p[i] = to;
+}
+
+void removeAll(char16_t* p, qsizetype& n, Pattern pat) {
+    if (pat.size() == 1)
+        removeChar(p, n, pat[0]);
+    else
+        replaceAll(p, n, pat, Pattern());
+}
+
+void replaceFirst(char16_t* p, qsizetype& n, Pattern pat, char16_t with) {
+    const qsizetype i = find(p, n, pat);
+    if (i < 0) return;
+    const qsizetype m = qsizetype(pat.size());
+    p[i] = with;
+    std::memmove(p + i + 1, p + i + m, size_t(n - i - m) * sizeof(char16_t));
+    n -= m - 1;
+}
+
+void eraseAt(char16_t* p, qsizetype& n, qsizetype i) {
+    std::memmove(p + i, p + i + 1, size_t(n - i - 1) * sizeof(char16_t));
+    --n;
+}
+
+void prependMinus(char16_t* p, qsizetype& n) {
+    std::memmove(p + 1, p, size_t(n) * sizeof(char16_t));
+    p[0] = u'-';
+    ++n;
+}
+
+// Copies s without surrounding blanks, ASCII letters upper-cased, into p; returns the length.
+qsizetype loadTrimmedUpper(QStringView s, char16_t* p) {
+    const char16_t* src = s.utf16();
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isTrimmed(src[b]))
+        ++b;
+    while (e > b && isTrimmed(src[e - 1]))
+        --e;
+    qsizetype n = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = src[i];
+        p[n++] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+    }
+    return n;
+}
+
+void replaceAllIfPresent(CharBits bits, char16_t* p, qsizetype& n, const Token& token, Pattern repl) {
+    if (mayContain(bits, token)) replaceAll(p, n, token.text, repl);
+}
+
+void removeAllIfPresent(CharBits bits, char16_t* p, qsizetype& n, const Token& token) {
+    if (mayContain(bits, token)) removeAll(p, n, token.text);
+}
+
+// Everything of NormalizeAmountText after trimming and upper-casing.
+void normalizeInPlace(char16_t* p, qsizetype& n) {
+    const CharBits bits = bitsOf(p, n);
+
+    // Parentheses around the amount make it negative.
+    if (mayContain(bits, Token(u"()"))) {
+        qsizetype close = findChar(p, n, u')');
+        qsizetype open = findChar(p, n, u'(');
+        if (close >= 0 && open >= 0) {
+            eraseAt(p, n, close);
+            if (open > close) --open;
+            eraseAt(p, n, open);
+            prependMinus(p, n);
+        }
+    }
+
+    // Minus signs that legacy code pages turned into other characters.
+    replaceAllIfPresent(bits, p, n, Token(u"\u00AF$"), u"-");
+    replaceAllIfPresent(bits, p, n, Token(u"_$"), u"-");
+    if (mayContain(bits, Token(u"\u0096"))) replaceChar(p, n, u'\u0096', u'-');
+
+    for (const Token& token : kRemovedTokens)
+        removeAllIfPresent(bits, p, n, token);
+
+    // Sign suffixes, each tested on the text the previous one left.
+    if (endsWith(p, n, u" DR")) replaceAll(p, n, u" DR", u"-");
+    if (endsWith(p, n, u"OD")) replaceAll(p, n, u"OD", u"-");
+    if (endsWith(p, n, u" D")) replaceAll(p, n, u" D", u"-");
+    if (n > 0 && p[n - 1] == u'D') {
+        --n;
+        prependMinus(p, n);
+    }
+    if (n > 0 && p[n - 1] == u'C') --n;
+
+    if (mayContain(bits, Token(u"CR"))) {
+        replaceFirst(p, n, u" CR", u'-');
+        replaceFirst(p, n, u"CR ", u'-');
+        if (endsWith(p, n, u"CR")) replaceFirst(p, n, u"CR", u'-');
+    }
+    if (endsWith(p, n, u"DB")) replaceFirst(p, n, u"DB", u'-');
+
+    removeAllIfPresent(bits, p, n, Token(u"R"));
+    removeAllIfPresent(bits, p, n, Token(u"KT"));
+    removeAllIfPresent(bits, p, n, Token(u"\u00A0"));
+    removeAllIfPresent(bits, p, n, Token(u"'"));
+
+    // A comma third from the end is a decimal comma: every point before it is a thousands
+    // separator. The two characters after the comma stay in place (a point among them goes).
+    if (n >= 3 && p[n - 3] == u',') {
+        const char16_t a = p[n - 2];
+        const char16_t b = p[n - 1];
+        qsizetype w = n - 3;
+        removeChar(p, w, u'.');
+        p[w++] = u'.';
+        if (a != u'.') p[w++] = a;
+        if (b != u'.') p[w++] = b;
+        n = w;
+    }
+}
+
+// Steps of TryParseAmount after normalising, on the buffer p[0..n) with room for one more.
+bool parseNormalized(char16_t* p, qsizetype n, double& value, bool strict) {
+    // Two or more points, the last one followed by two characters ('1.234.56'): the points cannot
+    // be told apart, so the text is rejected before any value is produced.
+    if (n >= 3 && p[n - 3] == u'.') {
+        const qsizetype position = n - 2; // 1-based position of that point
+        if (findChar(p, n, u',') + 1 < position && findChar(p, n, u'.') + 1 < position) return false;
+    }
+
+    // Trailing minus goes to the front.
+    if (n >= 1 && n < kMaxTextLength && p[n - 1] == u'-') {
+        std::memmove(p + 1, p, size_t(n - 1) * sizeof(char16_t));
+        p[0] = u'-';
+    }
+
+    if (!strict) {
+        qsizetype i = 0;
+        while (i < n && !canStartNumber(p[i]))
+            ++i;
+        p += i;
+        n -= i;
+    }
+    // Trimmed in both modes: a currency removed after the number leaves a trailing blank that
+    // would otherwise shift the comma rule below ('45,00 €' would read as 4500).
+    while (n > 0 && isTrimmed(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && isTrimmed(p[n - 1]))
+        --n;
+
+    // Which of point, comma and blank separates thousands and which is the decimal separator.
+    const qsizetype d = findChar(p, n, u'.') + 1;
+    const qsizetype e = findChar(p, n, u',') + 1;
+    const qsizetype f = findChar(p, n, u' ') + 1;
+    if (d > 0 && e > 0 && e < d) {
+        removeChar(p, n, u',');
+    } else if (d > 0 && e > 0 && d < e) {
+        removeChar(p, n, u'.');
+        replaceChar(p, n, u',', u'.');
+    } else if (f > 0 && e > 0 && f < e) {
+        removeChar(p, n, u' ');
+        replaceChar(p, n, u',', u'.');
+    } else if (e > 0 && d == 0) {
+        // Only commas: one, two or four characters after the first comma make it decimal
+        // ('1,5', '1,50', '0,1234'); three make it a thousands separator ('1,234').
+        const qsizetype after = n - e;
+        if (after == 1 || after == 2 || after == 4) replaceChar(p, n, u',', u'.');
+    }
+
+    // Toward the system number format.
+    const char16_t x = TRegional::DecimalSeparator().unicode();
+    if (x != u' ') removeChar(p, n, u' ');
+    if (x != u',') removeChar(p, n, u',');
+    if (x != u'.') {
+        const qsizetype i = findChar(p, n, u'.');
+        if (i >= 0) p[i] = x;
+    }
+
+    if (!strict)
+        while (n > 0 && !canEndNumber(p[n - 1], x))
+            --n;
+
+    value = 0;
+    if (n == 0 || (n == 1 && p[0] == x) || findChar(p, n, u'E') >= 0 || findChar(p, n, u'e') >= 0)
+        return false;
+    const NumberReading number = readNumber(p, n, x, false);
+    if (!number.ok || number.outOfRange != 0 || number.value > kMaxAmount) return false;
+    // A zero amount is always +0, so that '0.00 DR' is never written as "-0.00".
+    value = number.value == 0 ? 0.0 : number.value;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reference implementation with QString operations.
+// ---------------------------------------------------------------------------------------------
+
+const QChar* qchars(Pattern pat) {
+    return reinterpret_cast<const QChar*>(pat.data());
+}
+
+QStringView view(Pattern pat) {
+    return QStringView(pat.data(), qsizetype(pat.size()));
+}
+
+void refReplaceAll(QString& t, Pattern before, Pattern after) {
+    t.replace(qchars(before), qsizetype(before.size()), qchars(after), qsizetype(after.size()));
+}
+
+void refReplaceFirst(QString& t, Pattern before, QChar after) {
+    const qsizetype i = t.indexOf(view(before));
+    if (i >= 0) t.replace(i, qsizetype(before.size()), after);
+}
+
+QString refTrimBlanks(const QString& s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isTrimmed(s.at(b).unicode()))
+        ++b;
+    while (e > b && isTrimmed(s.at(e - 1).unicode()))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The number reading of the reference: a regular expression for the accepted form (built once
+// per decimal separator), QString::toDouble for the value.
+bool refReadDecimal(const QString& t, QChar x, double& number) {
+    struct Cache {
+        bool built = false;
+        QChar separator;
+        QRegularExpression form;
+    };
+    thread_local Cache cache;
+    if (!cache.built || cache.separator != x) {
+        const QString sep = QRegularExpression::escape(QString(x));
+        cache.form.setPattern(QStringLiteral("^ *[+-]?(?:[0-9]+(?:%1[0-9]*)?|%1[0-9]+) *$").arg(sep));
+        cache.separator = x;
+        cache.built = true;
+    }
+    if (!cache.form.match(t).hasMatch()) return false;
+    QString plain = t;
+    plain.remove(u' ');
+    if (x != u' ')
+        plain.replace(x, u'.');
+    else
+        plain = t.trimmed().replace(u' ', u'.');
+    bool ok = false;
+    number = plain.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+namespace detail {
+
+QString NormalizeAmountTextReference(const QString& s) {
+    QString t = refTrimBlanks(s);
+    for (QChar& c : t)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+
+    if (t.contains(u'(') && t.contains(u')')) {
+        t.remove(t.indexOf(u')'), 1);
+        t.remove(t.indexOf(u'('), 1);
+        t.prepend(u'-');
+    }
+
+    refReplaceAll(t, u"\u00AF$", u"-");
+    refReplaceAll(t, u"_$", u"-");
+    refReplaceAll(t, u"\u0096", u"-");
+
+    for (const Token& token : kRemovedTokens)
+        refReplaceAll(t, token.text, Pattern());
+
+    if (t.endsWith(view(u" DR"))) refReplaceAll(t, u" DR", u"-");
+    if (t.endsWith(view(u"OD"))) refReplaceAll(t, u"OD", u"-");
+    if (t.endsWith(view(u" D"))) refReplaceAll(t, u" D", u"-");
+    if (t.endsWith(u'D')) {
+        t.chop(1);
+        t.prepend(u'-');
+    }
+    if (t.endsWith(u'C')) t.chop(1);
+
+    refReplaceFirst(t, u" CR", u'-');
+    refReplaceFirst(t, u"CR ", u'-');
+    if (t.endsWith(view(u"CR"))) refReplaceFirst(t, u"CR", u'-');
+    if (t.endsWith(view(u"DB"))) refReplaceFirst(t, u"DB", u'-');
+
+    refReplaceAll(t, u"R", Pattern());
+    refReplaceAll(t, u"KT", Pattern());
+    refReplaceAll(t, u"\u00A0", Pattern());
+    refReplaceAll(t, u"'", Pattern());
+
+    const qsizetype n = t.size();
+    if (n >= 3 && t.at(n - 3) == u',') {
+        QString head = t.left(n - 3);
+        head.remove(u'.');
+        QString tail = t.right(2);
+        tail.remove(u'.');
+        t = head + u'.' + tail;
+    }
+    return t;
+}
+
+bool TryParseAmountReference(const QString& s, double& value, bool strict) {
+    if (s.size() > kMaxTextLength) return false;
+    QString t = NormalizeAmountTextReference(s);
+
+    qsizetype n = t.size();
+    if (n >= 3 && t.at(n - 3) == u'.') {
+        const qsizetype position = n - 2;
+        if (t.indexOf(u',') + 1 < position && t.indexOf(u'.') + 1 < position) return false;
+    }
+
+    if (n >= 1 && n < kMaxTextLength && t.endsWith(u'-')) {
+        t.chop(1);
+        t.prepend(u'-');
+    }
+
+    if (!strict) {
+        qsizetype i = 0;
+        while (i < t.size() && !canStartNumber(t.at(i).unicode()))
+            ++i;
+        t.remove(0, i);
+    }
+    // Trimmed in both modes (see parseNormalized).
+    t = refTrimBlanks(t);
+
+    const qsizetype d = t.indexOf(u'.') + 1;
+    const qsizetype e = t.indexOf(u',') + 1;
+    const qsizetype f = t.indexOf(u' ') + 1;
+    if (d > 0 && e > 0 && e < d) {
+        t.remove(u',');
+    } else if (d > 0 && e > 0 && d < e) {
+        t.remove(u'.');
+        t.replace(u',', u'.');
+    } else if (f > 0 && e > 0 && f < e) {
+        t.remove(u' ');
+        t.replace(u',', u'.');
+    } else if (e > 0 && d == 0) {
+        const qsizetype length = t.size();
+        if (length == e + 1 || length == e + 2 || length == e + 4) t.replace(u',', u'.');
+    }
+
+    const QChar x = TRegional::DecimalSeparator();
+    if (x != u' ') t.remove(u' ');
+    if (x != u',') t.remove(u',');
+    if (x != u'.') {
+        const qsizetype i = t.indexOf(u'.');
+        if (i >= 0) t[i] = x;
+    }
+
+    if (!strict)
+        while (!t.isEmpty() && !canEndNumber(t.back().unicode(), x.unicode()))
+            t.chop(1);
+
+    value = 0;
+    if (t.isEmpty() || t == QString(x) || t.contains(u'E') || t.contains(u'e')) return false;
+    double number = 0;
+    if (!refReadDecimal(t, x, number) || number > kMaxAmount) return false;
+    value = number == 0 ? 0.0 : number;
+    return true;
+}
+
+} // namespace detail
+
+QString NormalizeAmountText(const QString& s) {
+    QVarLengthArray<char16_t, 256> buf(s.size() + 1);
+    qsizetype n = loadTrimmedUpper(s, buf.data());
+    normalizeInPlace(buf.data(), n);
+    return QString(reinterpret_cast<const QChar*>(buf.data()), n);
+}
+
+bool TryParseAmount(const QString& s, double& value, bool strict) {
+    if (s.size() > kMaxTextLength) return false;
+    char16_t buf[kMaxTextLength + 1];
+    qsizetype n = loadTrimmedUpper(s, buf);
+    normalizeInPlace(buf, n);
+    return parseNormalized(buf, n, value, strict);
+}
+
+double ParseAmount(const QString& s) {
+    double value = 0;
+    return TryParseAmount(s, value, false) ? value : 0.0;
+}
+
+bool IsAmount(const QString& s) {
+    if (s.isEmpty()) return false;
+    double value = 0;
+    return TryParseAmount(s, value, true);
+}
+
+bool IsLargeExponentNumber(const QString& s) {
+    if (!s.contains(u'E') && !s.contains(u'e')) return false;
+    const char16_t x = TRegional::DecimalSeparator().unicode();
+    const NumberReading number = readNumber(QStringView(s).utf16(), s.size(), x, true);
+    return number.ok && number.value > kMaxAmount;
+}
+
+} // namespace tallyrix

@@ -1,0 +1,282 @@
+#include "parsing/MatchHelper.h"
+
+#include <QHash>
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tallyrix {
+
+namespace {
+
+// Characters a tested value loses before comparison.
+bool isRemovedFromValue(char16_t c) {
+    switch (c) {
+    case u'(':
+    case u')':
+    case u':':
+    case u'/':
+    case u'$':
+    case u'\u20AC': // euro sign
+    case u'\u00A3': // pound sign
+    case u'\u00A5': // yen sign
+    case u'\u00C2': // capital A circumflex, left over from mis-decoded UTF-8 currency signs
+    case u'\u2122': // trade mark sign
+    case u'\u00AE': // registered sign
+    case u'*':
+    case u'&':
+    case u'\\':
+    case u'|':
+    case u'.':
+    case u'=':
+    case u'-':
+    case u'#':
+    case u'\'':
+    case u'`':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Upper-cases one character by its simple (one-to-one) mapping, so the length never changes.
+char16_t upperUnit(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+    if (QChar::isSurrogate(c)) return c;
+    const char32_t u = QChar::toUpper(char32_t(c));
+    return u <= 0xFFFF ? char16_t(u) : c;
+}
+
+// Removes blanks from d[0, n) and upper-cases the rest in place; returns the new length.
+qsizetype compactUpper(QChar* d, qsizetype n, bool dropBlanks, bool dropDots) {
+    qsizetype m = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if ((dropBlanks && c == u' ') || (dropDots && c == u'.')) continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, d[i + 1].unicode()));
+            if (QChar::requiresSurrogates(up)) {
+                d[m++] = QChar(QChar::highSurrogate(up));
+                d[m++] = QChar(QChar::lowSurrogate(up));
+            } else {
+                d[m++] = d[i];
+                d[m++] = d[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        d[m++] = QChar(upperUnit(c));
+    }
+    return m;
+}
+
+bool isPaymentS(const QChar* d) {
+    static constexpr char16_t pattern[] = u"payment s";
+    for (int j = 0; j < 9; ++j) {
+        char16_t c = d[j].unicode();
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + (u'a' - u'A'));
+        if (c != pattern[j]) return false;
+    }
+    return true;
+}
+
+// Writes the normalised form of s into buf, reusing its memory.
+void normalizeInto(QStringView s, QString& buf) {
+    buf.resize(s.size());
+    QChar* d = buf.data();
+    qsizetype n = 0;
+    for (const QChar ch : s)
+        if (!isRemovedFromValue(ch.unicode())) d[n++] = ch;
+    if (n > 5) {
+        for (qsizetype i = 0; i + 9 <= n; ++i) {
+            if (isPaymentS(d + i)) {
+                d[i + 7] = QChar(u'_');
+                i += 8;
+            }
+        }
+    }
+    buf.truncate(compactUpper(d, n, true, false));
+}
+
+void upperInto(QStringView s, QString& buf) {
+    buf.resize(s.size());
+    QChar* d = buf.data();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        d[i] = s[i];
+    buf.truncate(compactUpper(d, s.size(), false, false));
+}
+
+QStringList parseKeywords(const QString& text) {
+    QString t = text;
+    t.truncate(compactUpper(t.data(), t.size(), true, true));
+    QStringList out;
+    if (t.isEmpty()) return out;
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    QString cur;
+    while (true) {
+        cur.clear();
+        if (i < n && t[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (t[i] == u'"') {
+                    if (i + 1 < n && t[i + 1] == u'"') {
+                        cur += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cur += t[i++];
+            }
+        }
+        // Anything after a closing quote, or an unquoted keyword, runs up to the next comma.
+        while (i < n && t[i] != u',')
+            cur += t[i++];
+        out.append(cur);
+        if (i >= n) break;
+        ++i;
+    }
+    return out;
+}
+
+// Parsed keyword lists of this thread. The lists are a few dozen constant texts, so the usual
+// hit is the slot array, found by the address of the list text's characters: the slot keeps a
+// copy of the text, which holds that buffer alive and unchanged, so an equal address means an
+// equal text. Other calls find the list by its text in the hash.
+class TKeywordCache {
+public:
+    const QStringList& Lookup(const QString& text) {
+        static const QStringList empty;
+        if (text.isEmpty()) return empty;
+        const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
+        TSlot& slot = FSlots[(address >> 4) % FSlots.size()];
+        if (slot.text.constData() == text.constData() && slot.text.size() == text.size())
+            return slot.keywords;
+        auto it = FByText.constFind(text);
+        if (it == FByText.constEnd()) {
+            // Guards against callers that build list texts on the fly; the usual set is small.
+            if (FByText.size() >= 1024) FByText.clear();
+            it = FByText.insert(text, parseKeywords(text));
+        }
+        slot.text = text;
+        slot.keywords = it.value();
+        return slot.keywords;
+    }
+
+private:
+    struct TSlot {
+        QString text;
+        QStringList keywords;
+    };
+    std::array<TSlot, 64> FSlots;
+    QHash<QString, QStringList> FByText;
+};
+
+TKeywordCache& keywordCache() {
+    thread_local TKeywordCache cache;
+    return cache;
+}
+
+bool keywordMatches(QStringView value, QStringView keyword, bool exact, bool startWith) {
+    if (exact) return value == keyword;
+    if (keyword.isEmpty()) return false;
+    // The values are short: plain comparisons beat the setup of Qt's general string search.
+    const std::u16string_view v(value.utf16(), size_t(value.size()));
+    const std::u16string_view k(keyword.utf16(), size_t(keyword.size()));
+    if (startWith) return v.substr(0, k.size()) == k;
+    return v.find(k) != v.npos;
+}
+
+bool matchNormalized(QStringView value, const QString& MatchesAsString, bool HasToBeExact,
+                     bool HastoStartWith, const QString& ExtraValue) {
+    for (const QString& k : keywordCache().Lookup(MatchesAsString))
+        if (keywordMatches(value, k, HasToBeExact, HastoStartWith)) return true;
+    if (ExtraValue.isEmpty()) return false;
+    // An extra value already among the keywords was tested above with the same outcome, so testing
+    // it again cannot change the result.
+    thread_local QString extra;
+    upperInto(ExtraValue, extra);
+    return keywordMatches(value, extra, HasToBeExact, HastoStartWith);
+}
+
+bool matchValue(QStringView sValue, const QString& MatchesAsString, bool HasToBeExact, bool HastoStartWith,
+                const QString& ExtraValue) {
+    thread_local QString value;
+    normalizeInto(sValue, value);
+    return matchNormalized(value, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue);
+}
+
+bool isBlank(QChar c) {
+    return c == u' ';
+}
+
+// True for an optional sign and decimal digits that fit in 32 bits, blanks around allowed.
+bool isInteger(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    bool negative = false;
+    if (b < e && (s[b] == u'-' || s[b] == u'+')) {
+        negative = s[b] == u'-';
+        ++b;
+    }
+    if (b == e) return false;
+    std::int64_t v = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+        if (v > std::int64_t(INT32_MAX) + 1) return false;
+    }
+    return negative || v <= INT32_MAX;
+}
+
+} // namespace
+
+bool TMatchHelper::Match(const QString& sValue, const QString& MatchesAsString, bool HasToBeExact,
+                         bool HastoStartWith, const QString& ExtraValue) {
+    return matchValue(sValue, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue);
+}
+
+int TMatchHelper::MatchList(const QStringList& list, const QString& MatchesAsString, bool HasToBeExact,
+                            bool HastoStartWith, const QString& ExtraValue, QStringList* ExcludeList,
+                            const QString& NegativeMatch, bool NegativeMatchStart, bool dry) {
+    int result = -1;
+    QString claimed;
+    QString e;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        upperInto(list[i], e);
+        if (ExcludeList && ExcludeList->contains(e, Qt::CaseInsensitive)) continue;
+        if (!NegativeMatch.isEmpty() && matchValue(e, NegativeMatch, false, NegativeMatchStart, QString()))
+            continue;
+        // A numbered caption ("CHECKING #2") is tested by its name alone.
+        QStringView key = e;
+        const qsizetype hash = e.indexOf(u'#');
+        if (hash >= 0 && isInteger(key.mid(hash + 1))) key = key.left(hash).trimmed();
+        if (matchValue(key, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
+            // Later entries cannot change the result, and examining them has no effect.
+            result = int(i);
+            claimed = e;
+            break;
+        }
+    }
+    if (result >= 0 && ExcludeList && !claimed.isEmpty() && !dry) ExcludeList->append(claimed);
+    return result;
+}
+
+QString TMatchHelper::NormalizedValue(const QString& sValue) {
+    QString out;
+    normalizeInto(sValue, out);
+    return out;
+}
+
+QStringList TMatchHelper::Keywords(const QString& MatchesAsString) {
+    return parseKeywords(MatchesAsString);
+}
+
+} // namespace tallyrix
