@@ -1,6 +1,7 @@
 #include "parsing/DateHelper.h"
 
 #include "parsing/MatchHelper.h"
+#include "parsing/TextScan.h"
 #include "platform/Clock.h"
 #include "platform/Regional.h"
 
@@ -12,196 +13,9 @@
 
 namespace tallyrix {
 
+using namespace textscan;
+
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Character sets. Every search for a fixed pattern first checks that the text holds each kind of
-// character the pattern needs; most patterns (day names, time zones, foreign month names) are then
-// skipped without a search. Letters of either case share one bit, all non-ASCII characters share
-// one, so the check never rejects a text that holds the pattern.
-
-constexpr std::uint64_t charBit(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return 1ull << (c - u'A');
-    if (c >= u'a' && c <= u'z') return 1ull << (c - u'a');
-    if (c >= u'0' && c <= u'9') return 1ull << 26;
-    switch (c) {
-    case u' ':
-        return 1ull << 27;
-    case u'-':
-        return 1ull << 28;
-    case u'/':
-        return 1ull << 29;
-    case u':':
-        return 1ull << 30;
-    case u'#':
-        return 1ull << 31;
-    case u',':
-        return 1ull << 32;
-    case u'\'':
-        return 1ull << 33;
-    case u'.':
-        return 1ull << 34;
-    case u'*':
-        return 1ull << 35;
-    case u'(':
-        return 1ull << 36;
-    default:
-        break;
-    }
-    return c >= 0x80 ? 1ull << 37 : 1ull << 38;
-}
-
-constexpr std::uint64_t maskOf(std::u16string_view s) {
-    std::uint64_t m = 0;
-    for (char16_t c : s)
-        m |= charBit(c);
-    return m;
-}
-
-// charBit for the ASCII range, looked up rather than computed in the per-character loop.
-constexpr std::array<std::uint64_t, 128> kAsciiBits = [] {
-    std::array<std::uint64_t, 128> t{};
-    for (char16_t c = 0; c < 128; ++c)
-        t[c] = charBit(c);
-    return t;
-}();
-
-std::uint64_t maskOf(QStringView s) {
-    std::uint64_t m = 0;
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 128) {
-            m |= kAsciiBits[u];
-        } else {
-            // A few letters beyond ASCII upper-case into it (dotless i, long s).
-            const char16_t up = c.toUpper().unicode();
-            m |= (1ull << 37) | (up < 128 ? kAsciiBits[up] : 0);
-        }
-    }
-    return m;
-}
-
-bool g_precheck = true;
-
-struct Pat {
-    std::u16string_view text;
-    std::uint64_t mask;
-    QStringView view() const { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
-};
-
-consteval Pat P(std::u16string_view s) {
-    return {s, maskOf(s)};
-}
-
-// The text being worked on, with the set of characters it holds.
-struct Work {
-    QString w;
-    std::uint64_t mask = 0;
-
-    void set(QString s) {
-        if (s.constData() == w.constData() && s.size() == w.size()) return; // the same text
-        w = std::move(s);
-        mask = maskOf(w);
-    }
-    void refresh() { mask = maskOf(w); }
-    bool may(const Pat& p) const { return !g_precheck || (p.mask & ~mask) == 0; }
-    // False only when the text certainly lacks c.
-    bool mayHave(char16_t c) const { return !g_precheck || c >= 128 || (mask & kAsciiBits[c]) != 0; }
-    qsizetype indexOf(char16_t c, qsizetype from = 0) const {
-        return mayHave(c) ? w.indexOf(QChar(c), from) : -1;
-    }
-    bool has(char16_t c) const { return indexOf(c) >= 0; }
-    qsizetype find(const Pat& p) const { return may(p) ? w.indexOf(p.view()) : -1; }
-    bool contains(const Pat& p) const { return find(p) >= 0; }
-    void replaceFirst(const Pat& p, QStringView by) {
-        const qsizetype i = find(p);
-        if (i < 0) return;
-        w.replace(i, p.text.size(), by.data(), by.size());
-        refresh();
-    }
-    void removeFirst(const Pat& p) { replaceFirst(p, QStringView()); }
-    void replaceAll(const Pat& p, QStringView by) {
-        const qsizetype first = find(p);
-        if (first < 0) return;
-        const QStringView pattern = p.view();
-        qsizetype count = 0;
-        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, i + pattern.size()))
-            ++count;
-        QString out(w.size() + count * (by.size() - pattern.size()), Qt::Uninitialized);
-        QChar* d = out.data();
-        const QChar* src = w.constData();
-        qsizetype last = 0;
-        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, last)) {
-            d = std::copy(src + last, src + i, d);
-            d = std::copy(by.begin(), by.end(), d);
-            last = i + pattern.size();
-        }
-        std::copy(src + last, src + w.size(), d);
-        w = std::move(out);
-        refresh();
-    }
-    void removeAll(const Pat& p) { replaceAll(p, QStringView()); }
-};
-
-// Upper case one character at a time, so that positions keep their meaning.
-QString upperSimple(const QString& s) {
-    QString out = s;
-    QChar* d = nullptr;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        char16_t u;
-        if (c < 0x80)
-            u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-        else
-            u = QChar(c).toUpper().unicode();
-        if (u != c) {
-            if (!d) d = out.data();
-            d[i] = QChar(u);
-        }
-    }
-    return out;
-}
-
-// Removes characters up to the space from both ends.
-QStringView trimLow(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.sliced(b, e - b);
-}
-
-// Reads a whole decimal integer: leading spaces, an optional sign, at least one digit, nothing
-// after; it must fit in 32 bits.
-bool readInt(QStringView s, int& value) {
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n && s[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (s[i] == u'-' || s[i] == u'+')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    if (i >= n) return false;
-    std::int64_t v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9') return false;
-        v = v * 10 + (c - u'0');
-        if (v > 2147483648ll) return false;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647ll || v < -2147483648ll) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-int readIntDef(QStringView s, int def) {
-    int v;
-    return readInt(s, v) ? v : def;
-}
 
 // "below N": an integer below N; a text that is no integer reads as 99.
 bool below(QStringView s, int n) {
@@ -214,8 +28,6 @@ const QString kMonthKeywords = QStringLiteral(
 // A part is a month when, in English, it is one of the twelve three-letter abbreviations once
 // punctuation and blanks are gone. Upper-casing never shortens a text, so a part that keeps more
 // than three characters after that removal cannot be one and is not handed to the matcher.
-bool monthWordPossible(std::uint64_t mask);
-
 bool isMonth(QStringView part) {
     static const QString kIgnored = QStringLiteral(u"():/$\u20ac\u00a3\u00a5\u00c2\u2122\u00ae*&\\|.=-#'` ");
     auto tooLong = [](QStringView text) {
@@ -225,7 +37,7 @@ bool isMonth(QStringView part) {
         return false;
     };
     // Without a foreign month word in it the part stays as it is.
-    if (g_precheck && !monthWordPossible(maskOf(part)) && tooLong(part)) return false;
+    if (g_precheck && !detail::MonthWordPossible(maskOf(part)) && tooLong(part)) return false;
     const QString english = TDateHelper::MonthToEnglish(part.toString());
     if (tooLong(english)) return false;
     return TMatchHelper::Match(english, kMonthKeywords, true, false, QString());
@@ -251,114 +63,6 @@ const char16_t* const kEnglishShortMonths[12] = {u"JAN", u"FEB", u"MAR", u"APR",
 const char16_t* const kEnglishLongMonths[12] = {u"JANUARY",   u"FEBRUARY", u"MARCH",    u"APRIL",
                                                 u"MAY",       u"JUNE",     u"JULY",     u"AUGUST",
                                                 u"SEPTEMBER", u"OCTOBER",  u"NOVEMBER", u"DECEMBER"};
-
-// Foreign month names and abbreviations, replaced in this order (first occurrence, any case).
-struct MonthWord {
-    const char16_t* from;
-    const char16_t* to;
-    const char16_t* unlessContains; // skip when the text holds this (upper case)
-};
-
-const MonthWord kMonthWords[] = {
-    // Afrikaans
-    {u"Januarie", u"January", nullptr},
-    {u"Februarie", u"February", nullptr},
-    {u"Maart", u"March", nullptr},
-    {u"Mei", u"May", nullptr},
-    {u"Junie", u"June", nullptr},
-    {u"Julie", u"July", nullptr},
-    {u"Augustus", u"August", nullptr},
-    {u"Desember", u"December", nullptr},
-    // Portuguese
-    {u"janeiro", u"January", nullptr},
-    {u"fevereiro", u"February", nullptr},
-    {u"mar\u00e7o", u"March", nullptr},
-    {u"abril", u"April", nullptr},
-    {u"maio", u"May", nullptr},
-    {u"junho", u"June", nullptr},
-    {u"julho", u"July", nullptr},
-    {u"agosto", u"August", nullptr},
-    {u"setembro", u"September", nullptr},
-    {u"outubro", u"October", nullptr},
-    {u"novembro", u"November", nullptr},
-    {u"dezembro", u"December", nullptr},
-    // Spanish
-    {u"enero", u"January", nullptr},
-    {u"febrero", u"February", nullptr},
-    {u"marzo", u"March", nullptr},
-    {u"abril", u"April", nullptr},
-    {u"mayo", u"May", nullptr},
-    {u"junio", u"June", nullptr},
-    {u"julio", u"July", nullptr},
-    {u"agosto", u"August", nullptr},
-    {u"septiembre", u"September", nullptr},
-    {u"octubre", u"October", nullptr},
-    {u"noviembre", u"November", nullptr},
-    {u"diciembre", u"December", nullptr},
-    // French
-    {u"janvier", u"January", nullptr},
-    {u"f\u00e9vrier", u"February", nullptr},
-    {u"mars", u"March", nullptr},
-    {u"avril", u"April", nullptr},
-    {u"mai", u"May", nullptr},
-    {u"juin", u"June", nullptr},
-    {u"juillet", u"July", nullptr},
-    {u"ao\u00fbt", u"August", nullptr},
-    {u"septembre", u"September", nullptr},
-    {u"octobre", u"October", nullptr},
-    {u"novembre", u"November", nullptr},
-    {u"d\u00e9cembre", u"December", nullptr},
-    // Abbreviations, some as they look after a wrong code page
-    {u"f\u017dvr", u"Feb", nullptr},
-    {u"f\u00e9v", u"Feb", nullptr},
-    {u"fev", u"Feb", nullptr},
-    {u"avr", u"Apr", nullptr},
-    {u"ao\u00fb", u"Aug", nullptr},
-    {u"ao\u017et", u"Aug", nullptr},
-    {u"aou", u"Aug", nullptr},
-    {u"ago", u"Aug", nullptr},
-    {u"d\u00e9c", u"Dec", nullptr},
-    {u"d\u017dc", u"Dec", nullptr},
-    {u"dic", u"Dec", nullptr},
-    {u"juin", u"Jun", nullptr},
-    {u"juil", u"Jul", nullptr},
-    {u"abr", u"apr", nullptr},
-    {u"marzo", u"mar", nullptr},
-    // German
-    {u"Januar", u"January", u"JANUARY"},
-    {u"Februar", u"February", u"FEBRUARY"},
-    {u"M\u00e4rz", u"March", nullptr},
-    {u"MYE", u"May", nullptr},
-    {u"Juni", u"June", nullptr},
-    {u"Juli", u"July", nullptr},
-    {u"Oktober", u"October", nullptr},
-    {u"Dezember", u"December", nullptr},
-};
-
-struct PreparedMonthWord {
-    QString fromUpper;
-    QString to;
-    QString toUpper;
-    QString unlessContains;
-    std::uint64_t mask;
-};
-
-const std::vector<PreparedMonthWord>& monthWords() {
-    static const std::vector<PreparedMonthWord> words = [] {
-        std::vector<PreparedMonthWord> v;
-        for (const MonthWord& m : kMonthWords) {
-            PreparedMonthWord p;
-            p.fromUpper = upperSimple(QString::fromUtf16(m.from));
-            p.to = QString::fromUtf16(m.to);
-            p.toUpper = upperSimple(p.to);
-            if (m.unlessContains) p.unlessContains = QString::fromUtf16(m.unlessContains);
-            p.mask = maskOf(p.fromUpper);
-            v.push_back(std::move(p));
-        }
-        return v;
-    }();
-    return words;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Module state.
@@ -665,56 +369,6 @@ void TDateHelper::InitCurrentYear() {
 int TDateHelper::CurrentYear() {
     return state().currentYear;
 }
-
-namespace {
-bool monthWordPossible(std::uint64_t mask) {
-    for (const PreparedMonthWord& m : monthWords())
-        if ((m.mask & ~mask) == 0) return true;
-    return false;
-}
-} // namespace
-
-namespace {
-QString monthToEnglishUncached(const QString& s);
-} // namespace
-
-// The same few month texts come back for every row of a file: the last results are remembered.
-QString TDateHelper::MonthToEnglish(const QString& s) {
-    struct Entry {
-        QString in, out;
-    };
-    static std::array<Entry, 16> recent;
-    static std::size_t next = 0;
-    if (g_precheck) {
-        for (const Entry& e : recent)
-            if (e.in.size() == s.size() && !e.in.isNull() && e.in == s) return e.out;
-    }
-    QString out = monthToEnglishUncached(s);
-    if (g_precheck) {
-        recent[next] = Entry{s, out};
-        next = (next + 1) % recent.size();
-    }
-    return out;
-}
-
-namespace {
-QString monthToEnglishUncached(const QString& s) {
-    std::uint64_t mask = maskOf(s);
-    if (g_precheck && !monthWordPossible(mask)) return s;
-    QString folded = upperSimple(s);
-    QString text = s;
-    for (const PreparedMonthWord& m : monthWords()) {
-        if (g_precheck && (m.mask & ~mask) != 0) continue;
-        const qsizetype i = folded.indexOf(m.fromUpper);
-        if (i < 0) continue;
-        if (!m.unlessContains.isEmpty() && folded.contains(m.unlessContains)) continue;
-        text.replace(i, m.fromUpper.size(), m.to);
-        folded.replace(i, m.fromUpper.size(), m.toUpper);
-        mask = maskOf(folded);
-    }
-    return text;
-}
-} // namespace
 
 int TDateHelper::LocateMonth(const QString& s) {
     const QString t = upperSimple(trimLow(MonthToEnglish(s)).toString());

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace tallyrix {
 
@@ -76,6 +77,8 @@ namespace detail {
 // Turns off the character-set pre-check that lets the parser skip searches for patterns whose
 // characters the text does not hold; tests compare both ways.
 void SetDatePatternPrecheck(bool enabled);
+// Whether a text with this character-set mask (see TextScan.h) may hold a foreign month word.
+bool MonthWordPossible(std::uint64_t mask);
 } // namespace detail
 
 } // namespace tallyrix

@@ -1,0 +1,205 @@
+#pragma once
+
+// Text-scanning helpers shared by the value parsers: character-set masks that let a parser skip
+// searching for patterns a text cannot hold, a working text that keeps its mask current, simple
+// upper-casing that keeps positions, the classic trim and whole-integer reading.
+
+#include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tallyrix::textscan {
+
+// Character sets. Every search for a fixed pattern first checks that the text holds each kind of
+// character the pattern needs; most patterns (day names, time zones, foreign month names) are then
+// skipped without a search. Letters of either case share one bit, all non-ASCII characters share
+// one, so the check never rejects a text that holds the pattern.
+
+constexpr std::uint64_t charBit(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return 1ull << (c - u'A');
+    if (c >= u'a' && c <= u'z') return 1ull << (c - u'a');
+    if (c >= u'0' && c <= u'9') return 1ull << 26;
+    switch (c) {
+    case u' ':
+        return 1ull << 27;
+    case u'-':
+        return 1ull << 28;
+    case u'/':
+        return 1ull << 29;
+    case u':':
+        return 1ull << 30;
+    case u'#':
+        return 1ull << 31;
+    case u',':
+        return 1ull << 32;
+    case u'\'':
+        return 1ull << 33;
+    case u'.':
+        return 1ull << 34;
+    case u'*':
+        return 1ull << 35;
+    case u'(':
+        return 1ull << 36;
+    default:
+        break;
+    }
+    return c >= 0x80 ? 1ull << 37 : 1ull << 38;
+}
+
+constexpr std::uint64_t maskOf(std::u16string_view s) {
+    std::uint64_t m = 0;
+    for (char16_t c : s)
+        m |= charBit(c);
+    return m;
+}
+
+// charBit for the ASCII range, looked up rather than computed in the per-character loop.
+constexpr std::array<std::uint64_t, 128> kAsciiBits = [] {
+    std::array<std::uint64_t, 128> t{};
+    for (char16_t c = 0; c < 128; ++c)
+        t[c] = charBit(c);
+    return t;
+}();
+
+inline std::uint64_t maskOf(QStringView s) {
+    std::uint64_t m = 0;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 128) {
+            m |= kAsciiBits[u];
+        } else {
+            // A few letters beyond ASCII upper-case into it (dotless i, long s).
+            const char16_t up = c.toUpper().unicode();
+            m |= (1ull << 37) | (up < 128 ? kAsciiBits[up] : 0);
+        }
+    }
+    return m;
+}
+
+// Whether the character-set check may skip searches; tests turn it off to compare both ways.
+inline bool g_precheck = true;
+
+struct Pat {
+    std::u16string_view text;
+    std::uint64_t mask;
+    QStringView view() const { return QStringView(text.data(), static_cast<qsizetype>(text.size())); }
+};
+
+consteval Pat P(std::u16string_view s) {
+    return {s, maskOf(s)};
+}
+
+// The text being worked on, with the set of characters it holds.
+struct Work {
+    QString w;
+    std::uint64_t mask = 0;
+
+    void set(QString s) {
+        if (s.constData() == w.constData() && s.size() == w.size()) return; // the same text
+        w = std::move(s);
+        mask = maskOf(w);
+    }
+    void refresh() { mask = maskOf(w); }
+    bool may(const Pat& p) const { return !g_precheck || (p.mask & ~mask) == 0; }
+    // False only when the text certainly lacks c.
+    bool mayHave(char16_t c) const { return !g_precheck || c >= 128 || (mask & kAsciiBits[c]) != 0; }
+    qsizetype indexOf(char16_t c, qsizetype from = 0) const {
+        return mayHave(c) ? w.indexOf(QChar(c), from) : -1;
+    }
+    bool has(char16_t c) const { return indexOf(c) >= 0; }
+    qsizetype find(const Pat& p) const { return may(p) ? w.indexOf(p.view()) : -1; }
+    bool contains(const Pat& p) const { return find(p) >= 0; }
+    void replaceFirst(const Pat& p, QStringView by) {
+        const qsizetype i = find(p);
+        if (i < 0) return;
+        w.replace(i, p.text.size(), by.data(), by.size());
+        refresh();
+    }
+    void removeFirst(const Pat& p) { replaceFirst(p, QStringView()); }
+    void replaceAll(const Pat& p, QStringView by) {
+        const qsizetype first = find(p);
+        if (first < 0) return;
+        const QStringView pattern = p.view();
+        qsizetype count = 0;
+        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, i + pattern.size()))
+            ++count;
+        QString out(w.size() + count * (by.size() - pattern.size()), Qt::Uninitialized);
+        QChar* d = out.data();
+        const QChar* src = w.constData();
+        qsizetype last = 0;
+        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, last)) {
+            d = std::copy(src + last, src + i, d);
+            d = std::copy(by.begin(), by.end(), d);
+            last = i + pattern.size();
+        }
+        std::copy(src + last, src + w.size(), d);
+        w = std::move(out);
+        refresh();
+    }
+    void removeAll(const Pat& p) { replaceAll(p, QStringView()); }
+};
+
+// Upper case one character at a time, so that positions keep their meaning.
+inline QString upperSimple(const QString& s) {
+    QString out = s;
+    QChar* d = nullptr;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        char16_t u;
+        if (c < 0x80)
+            u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+        else
+            u = QChar(c).toUpper().unicode();
+        if (u != c) {
+            if (!d) d = out.data();
+            d[i] = QChar(u);
+        }
+    }
+    return out;
+}
+
+// Removes characters up to the space from both ends.
+inline QStringView trimLow(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// Reads a whole decimal integer: leading spaces, an optional sign, at least one digit, nothing
+// after; it must fit in 32 bits.
+inline bool readInt(QStringView s, int& value) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i >= n) return false;
+    std::int64_t v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+        if (v > 2147483648ll) return false;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647ll || v < -2147483648ll) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+inline int readIntDef(QStringView s, int def) {
+    int v;
+    return readInt(s, v) ? v : def;
+}
+
+} // namespace tallyrix::textscan
