@@ -1,0 +1,61 @@
+// The payee cleanup runs for every row of a statement without a payee column, and the check number
+// search for the check, name and memo cells of every row: a million-row file makes millions of
+// calls. Each case measures one typical cell.
+#include "parsing/ParserCommons.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tallyrix;
+
+namespace {
+
+template <typename F> void Run(benchmark::State& state, F function, const QString& text) {
+    qsizetype total = 0;
+    for (auto _ : state) {
+        const QString result = function(text);
+        total += result.size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CleanPayeeCardPurchase(benchmark::State& state, bool precheck) {
+    detail::SetPayeePhrasePrecheck(precheck);
+    Run(state, CleanPayee,
+        QStringLiteral("DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA"));
+    detail::SetPayeePhrasePrecheck(true);
+}
+
+void BM_CleanPayeePos(benchmark::State& state, bool precheck) {
+    detail::SetPayeePhrasePrecheck(precheck);
+    Run(state, CleanPayee, QStringLiteral("POS PURCHASE 1234 WALMART STORE #5678"));
+    detail::SetPayeePhrasePrecheck(true);
+}
+
+void BM_ExtractCheckNumber(benchmark::State& state) {
+    Run(state, ExtractCheckNumber, QStringLiteral("CHECK NO. 1234"));
+}
+
+void BM_ExtractCheckNumberNone(benchmark::State& state) {
+    Run(state, ExtractCheckNumber, QStringLiteral("ONLINE TRANSFER TO SAVINGS XXXXXX1234"));
+}
+
+void BM_ApplyMappingTable(benchmark::State& state) {
+    const QStringList table = {"STARBUCKS*=Starbucks", "*SHELL*=Shell", "WALMART*=Walmart",
+                               "*MKTP=Marketplace", "AMAZON*=Amazon"};
+    const QString text = QStringLiteral("AMAZON MKTP 123");
+    Run(
+        state, [&](const QString& s) { return ApplyMappingTable(s, table, s); }, text);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_CleanPayeeCardPurchase, precheck, true);
+BENCHMARK_CAPTURE(BM_CleanPayeeCardPurchase, no_precheck, false);
+BENCHMARK_CAPTURE(BM_CleanPayeePos, precheck, true);
+BENCHMARK_CAPTURE(BM_CleanPayeePos, no_precheck, false);
+BENCHMARK(BM_ExtractCheckNumber);
+BENCHMARK(BM_ExtractCheckNumberNone);
+BENCHMARK(BM_ApplyMappingTable);
+
+BENCHMARK_MAIN();

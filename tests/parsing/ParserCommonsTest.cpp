@@ -1,0 +1,319 @@
+#include "parsing/ParserCommons.h"
+
+#include "parsing/DateHelper.h"
+#include "platform/Clock.h"
+#include "platform/Regional.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace tallyrix {
+namespace {
+
+// The payee cleanup reads dates: every test runs on a month-first system in June 2024.
+class ParserCommonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TClock::SetNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
+        TRegional::LoadFromLocale(QStringLiteral("en_US"));
+        TRegional::SetShortDatePattern(QStringLiteral("M/d/yyyy"));
+        TDateHelper::Initialize();
+    }
+    void TearDown() override {
+        detail::SetPayeePhrasePrecheck(true);
+        TClock::Reset();
+        TRegional::LoadFromLocale();
+        TDateHelper::Initialize();
+    }
+};
+
+struct TextCase {
+    const char* name;
+    QString input;
+    QString expected;
+};
+
+template <typename F> void RunCases(const std::vector<TextCase>& cases, F function) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " '" + c.input.toStdString() + "'");
+        EXPECT_EQ(function(c.input).toStdString(), c.expected.toStdString());
+    }
+}
+
+struct MappingCase {
+    const char* name;
+    QStringList table;
+    QString text;
+    QString defaultValue;
+    QString expected;
+};
+
+TEST(ParserCommons, ApplyMappingTable) {
+    const QString amazon = QStringLiteral("AMAZON MKTP 123");
+    const std::vector<MappingCase> cases = {
+        {"trailing wildcard", {"AMAZON*=Amazon"}, amazon, amazon, "Amazon"},
+        {"leading wildcard", {"*MKTP=Marketplace"}, amazon, amazon, "Marketplace 123"},
+        {"both wildcards", {"*ZON*=Shop"}, amazon, amazon, "Shop"},
+        {"plain key replaces only its part", {"MKTP=Market"}, amazon, amazon, "AMAZON Market 123"},
+        {"plain key equal to the text", {"AMAZON MKTP 123=Amazon"}, amazon, amazon, "Amazon"},
+        {"plain key replaces the first occurrence only", {"AB=x"}, "AB AB", "AB AB", "x AB"},
+        {"star line decides for any text", {"*=Other"}, amazon, amazon, "Other"},
+        {"double star line", {"**=Other"}, "anything", "anything", "Other"},
+        {"star line stops before a matching line",
+         {"NOPE=1", "*=Other", "AMAZON=2"},
+         amazon,
+         amazon,
+         "Other"},
+        {"first matching line decides", {"XYZ=1", "MKTP=2", "AMAZON=3"}, amazon, amazon, "AMAZON 2 123"},
+        {"empty value ignored", {"AMAZON=", "MKTP=Market"}, amazon, amazon, "AMAZON Market 123"},
+        {"empty key ignored", {"=Other", " =Other"}, amazon, amazon, amazon},
+        {"line without = ignored", {"AMAZON", "*"}, amazon, amazon, amazon},
+        {"value keeps its = and blanks", {"MKTP= a=b "}, amazon, amazon, "AMAZON  a=b  123"},
+        {"key trimmed, case ignored",
+         {"  mktp \t=Market"},
+         "Amazon Mktp 1",
+         "Amazon Mktp 1",
+         "Amazon Market 1"},
+        {"no line matches: default", {"EBAY*=Ebay"}, amazon, "dflt", "dflt"},
+        {"empty table: default", {}, amazon, "dflt", "dflt"},
+        {"trailing wildcard keeps default before the key",
+         {"AMAZON*=Shop"},
+         "THE AMAZON",
+         "the amazon",
+         "the Shop"},
+        {"leading wildcard takes default after the key",
+         {"*THE=Shop"},
+         "THE AMAZON",
+         "the amazon",
+         "Shop amazon"},
+        {"positions past a shorter default", {"*MKTP=M", "X=Y"}, amazon, "short", "M"},
+        {"one-to-one upper-casing keeps positions",
+         {"X=Y"},
+         QStringLiteral("ßtraße X"),
+         QStringLiteral("ßtraße X"),
+         QStringLiteral("ßtraße Y")},
+        {"key with sharp s",
+         {QStringLiteral("straße=Road")},
+         QStringLiteral("Straße 5"),
+         QStringLiteral("Straße 5"),
+         "Road 5"},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ApplyMappingTable(c.text, c.table, c.defaultValue).toStdString(), c.expected.toStdString());
+    }
+}
+
+TEST_F(ParserCommonsTest, RemovePayeePhrases) {
+    const std::vector<TextCase> cases = {
+        {"phrase removed", "BILL PAYMENT TO ACME", "ACME"},
+        {"every occurrence, any case", "direct debit to X Direct Debit to Y", "X  Y"},
+        {"joins are not searched again", "BILL BILL PAYMENT TO PAYMENT TO X", "BILL  PAYMENT TO X"},
+        {"'at' phrase before the comma phrase", "Debit Card Purchase at Shell", "Shell"},
+        {"comma phrase", "DEBIT CARD PURCHASE, AUT 0105 SHELL", "AUT 0105 SHELL"},
+        {"caret removed, hash to blank", "ACME^CO #12", "ACMECO  12"},
+        {"leading date", "01/05/2018 COFFEE SHOP", "COFFEE SHOP"},
+        {"trailing date", "COFFEE SHOP 01/05/2018", "COFFEE SHOP"},
+        {"both dates", "01/05/2018 SHOP 01/06/2018", "SHOP"},
+        {"leading date of 8 characters", "1/5/2018 COFFEE", "COFFEE"},
+        {"first word under 8 characters stays", "1/5/18 COFFEE", "1/5/18 COFFEE"},
+        {"trailing date needs 10 characters after a blank", "SHOP 1/5/2018", "SHOP 1/5/2018"},
+        {"trailing word that is not a date", "COFFEE SHOP SEATTLE WA", "COFFEE SHOP SEATTLE WA"},
+        {"the date alone stays", "01/05/2018", "01/05/2018"},
+        {"trim removes control characters", "\tACME\x01", "ACME"},
+        {"trim keeps a no-break space", QStringLiteral("ACME\u00A0"), QStringLiteral("ACME\u00A0")},
+    };
+    RunCases(cases, RemovePayeePhrases);
+}
+
+TEST_F(ParserCommonsTest, CleanPayee) {
+    const std::vector<TextCase> cases = {
+        // Typical descriptions.
+        {"card purchase with authorisation",
+         "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 "
+         "SEATTLE WA",
+         "STARBUCKS SEATTLE WA"},
+        {"POS purchase", "POS PURCHASE 1234 WALMART STORE #5678", "WALMART STORE"},
+        {"ACH debit with phone number", "ACH DEBIT STREAMCO.COM 800-555-0100", "STREAMCO.COM"},
+        {"checkcard", "CHECKCARD 0105 SHELL OIL 57442", "SHELL OIL"},
+        {"payment phrase", "DIRECT DEBIT PAYMENT TO BRITISH GAS", "BRITISH GAS"},
+        {"masked account", "ONLINE TRANSFER TO SAVINGS XXXXXX1234", "SAVINGS"},
+        {"leading date", "01/05/2018 COFFEE SHOP", "COFFEE SHOP"},
+        {"trailing date", "COFFEE SHOP 01/05/2018", "COFFEE SHOP"},
+        {"number becomes the first word", "VISA DEBIT PURCHASE CARD 1234 AMAZON MKTP", "1234 AMAZON MKTP"},
+        {"ampersand name", "AT&T PAYMENT", "AT&T PAYMENT"},
+        {"symbols normalised", QStringLiteral("ACME\u2022STORE"), "ACME-STORE"},
+        {"star removed", "SQ *COFFEE 12345", "SQ COFFEE"},
+
+        // What a noise word takes with it.
+        {"reference characters", "DEPOSIT #12-34/5:6.7,8 ACME", "ACME"},
+        {"A of a time", "MOBILE PURCHASE 1030A STORE", "STORE"},
+        {"A right after the word is not a time marker", "DEPOSITA 5 SHOP", "DEPOSITA 5 SHOP"},
+        {"lone A after a blank is a word", "POS PURCHASE 12 A SHOP", "A SHOP"},
+        {"AM is not a time marker", "MOBILE PURCHASE 1030AM STORE", "AM STORE"},
+        {"letter between blank and digit", "POS PURCHASE 12 X34 STORE", "STORE"},
+        {"letter right after the word is not taken", "SHOP AT X1 MALL", "SHOP AT X1 MALL"},
+        {"two letters before the digit stop", "POS PURCHASE XY34 STORE", "XY34 STORE"},
+        {"trailing AT taken", "ACME POS PURCHASE 1234 AT SHOP", "ACME SHOP"},
+        {"lower-case at left to the leading AT rule", "POS PURCHASE 1234 at SHOP", "SHOP"},
+        {"word followed by a letter stays", "DEPOSITORY 55", "DEPOSITORY"},
+        {"month inside a word stays", "MAYFAIR STORE", "MAYFAIR STORE"},
+        {"word at the end stays", "COFFEE REF", "COFFEE REF"},
+        {"only the first occurrence is tried", "DEPOSITORY DEPOSIT 555 X", "DEPOSITORY DEPOSIT X"},
+
+        // Fallbacks.
+        {"nothing left after phrases: input back", "BILL PAYMENT TO", "BILL PAYMENT TO"},
+        {"caret only: input back", "^", "^"},
+        {"noise word and reference only", "DEPOSIT 12345", "DEPOSIT"},
+        {"kind words only", "ACH DEBIT", "ACH DEBIT"},
+        {"everything removed from a card purchase", "Card Purchase", "Card Purchase"},
+        {"tidy leaves nothing", ",,,", ",,,"},
+        {"dashes only", "---", "---"},
+        {"loan payment", "LOAN PAYMENT NO 12345", "NO"},
+
+        // Kind words and PURCHASE.
+        {"PURCHASES kept", "PURCHASES RETURN", "PURCHASES RETURN"},
+        {"PURCHASE removed", "GAS PURCHASE MOBIL", "GAS MOBIL"},
+        {"PURCHASE before S reads as PURCHASES", "GAS PURCHASE SHELL", "GAS PURCHASE SHELL"},
+        {"direction words", "WIRE OUTWARD ACME )))", "WIRE ACME"},
+        {"leading AT", "AT HOME DEPOT", "HOME DEPOT"},
+        {"leading comma", ",ACME 5", "ACME"},
+
+        // Number runs after the first word.
+        {"short run before a breaker kept", "ACME 12 STORE", "ACME 12 STORE"},
+        {"short run at the end deleted", "ACME STORE 12", "ACME STORE"},
+        {"long run before a breaker deleted", "ACME 123 STORE", "ACME STORE"},
+        {"dashes and slashes in a run", "ACME 12-34/56 STORE", "ACME STORE"},
+        {"letters end the run, deleted at the breaker", "STORE 123ABC X", "STORE ABC X"},
+        {"digits after a letter stay", "STORE A123 X", "STORE A123 X"},
+        {"comma breaks runs and words", "ACME,123,X", "ACME X"},
+        {"first word untouched", "12345 ACME", "12345 ACME"},
+
+        // Final tidying.
+        {"leading dashes", "--ACME", "ACME"},
+        {"one trailing dash", "ACME--", "ACME-"},
+        {"double blanks", "ACME   STORE", "ACME STORE"},
+    };
+    RunCases(cases, CleanPayee);
+}
+
+TEST(ParserCommons, ExtractCheckNumber) {
+    const std::vector<TextCase> cases = {
+        {"plain", "CHECK 1234", "1234"},
+        {"NO.", "CHECK NO. 1234", "1234"},
+        {"hash", "CHEQUE #567", "567"},
+        {"colon, leading zeros kept", "CHQ:  00789 X", "00789"},
+        {"deposit for a check", "DEPOSIT FOR CHECK 12", ""},
+        {"deposit for a cheque, lower case", "deposit for cheque 12", ""},
+        {"zero", "CHK 0", ""},
+        {"word after the check word", "CHECK ABC 55", ""},
+        {"no check word", "PAYMENT", ""},
+        {"empty", "", ""},
+        {"case and NUMBER", "Check Number: 1001", "1001"},
+        {"NBR", "CHECK NBR 77", "77"},
+        {"NO inside a word", "NOVEMBER CHECK 5", "5"},
+        {"dash splits the number", "CHECK 12-34", "12"},
+        {"no blank after the word", "CHQ5", "5"},
+        {"checkcard", "CHECKCARD 1234", ""},
+        {"word order: CHECK before CHK", "CHK 12 CHECK 34", "34"},
+        {"later word searches the rest", "CHECK X CHK 5", "5"},
+        {"the rest hides an earlier word", "CHK 5 CHECK X", ""},
+        {"largest 32-bit number", "CHECK 2147483647", "2147483647"},
+        {"past 32 bits", "CHECK 2147483648", ""},
+        {"sign kept", "CHECK +12", "+12"},
+        {"letters after the digits", "CHECK 12A", ""},
+    };
+    RunCases(cases, ExtractCheckNumber);
+}
+
+TEST(ParserCommons, CleanCheckNumber) {
+    const std::vector<TextCase> cases = {
+        {"stars and blanks", " *123* ", "123"},
+        {"blank T", "123 T", "123"},
+        {"blank t", "123 t", "123"},
+        {"marks", QStringLiteral("12^<3>|\u2022"), "123"},
+        {"stars go before the T test", "12 *T", "12"},
+        {"marks go after the T test", "1 ^T", "1 T"},
+        {"T without a blank stays", "T12", "T12"},
+        {"empty", "", ""},
+    };
+    RunCases(cases, CleanCheckNumber);
+}
+
+TEST(ParserCommons, WordLists) {
+    const QStringList& noise = PayeeNoiseWords();
+    ASSERT_EQ(noise.size(), 84);
+    EXPECT_EQ(noise.first().toStdString(), "REF NO");
+    EXPECT_EQ(noise.at(63).toStdString(), "AT ");
+    EXPECT_EQ(noise.at(82).toStdString(), "?MCC=");
+    EXPECT_EQ(noise.last().toStdString(), "REF");
+    EXPECT_EQ(&noise, &PayeeNoiseWords());
+    EXPECT_EQ(CheckWords().join(u'|').toStdString(), "CHECK|CHEQUE|CHQ|CHK");
+}
+
+// Descriptions assembled from the words the cleanup reacts to, in random letter case, with
+// references, times, dates and a dotless i that upper-cases to I: the pre-check that skips phrases
+// whose characters the text lacks must not change any result.
+TEST_F(ParserCommonsTest, PrecheckChangesNothing) {
+    QStringList fragments = PayeeNoiseWords();
+    fragments += QStringList{"BILL PAYMENT TO",
+                             "Debit Card Purchase,",
+                             "ACH DEBIT",
+                             "PURCHASE",
+                             "PURCHASES",
+                             "CARD",
+                             "OUTWARD",
+                             ")))",
+                             "*",
+                             "^",
+                             "#",
+                             ",",
+                             "-",
+                             "/",
+                             ":",
+                             ".",
+                             "AT",
+                             "1030A",
+                             "12",
+                             "123456",
+                             "X34",
+                             "01/05/2018",
+                             "STARBUCKS",
+                             "SEATTLE",
+                             "AMAZON",
+                             "xxxx",
+                             QStringLiteral("DEPOSıT"),
+                             QStringLiteral("\u2022"),
+                             "LOAN PAYMENT NO"};
+    // Pieces that the cleanup removes, put inside words so that the removal joins new neighbours.
+    const QStringList cuts = {"*", "^", "#", ")))", "OUTWARD", "PURCHASE", "CARD", "AT "};
+    QRandomGenerator random(20240615);
+    int changed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int parts = 1 + int(random.bounded(7));
+        for (int p = 0; p < parts; ++p) {
+            QString f = fragments.at(random.bounded(int(fragments.size())));
+            if (random.bounded(2)) f = f.toLower();
+            text += f;
+            if (random.bounded(4)) text += u' ';
+        }
+        for (int c = int(random.bounded(3)); c > 0; --c)
+            text.insert(random.bounded(int(text.size()) + 1), cuts.at(random.bounded(int(cuts.size()))));
+        detail::SetPayeePhrasePrecheck(true);
+        const QString fast = CleanPayee(text);
+        const QString fastPhrases = RemovePayeePhrases(text);
+        detail::SetPayeePhrasePrecheck(false);
+        const QString slow = CleanPayee(text);
+        const QString slowPhrases = RemovePayeePhrases(text);
+        ASSERT_EQ(fast.toStdString(), slow.toStdString()) << text.toStdString();
+        ASSERT_EQ(fastPhrases.toStdString(), slowPhrases.toStdString()) << text.toStdString();
+        ASSERT_FALSE(fast.isEmpty()) << text.toStdString();
+        if (fast != text.trimmed()) ++changed;
+    }
+    // The inputs must exercise the removals, not pass through untouched.
+    EXPECT_GT(changed, 15000);
+}
+
+} // namespace
+} // namespace tallyrix
