@@ -209,12 +209,13 @@ QString splitDigitsFromLetters(const QString& t) {
     return out;
 }
 
-// Splits at "/", control characters also separating; an empty field between two slashes counts,
-// as does one after a final slash. Returns the number of fields; the first three are kept.
+// Splits at "/", control characters (NUL included) also separating; an empty field between two
+// slashes counts, as does one after a final slash. Returns the number of fields; the first three
+// are kept.
 int splitFields(const QString& t, std::array<QStringView, 3>& fields) {
     const QChar* p = t.constData();
     const QChar* const end = p + t.size();
-    auto isLow = [](const QChar* c) { return c->unicode() >= 1 && c->unicode() <= 0x20; };
+    auto isLow = [](const QChar* c) { return c->unicode() <= 0x20; };
     int count = 0;
     auto add = [&](QStringView f) {
         if (count < 3) fields[count] = f;
