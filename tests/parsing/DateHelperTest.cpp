@@ -1,5 +1,7 @@
 #include "parsing/DateHelper.h"
 
+#include "FixedDateEnvironment.h"
+
 #include "platform/Clock.h"
 #include "platform/Regional.h"
 
@@ -15,20 +17,11 @@ double ole(int y, int m, int d) {
     return QDate(1899, 12, 30).daysTo(QDate(y, m, d)) + 13.0 / 24.0;
 }
 
-// Every test starts in June 2024 on a month-first system with dots allowed as separators.
-class DateHelperTest : public ::testing::Test {
+class DateHelperTest : public FixedDateEnvironment {
 protected:
-    void SetUp() override {
-        TClock::SetNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-        TRegional::LoadFromLocale(QStringLiteral("en_US"));
-        TRegional::SetShortDatePattern(QStringLiteral("M/d/yyyy"));
-        TDateHelper::Initialize();
-    }
     void TearDown() override {
         detail::SetDatePatternPrecheck(true);
-        TClock::Reset();
-        TRegional::LoadFromLocale();
-        TDateHelper::Initialize();
+        FixedDateEnvironment::TearDown();
     }
 };
 

@@ -1,8 +1,6 @@
 #include "parsing/ParserCommons.h"
 
-#include "parsing/DateHelper.h"
-#include "platform/Clock.h"
-#include "platform/Regional.h"
+#include "FixedDateEnvironment.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -10,20 +8,12 @@
 namespace tallyrix {
 namespace {
 
-// The payee cleanup reads dates: every test runs on a month-first system in June 2024.
-class ParserCommonsTest : public ::testing::Test {
+// The payee cleanup reads dates.
+class ParserCommonsTest : public FixedDateEnvironment {
 protected:
-    void SetUp() override {
-        TClock::SetNow(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
-        TRegional::LoadFromLocale(QStringLiteral("en_US"));
-        TRegional::SetShortDatePattern(QStringLiteral("M/d/yyyy"));
-        TDateHelper::Initialize();
-    }
     void TearDown() override {
         detail::SetPayeePhrasePrecheck(true);
-        TClock::Reset();
-        TRegional::LoadFromLocale();
-        TDateHelper::Initialize();
+        FixedDateEnvironment::TearDown();
     }
 };
 
