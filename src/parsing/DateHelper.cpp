@@ -29,11 +29,40 @@ const QString kMonthKeywords = QStringLiteral(
 // punctuation and blanks are gone. Upper-casing never shortens a text, so a part that keeps more
 // than three characters after that removal cannot be one and is not handed to the matcher.
 bool isMonth(QStringView part) {
-    static const QString kIgnored = QStringLiteral(u"():/$\u20ac\u00a3\u00a5\u00c2\u2122\u00ae*&\\|.=-#'` ");
-    auto tooLong = [](QStringView text) {
+    // The characters the matcher drops from a value, and blanks.
+    auto ignored = [](char16_t c) {
+        switch (c) {
+        case u'(':
+        case u')':
+        case u':':
+        case u'/':
+        case u'$':
+        case u'\u20ac':
+        case u'\u00a3':
+        case u'\u00a5':
+        case u'\u00c2':
+        case u'\u2122':
+        case u'\u00ae':
+        case u'*':
+        case u'&':
+        case u'\\':
+        case u'|':
+        case u'.':
+        case u'=':
+        case u'-':
+        case u'#':
+        case u'\'':
+        case u'`':
+        case u' ':
+            return true;
+        default:
+            return false;
+        }
+    };
+    auto tooLong = [&](QStringView text) {
         int kept = 0;
         for (QChar c : text)
-            if (!kIgnored.contains(c) && ++kept > 3) return true;
+            if (!ignored(c.unicode()) && ++kept > 3) return true;
         return false;
     };
     // Without a foreign month word in it the part stays as it is.
@@ -533,7 +562,7 @@ bool TDateHelper::ConvertDate(const QString& s, double& aDate, const QString& aD
             const QString& notation = st.defaultFormats.at(i);
             bool same = true;
             for (int k = 0; k < 5 && same; ++k)
-                same = format.at(k).toLower() == notation.at(k);
+                same = QChar(asciiLower(format.at(k).unicode())) == notation.at(k);
             if (same) start = i;
         }
     }

@@ -123,6 +123,8 @@ const std::vector<PreparedMonthWord>& monthWords() {
 } // namespace
 
 bool detail::MonthWordPossible(std::uint64_t mask) {
+    // Every word holds an ASCII letter.
+    if ((mask & ((1ull << 26) - 1)) == 0) return false;
     for (const PreparedMonthWord& m : monthWords())
         if ((m.mask & ~mask) == 0) return true;
     return false;

@@ -93,6 +93,32 @@ consteval Pat P(std::u16string_view s) {
 }
 
 // The text being worked on, with the set of characters it holds.
+inline char16_t asciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+// Position of needle in text from "from" on, -1 when absent. A plain scan: the texts here are
+// cells of a few dozen characters, where it beats a general string search.
+inline qsizetype findIn(QStringView text, QStringView needle, qsizetype from = 0) {
+    const qsizetype n = text.size(), m = needle.size();
+    if (m == 0) return from <= n ? from : -1;
+    const char16_t first = needle[0].unicode();
+    for (qsizetype i = from; i + m <= n; ++i) {
+        if (text[i].unicode() != first) continue;
+        qsizetype k = 1;
+        while (k < m && text[i + k] == needle[k])
+            ++k;
+        if (k == m) return i;
+    }
+    return -1;
+}
+
+inline qsizetype findIn(QStringView text, char16_t c, qsizetype from = 0) {
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i].unicode() == c) return i;
+    return -1;
+}
+
 struct Work {
     QString w;
     std::uint64_t mask = 0;
@@ -106,41 +132,65 @@ struct Work {
     bool may(const Pat& p) const { return !g_precheck || (p.mask & ~mask) == 0; }
     // False only when the text certainly lacks c.
     bool mayHave(char16_t c) const { return !g_precheck || c >= 128 || (mask & kAsciiBits[c]) != 0; }
-    qsizetype indexOf(char16_t c, qsizetype from = 0) const {
-        return mayHave(c) ? w.indexOf(QChar(c), from) : -1;
-    }
+    qsizetype indexOf(char16_t c, qsizetype from = 0) const { return mayHave(c) ? findIn(w, c, from) : -1; }
     bool has(char16_t c) const { return indexOf(c) >= 0; }
-    qsizetype find(const Pat& p) const { return may(p) ? w.indexOf(p.view()) : -1; }
+    qsizetype find(const Pat& p) const { return may(p) ? findIn(w, p.view()) : -1; }
     bool contains(const Pat& p) const { return find(p) >= 0; }
+    // The pattern checks are small enough to inline; the edits themselves are not.
     void replaceFirst(const Pat& p, QStringView by) {
-        const qsizetype i = find(p);
-        if (i < 0) return;
-        w.replace(i, p.text.size(), by.data(), by.size());
-        refresh();
+        if (may(p)) replaceFirstFound(p.view(), by);
     }
     void removeFirst(const Pat& p) { replaceFirst(p, QStringView()); }
     void replaceAll(const Pat& p, QStringView by) {
-        const qsizetype first = find(p);
-        if (first < 0) return;
-        const QStringView pattern = p.view();
-        qsizetype count = 0;
-        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, i + pattern.size()))
-            ++count;
-        QString out(w.size() + count * (by.size() - pattern.size()), Qt::Uninitialized);
-        QChar* d = out.data();
+        if (may(p)) replaceAllFound(p.view(), by);
+    }
+    void removeAll(const Pat& p) { replaceAll(p, QStringView()); }
+
+    void replaceFirstFound(QStringView pattern, QStringView by);
+    void replaceAllFound(QStringView pattern, QStringView by);
+};
+
+[[gnu::noinline]] inline void Work::replaceFirstFound(QStringView pattern, QStringView by) {
+    const qsizetype i = findIn(w, pattern);
+    if (i < 0) return;
+    w.replace(i, pattern.size(), by.data(), by.size());
+    refresh();
+}
+
+[[gnu::noinline]] inline void Work::replaceAllFound(QStringView pattern, QStringView by) {
+    const qsizetype first = findIn(w, pattern);
+    if (first < 0) return;
+    if (by.size() <= pattern.size()) {
+        // Removals and same-length replacements shrink the text where it stands.
+        QChar* d = w.data() + first;
         const QChar* src = w.constData();
-        qsizetype last = 0;
-        for (qsizetype i = first; i >= 0; i = w.indexOf(pattern, last)) {
+        qsizetype last = first;
+        for (qsizetype i = first; i >= 0; i = findIn(w, pattern, last)) {
             d = std::copy(src + last, src + i, d);
             d = std::copy(by.begin(), by.end(), d);
             last = i + pattern.size();
         }
-        std::copy(src + last, src + w.size(), d);
-        w = std::move(out);
+        d = std::copy(src + last, src + w.size(), d);
+        w.truncate(d - w.constData());
         refresh();
+        return;
     }
-    void removeAll(const Pat& p) { replaceAll(p, QStringView()); }
-};
+    qsizetype count = 0;
+    for (qsizetype i = first; i >= 0; i = findIn(w, pattern, i + pattern.size()))
+        ++count;
+    QString out(w.size() + count * (by.size() - pattern.size()), Qt::Uninitialized);
+    QChar* d = out.data();
+    const QChar* src = w.constData();
+    qsizetype last = 0;
+    for (qsizetype i = first; i >= 0; i = findIn(w, pattern, last)) {
+        d = std::copy(src + last, src + i, d);
+        d = std::copy(by.begin(), by.end(), d);
+        last = i + pattern.size();
+    }
+    std::copy(src + last, src + w.size(), d);
+    w = std::move(out);
+    refresh();
+}
 
 // Upper case one character at a time, so that positions keep their meaning.
 inline QString upperSimple(const QString& s) {
