@@ -1,0 +1,562 @@
+#include "qbo/OFXParser.h"
+
+#include "model/ParsedAccount.h"
+#include "model/ParsedTransaction.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Regional.h"
+#include "qbo/OFXText.h"
+#include "qbo/OFXWriterState.h"
+#include "qbo/currencies.h"
+
+namespace tallyrix {
+
+using namespace ofxtext;
+using namespace ofxwriter;
+
+namespace {
+
+// Longest values OFX allows for the elements whose length the writer controls.
+constexpr qsizetype kNameLength = 32;
+constexpr qsizetype kCheckNumLength = 12;
+constexpr qsizetype kFitidLength = 255;
+// First cut of NAME and MEMO before the ASCII reduction, which may lengthen a text (ß -> ss).
+constexpr qsizetype kPreReductionLength = 255;
+// Characters of NAME that enter the deterministic reference.
+constexpr qsizetype kHashedNameLength = 30;
+
+constexpr std::uint8_t kCreditCardType = 2;
+constexpr std::uint8_t kInvestmentType = 4;
+
+// Aggregate names per statement kind, in the order of StatementKind.
+struct StatementNames {
+    QLatin1String messageSet, wrapper, statement, account, transactionList;
+};
+const StatementNames kStatementNames[] = {
+    {QLatin1String("BANKMSGSRSV1"), QLatin1String("STMTTRNRS"), QLatin1String("STMTRS"),
+     QLatin1String("BANKACCTFROM"), QLatin1String("BANKTRANLIST")},
+    {QLatin1String("CREDITCARDMSGSRSV1"), QLatin1String("CCSTMTTRNRS"), QLatin1String("CCSTMTRS"),
+     QLatin1String("CCACCTFROM"), QLatin1String("BANKTRANLIST")},
+    {QLatin1String("INVSTMTMSGSRSV1"), QLatin1String("INVSTMTTRNRS"), QLatin1String("INVSTMTRS"),
+     QLatin1String("INVACCTFROM"), QLatin1String("INVTRANLIST")},
+};
+
+// Header lines and bytes per encoding name; codePage 0 is the system's ANSI code page.
+struct EncodingInfo {
+    QLatin1String name, encodingLine, charsetLine;
+    int codePage;
+};
+const EncodingInfo kEncodings[] = {
+    {QLatin1String("Japanese"), QLatin1String("ENCODING:USASCII"), QLatin1String("CHARSET:932"),
+     TCodePage::Japanese932},
+    {QLatin1String("Hebrew"), QLatin1String("ENCODING:USASCII"), QLatin1String("CHARSET:1255"),
+     TCodePage::Windows1255},
+    {QLatin1String("Unicode"), QLatin1String("ENCODING:UTF-8"), QLatin1String("CHARSET:CSUNICODE"),
+     TCodePage::Utf8},
+};
+const EncodingInfo kWesternEncoding = {QLatin1String("Western"), QLatin1String("ENCODING:USASCII"),
+                                       QLatin1String("CHARSET:1252"), 0};
+
+const EncodingInfo& encodingInfo(const QString& name) {
+    for (const EncodingInfo& e : kEncodings)
+        if (name == e.name) return e;
+    return kWesternEncoding;
+}
+
+// OFX account-type words by account type code; codes not listed are CHECKING.
+struct AccountTypeWord {
+    std::uint8_t code;
+    QLatin1String word;
+};
+const AccountTypeWord kAccountTypeWords[] = {
+    {1, QLatin1String("CHECKING")},   {2, QLatin1String("CREDITCARD")}, {4, QLatin1String("INVESTMENT")},
+    {7, QLatin1String("CREDITLINE")}, {8, QLatin1String("SAVINGS")},
+};
+
+bool isWestern() {
+    return Settings().encoding == kWestern;
+}
+
+// The text of an element value. Leading and trailing blanks and control characters go. Inside,
+// a line break would split the element over two lines and "<" or ">" would open or close markup:
+// control characters become spaces and "<" and ">" are deleted. "&" followed by a letter or "#"
+// would start an entity reference, so every "&" is written as the reference "&amp;" that OFX
+// readers decode back to "&".
+QString elementValue(const QString& value) {
+    QString v = TrimControls(value);
+    bool plain = true;
+    for (QChar c : std::as_const(v))
+        if (c.unicode() < u' ' || c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('&')) {
+            plain = false;
+            break;
+        }
+    if (plain) return v;
+    QString cleaned;
+    cleaned.reserve(v.size());
+    for (QChar c : std::as_const(v)) {
+        if (c == QLatin1Char('<') || c == QLatin1Char('>')) continue;
+        cleaned += c.unicode() < u' ' ? QChar(u' ') : c;
+    }
+    cleaned = TrimControls(cleaned);
+    cleaned.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    return cleaned;
+}
+
+// --- Element helpers ----------------------------------------------------------------------------
+
+// The lines and tags of the transaction record, made once: a record is written for every row.
+const QString kStmtTrnStart = QStringLiteral("<STMTTRN>");
+const QString kStmtTrnEnd = QStringLiteral("</STMTTRN>");
+const QString kInvBankTranStart = QStringLiteral("<INVBANKTRAN>");
+const QString kInvBankTranEnd = QStringLiteral("</INVBANKTRAN>");
+const QString kTrnTypeTag = QStringLiteral("<TRNTYPE>");
+const QString kDtPostedTag = QStringLiteral("<DTPOSTED>");
+const QString kTrnAmtTag = QStringLiteral("<TRNAMT>");
+const QString kFitIdTag = QStringLiteral("<FITID>");
+const QString kCheckNumTag = QStringLiteral("<CHECKNUM>");
+const QString kNameTag = QStringLiteral("<NAME>");
+const QString kMemoTag = QStringLiteral("<MEMO>");
+const QString kSubAcctFundTag = QStringLiteral("<SUBACCTFUND>");
+
+void startTag(QStringList& lines, QLatin1String name) {
+    lines.append(QLatin1Char('<') + name + QLatin1Char('>'));
+}
+
+void endTag(QStringList& lines, QLatin1String name) {
+    lines.append(QLatin1String("</") + name + QLatin1Char('>'));
+}
+
+void element(QStringList& lines, QLatin1String name, const QString& value) {
+    TOFXParser::AddOFXTag(lines, QLatin1Char('<') + name + QLatin1Char('>'), value);
+}
+
+// The status aggregate of a successful response.
+void statusOk(QStringList& lines) {
+    startTag(lines, QLatin1String("STATUS"));
+    element(lines, QLatin1String("CODE"), QStringLiteral("0"));
+    element(lines, QLatin1String("SEVERITY"), QStringLiteral("INFO"));
+    element(lines, QLatin1String("MESSAGE"), QStringLiteral("OK"));
+    endTag(lines, QLatin1String("STATUS"));
+}
+
+bool hasAngleBrackets(const QString& s) {
+    return s.contains(QLatin1Char('<')) || s.contains(QLatin1Char('>'));
+}
+
+// Deletes every "<br>" (any letter case), then every ">" and "<".
+QString withoutTags(QString s) {
+    if (!hasAngleBrackets(s)) return s;
+    s.remove(QLatin1String("<br>"), Qt::CaseInsensitive);
+    s.remove(QLatin1Char('>'));
+    s.remove(QLatin1Char('<'));
+    return s;
+}
+
+// Upper-cases the letters a to z only.
+QString upperAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+    return s;
+}
+
+// --- Accounts -----------------------------------------------------------------------------------
+
+std::uint8_t writtenAccountType(const TParsedAccount* a) {
+    const std::uint8_t t = a ? a->FinalAccountType() : 0;
+    return t != 0 ? t : TParsedAccount::GetAccountType(Settings().defaultAccountType);
+}
+
+StatementKind statementKind(std::uint8_t type) {
+    if (type == kCreditCardType) return StatementKind::CreditCard;
+    if (type == kInvestmentType) return StatementKind::Investment;
+    return StatementKind::Bank;
+}
+
+const StatementNames& namesOf(StatementKind kind) {
+    return kStatementNames[static_cast<int>(kind)];
+}
+
+QString accountIdOf(const TParsedAccount* a) {
+    const WriterSettings& s = Settings();
+    QString id = a ? TrimControls(a->TargetAccountID()) : QString();
+    if (id.isEmpty()) id = TrimControls(a && !a->AccountID().isEmpty() ? a->AccountID() : s.defaultAccountID);
+    id.remove(QLatin1Char('-'));
+    id = TOFXParser::CleanAccountID(id);
+    if (id.isEmpty()) id = QStringLiteral("1");
+    return id.rightJustified(6, QLatin1Char('0'));
+}
+
+QString currencyOf(const TParsedAccount* a) {
+    const WriterSettings& s = Settings();
+    QString currency = a ? TrimControls(a->Currency()) : QString();
+    if (currency.isEmpty() || s.forceCurrency) currency = TrimControls(s.defaultCurrency);
+    // CURDEF is required: a blank currency setting must not leave the statement without one.
+    if (currency.isEmpty()) currency = kInitialCurrency;
+    return upperAscii(currency);
+}
+
+// --- Transactions -------------------------------------------------------------------------------
+
+// NAME or MEMO cut to limit: trimmed, cut, reduced to ASCII under "Western". The reduction can
+// lengthen a text, so under "Western" a first pass with a generous limit comes before the final one.
+QString fitText(const QString& s, qsizetype limit) {
+    const auto pass = [](const QString& text, qsizetype n) {
+        return TOFXParser::NormalizeASCII(CutAt(TrimControls(text), n));
+    };
+    return isWestern() ? pass(pass(s, kPreReductionLength), limit) : pass(s, limit);
+}
+
+// The reference of the source as FITID: trimmed and without "<" and ">". A reference longer than
+// OFX allows keeps its start and gets a hash of the whole, so that long references sharing a
+// start stay apart.
+QString sourceReference(const QString& reference) {
+    QString ref = TrimControls(reference);
+    if (hasAngleBrackets(ref)) {
+        ref.remove(QLatin1Char('<'));
+        ref.remove(QLatin1Char('>'));
+        ref = TrimControls(ref);
+    }
+    if (ref.size() > kFitidLength) {
+        const QByteArray utf8 = ref.toUtf8();
+        const QString hash = QString::number(Fnv1a32(utf8.constData(), utf8.size()));
+        ref = CutAt(ref, kFitidLength - 1 - hash.size()) + QLatin1Char('-') + hash;
+    }
+    return ref;
+}
+
+// "R" + FNV-1a of date (without zone suffix), amount text and the upper-cased start of the name.
+// The zone suffix stays out so that a daylight-saving change between two conversions of the same
+// statement does not change the reference.
+QString deterministicReference(const QString& dateDigits, const QString& amountText, const QString& name) {
+    const QByteArray input = (dateDigits + amountText + upperAscii(name.left(kHashedNameLength))).toUtf8();
+    return QLatin1Char('R') + QString::number(Fnv1a32(input.constData(), input.size()));
+}
+
+QString generatedReference() {
+    const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
+    const QDateTime now = TClock::Now();
+    return QLatin1Char('R') + TimestampDigits(now.date(), now.time()) + QString::number(counter);
+}
+
+// FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
+// use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
+// converting the same statement again gives the same FITIDs.
+QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
+    AccountFitids& seen = Document().fitids[account];
+    if (!seen.used.contains(fitid)) {
+        seen.used.insert(fitid);
+        return fitid;
+    }
+    int n = seen.nextSuffix.value(fitid, 2);
+    QString candidate;
+    do {
+        const QString suffix = QLatin1Char('-') + QString::number(n++);
+        candidate = CutAt(fitid, kFitidLength - suffix.size()) + suffix;
+    } while (seen.used.contains(candidate));
+    seen.nextSuffix.insert(fitid, n);
+    seen.used.insert(candidate);
+    return candidate;
+}
+
+bool hasCheckNumber(const TParsedTransaction* t) {
+    const QString& check = t->CheckNum();
+    if (check.isEmpty() || t->AccountType() == kCreditCardType) return false;
+    if (Settings().nonNumericChecks) return true;
+    bool ok = false;
+    const qlonglong n = check.toLongLong(&ok);
+    return ok && n != 0;
+}
+
+void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAccount* owner);
+
+// A split parent with separate split transactions: one record per part with a non-zero amount,
+// carrying the parent's date, its payee behind the part's category, and a memo.
+void writeSplitParts(QStringList& lines, TParsedTransaction* parent, const TParsedAccount* owner) {
+    for (TParsedTransaction* part : parent->Split()) {
+        part->SetDate(parent->Date());
+        part->SetMappedPayee(part->RawCategory() + QLatin1String("- ") + parent->MappedPayee());
+        if (part->RawMemo().isEmpty()) {
+            const QString category = part->RawCategory();
+            part->SetRawMemo(category.isEmpty() ? parent->RawMemo()
+                                                : category + QLatin1String(" - ") + parent->RawMemo());
+        }
+        part->SetMemo(part->RawMemo());
+        if (part->SplitAmount() != 0) writeTransaction(lines, part, owner);
+    }
+}
+
+void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAccount* owner) {
+    const WriterSettings& s = Settings();
+    if (t->SplitParent() && s.splitSeparate) {
+        writeSplitParts(lines, t, owner);
+        return;
+    }
+    const DocumentState& doc = Document();
+    // Inside an investment statement a bank-like record is wrapped as a cash transaction.
+    const bool investment = doc.statementOpen && doc.statementKind == StatementKind::Investment;
+
+    const double amount = t->SplitPart() ? t->SplitAmount() : t->Amount();
+    if (investment) lines.append(kInvBankTranStart);
+    lines.append(kStmtTrnStart);
+    const bool check = hasCheckNumber(t);
+    TOFXParser::TransactionItemToOFX(lines, kTrnTypeTag,
+                                     amount > 0 ? QStringLiteral("CREDIT")
+                                     : check    ? QStringLiteral("CHECK")
+                                                : QStringLiteral("DEBIT"));
+
+    QDate date;
+    QTime time;
+    if (t->Date() == 0 || !SplitOleDate(t->Date(), date, time)) {
+        const QDateTime now = TClock::Now();
+        date = now.date();
+        time = now.time();
+    }
+    const QString dateDigits = DateTimeDigits(date, time);
+    TOFXParser::TransactionItemToOFX(lines, kDtPostedTag, dateDigits + TOFXParser::OFXZoneSuffix());
+    const QString amountText = TOFXParser::OFXAmountToStr(amount);
+    TOFXParser::TransactionItemToOFX(lines, kTrnAmtTag, amountText);
+
+    QString name = withoutTags(t->MappedPayee());
+    QString memo = withoutTags(t->Memo());
+    if (hasAngleBrackets(t->CheckNum())) t->SetCheckNum(withoutTags(t->CheckNum()));
+    name = fitText(name, kNameLength);
+    memo = fitText(memo, s.memoLimit);
+    name.replace(QLatin1Char('&'), QLatin1Char(' '));
+    memo.replace(QLatin1Char('&'), QLatin1Char(' '));
+    memo = TrimControls(QString(memo + QLatin1Char(' ') + t->Reference2()));
+
+    // A reference that is blank once cleaned would leave the record without its required FITID.
+    QString fitid = sourceReference(t->Reference());
+    if (fitid.isEmpty())
+        fitid = s.deterministicReference ? deterministicReference(dateDigits, amountText, name)
+                                         : generatedReference();
+    TOFXParser::TransactionItemToOFX(lines, kFitIdTag,
+                                     uniqueFitid(owner ? owner : doc.statementAccount, fitid));
+    if (check) TOFXParser::TransactionItemToOFX(lines, kCheckNumTag, CutAt(t->CheckNum(), kCheckNumLength));
+    TOFXParser::TransactionItemToOFX(lines, kNameTag, name);
+    TOFXParser::TransactionItemToOFX(lines, kMemoTag, memo);
+    lines.append(kStmtTrnEnd);
+    if (investment) {
+        TOFXParser::AddOFXTag(lines, kSubAcctFundTag, QStringLiteral("CASH"));
+        lines.append(kInvBankTranEnd);
+    }
+}
+
+} // namespace
+
+// --- Document -----------------------------------------------------------------------------------
+
+void TOFXParser::AddOFXHeader(QStringList& OFXLines, const QString& INTUBID) {
+    Document() = DocumentState{};
+    Document().zoneSuffix = OFXZoneSuffix();
+    const EncodingInfo& enc = encodingInfo(Settings().encoding);
+    OFXLines << QStringLiteral("OFXHEADER:100") << QStringLiteral("DATA:OFXSGML")
+             << QStringLiteral("VERSION:102") << QStringLiteral("SECURITY:NONE") << enc.encodingLine
+             << enc.charsetLine << QStringLiteral("COMPRESSION:NONE") << QStringLiteral("OLDFILEUID:NONE")
+             << QStringLiteral("NEWFILEUID:NONE") << QString();
+    startTag(OFXLines, QLatin1String("OFX"));
+    startTag(OFXLines, QLatin1String("SIGNONMSGSRSV1"));
+    startTag(OFXLines, QLatin1String("SONRS"));
+    statusOk(OFXLines);
+    element(OFXLines, QLatin1String("DTSERVER"), OFXDateToStr(0));
+    element(OFXLines, QLatin1String("LANGUAGE"), QStringLiteral("ENG"));
+    element(OFXLines, QLatin1String("INTU.BID"), INTUBID);
+    endTag(OFXLines, QLatin1String("SONRS"));
+    endTag(OFXLines, QLatin1String("SIGNONMSGSRSV1"));
+}
+
+void TOFXParser::AddAccountTypeHeader(QStringList& OFXLines, const TParsedAccount* A) {
+    startTag(OFXLines, namesOf(statementKind(writtenAccountType(A))).messageSet);
+}
+
+void TOFXParser::AddAccountTypeFooter(QStringList& OFXLines, const TParsedAccount* A) {
+    endTag(OFXLines, namesOf(statementKind(writtenAccountType(A))).messageSet);
+}
+
+void TOFXParser::AddAccountHeader(QStringList& OFXLines, const TParsedAccount* A) {
+    const WriterSettings& s = Settings();
+    const std::uint8_t type = writtenAccountType(A);
+    const StatementKind kind = statementKind(type);
+    const StatementNames& names = namesOf(kind);
+    const double minDate = A ? A->MinDate() : 0;
+    const double maxDate = A ? A->MaxDate() : 0;
+
+    startTag(OFXLines, names.wrapper);
+    element(OFXLines, QLatin1String("TRNUID"), QStringLiteral("0"));
+    statusOk(OFXLines);
+    startTag(OFXLines, names.statement);
+    if (kind == StatementKind::Investment) element(OFXLines, QLatin1String("DTASOF"), OFXDateToStr(maxDate));
+    element(OFXLines, QLatin1String("CURDEF"), currencyOf(A));
+    startTag(OFXLines, names.account);
+    if (kind == StatementKind::Bank) {
+        element(OFXLines, QLatin1String("BANKID"), s.defaultBankID.rightJustified(9, QLatin1Char('0')));
+        element(OFXLines, QLatin1String("BRANCHID"), s.branchID);
+    } else if (kind == StatementKind::Investment) {
+        element(OFXLines, QLatin1String("BROKERID"), QStringLiteral("1"));
+    }
+    element(OFXLines, QLatin1String("ACCTID"), accountIdOf(A));
+    if (kind == StatementKind::Bank)
+        element(OFXLines, QLatin1String("ACCTTYPE"),
+                type == 7   ? QStringLiteral("CREDITLINE")
+                : type == 8 ? QStringLiteral("SAVINGS")
+                            : QStringLiteral("CHECKING"));
+    endTag(OFXLines, names.account);
+    startTag(OFXLines, names.transactionList);
+    element(OFXLines, QLatin1String("DTSTART"), OFXDateToStr(minDate));
+    element(OFXLines, QLatin1String("DTEND"), OFXDateToStr(maxDate));
+
+    DocumentState& doc = Document();
+    doc.statementAccount = A;
+    doc.statementOpen = true;
+    doc.statementKind = kind;
+}
+
+void TOFXParser::AddAccountFooter(QStringList& OFXLines, const TParsedAccount* A) {
+    const WriterSettings& s = Settings();
+    const StatementKind kind = statementKind(writtenAccountType(A));
+    const StatementNames& names = namesOf(kind);
+    endTag(OFXLines, names.transactionList);
+    if (kind != StatementKind::Investment) {
+        const double balance = s.balanceGiven && s.balance != 0 ? s.balance : A ? A->Balance() : 0;
+        startTag(OFXLines, QLatin1String("LEDGERBAL"));
+        element(OFXLines, QLatin1String("BALAMT"), OFXAmountToStr(balance));
+        element(OFXLines, QLatin1String("DTASOF"), OFXDateToStr(A ? A->MaxDate() : 0));
+        endTag(OFXLines, QLatin1String("LEDGERBAL"));
+    }
+    endTag(OFXLines, names.statement);
+    endTag(OFXLines, names.wrapper);
+    Document().statementOpen = false;
+}
+
+void TOFXParser::AddTransaction(QStringList& OFXLines, TParsedTransaction* T) {
+    if (T) writeTransaction(OFXLines, T, T->Account());
+}
+
+void TOFXParser::OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities) {
+    // The saving code passes no securities; the list aggregate is written empty.
+    Q_UNUSED(LSecurities);
+    startTag(OFXLines, QLatin1String("SECLISTMSGSRSV1"));
+    startTag(OFXLines, QLatin1String("SECLIST"));
+    endTag(OFXLines, QLatin1String("SECLIST"));
+    endTag(OFXLines, QLatin1String("SECLISTMSGSRSV1"));
+}
+
+void TOFXParser::AddOFXFooter(QStringList& OFXLines) {
+    endTag(OFXLines, QLatin1String("OFX"));
+    Document().zoneSuffix.clear();
+}
+
+QByteArray TOFXParser::EncodeDocument(const QStringList& lines, const QString& encodingName) {
+    int codePage = encodingInfo(encodingName).codePage;
+    if (codePage == 0) codePage = TCodePage::SystemAnsi();
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    QByteArray out = TCodePage::ByteOrderMark(codePage);
+    out.reserve(out.size() + size + size / 8);
+    // Whole lines are encoded a chunk at a time, so that a large document needs no second copy
+    // of its text; no character is ever split, since every line ends with CR LF.
+    constexpr qsizetype kChunk = 1 << 16;
+    QString chunk;
+    chunk.reserve(kChunk + 256);
+    for (const QString& line : lines) {
+        chunk += line;
+        chunk += QLatin1String("\r\n");
+        if (chunk.size() >= kChunk) {
+            out += TCodePage::Encode(chunk, codePage);
+            chunk.resize(0); // keeps the capacity
+        }
+    }
+    if (!chunk.isEmpty()) out += TCodePage::Encode(chunk, codePage);
+    return out;
+}
+
+// --- Elements -----------------------------------------------------------------------------------
+
+void TOFXParser::AddOFXTag(QStringList& OFXLines, const QString& OFXTag, const QString& value,
+                           bool CloseThisTag) {
+    const QString v = elementValue(value);
+    if (v.isEmpty()) return;
+    QString line;
+    line.reserve(OFXTag.size() + v.size() + (CloseThisTag ? OFXTag.size() + 1 : 0));
+    line += OFXTag;
+    line += v;
+    if (CloseThisTag) {
+        line += QLatin1String("</");
+        line += QStringView(OFXTag).mid(1);
+    }
+    OFXLines.append(line);
+}
+
+void TOFXParser::TransactionItemToOFX(QStringList& OFXLines, const QString& OFXType,
+                                      const QString& OFXValue) {
+    // AddOFXTag trims the value and deletes "<" and ">" from it.
+    AddOFXTag(OFXLines, OFXType, OFXValue, false);
+}
+
+QString TOFXParser::OFXDateToStr(double d, const QString& ADateFormat) {
+    QDate date;
+    QTime time;
+    if (d == 0 || !SplitOleDate(d, date, time)) {
+        const QDateTime now = TClock::Now();
+        date = now.date();
+        time = now.time();
+    }
+    const QString body =
+        ADateFormat.isEmpty() ? DateTimeDigits(date, time) : QDateTime(date, time).toString(ADateFormat);
+    return body + OFXZoneSuffix();
+}
+
+QString TOFXParser::OFXZoneSuffix() {
+    const QString& fixed = Document().zoneSuffix;
+    if (!fixed.isEmpty()) return fixed;
+    int hours = TClock::UtcOffsetSeconds() / 3600; // truncates toward zero: -3:30 gives -3
+    if (hours > 12) hours = 12;
+    return QLatin1Char('[') + QString::number(hours) + QLatin1Char(']');
+}
+
+QString TOFXParser::OFXAmountToStr(double amount) {
+    const QChar separator = Settings().decimalSeparator;
+    return FormatAmount(amount, separator.isNull() ? TRegional::DecimalSeparator() : separator);
+}
+
+QString TOFXParser::NormalizeASCII(const QString& s) {
+    if (!isWestern()) return s;
+    bool ascii = true, controls = false;
+    for (QChar c : s) {
+        ascii = ascii && c.unicode() < 0x80;
+        controls = controls || c.unicode() < u' ';
+    }
+    if (ascii && !controls) return s;
+    QString out = ascii
+                      ? s
+                      : TCodePage::Decode(
+                            TCodePage::Encode(TCodePage::Decode(TCodePage::Encode(s, TCodePage::Windows1252),
+                                                                TCodePage::Windows1252),
+                                              TCodePage::UsAscii),
+                            TCodePage::UsAscii);
+    for (QChar& c : out)
+        if (c.unicode() < u' ') c = QChar(u' ');
+    return out;
+}
+
+QString TOFXParser::CleanAccountID(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out += c;
+    return out;
+}
+
+QString TOFXParser::OFXAccountType(const QString& RawAccountType) {
+    const std::uint8_t code = TParsedAccount::GetAccountType(RawAccountType);
+    for (const AccountTypeWord& w : kAccountTypeWords)
+        if (w.code == code) return w.word;
+    return QStringLiteral("CHECKING");
+}
+
+void TOFXParser::FillCurrencies(QStringList& list) {
+    FillCurrencyCodes(list);
+}
+
+} // namespace tallyrix

@@ -1,0 +1,797 @@
+#include "OFXTestSupport.h"
+
+#include "platform/CodePage.h"
+#include "qbo/OFXText.h"
+
+#include <limits>
+
+namespace tallyrix {
+namespace {
+
+using namespace ofxtest;
+
+// The date text of a day at 13:00 under the fixed offset of the tests.
+QString Posted(int y, int m, int d) {
+    return QString::asprintf("%04d%02d%02d130000.000[-5]", y, m, d);
+}
+
+const QString kNowText = QStringLiteral("20240305140709.000[-5]");
+
+// FNV-1a written out independently of the writer, to check what the writer hashes.
+QString ExpectedHashReference(const QString& input) {
+    std::uint32_t h = 2166136261u;
+    for (char c : input.toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h = static_cast<std::uint32_t>(static_cast<std::uint64_t>(h) * 16777619u);
+    }
+    return QStringLiteral("R%1").arg(h);
+}
+
+// The lines of one transaction record written alone.
+QStringList Record(TParsedTransaction* t) {
+    QStringList lines;
+    TOFXParser::AddTransaction(lines, t);
+    return lines;
+}
+
+class OFXParserTest : public WriterTest {};
+
+// --- Header and statements ----------------------------------------------------------------------
+
+TEST_F(OFXParserTest, HeaderBlockForWestern) {
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, QStringLiteral(" 3000 "));
+    const QStringList expected = {
+        "OFXHEADER:100",
+        "DATA:OFXSGML",
+        "VERSION:102",
+        "SECURITY:NONE",
+        "ENCODING:USASCII",
+        "CHARSET:1252",
+        "COMPRESSION:NONE",
+        "OLDFILEUID:NONE",
+        "NEWFILEUID:NONE",
+        "",
+        "<OFX>",
+        "<SIGNONMSGSRSV1>",
+        "<SONRS>",
+        "<STATUS>",
+        "<CODE>0",
+        "<SEVERITY>INFO",
+        "<MESSAGE>OK",
+        "</STATUS>",
+        "<DTSERVER>" + kNowText,
+        "<LANGUAGE>ENG",
+        "<INTU.BID>3000",
+        "</SONRS>",
+        "</SIGNONMSGSRSV1>",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(OFXParserTest, HeaderNamesTheEncodingAndLeavesOutABlankBankIdentifier) {
+    struct Case {
+        const char* encoding;
+        const char* encodingLine;
+        const char* charsetLine;
+    };
+    const Case cases[] = {
+        {"Western", "ENCODING:USASCII", "CHARSET:1252"}, {"Unicode", "ENCODING:UTF-8", "CHARSET:CSUNICODE"},
+        {"Hebrew", "ENCODING:USASCII", "CHARSET:1255"},  {"Japanese", "ENCODING:USASCII", "CHARSET:932"},
+        {"Klingon", "ENCODING:USASCII", "CHARSET:1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        TOFXParser::SetEncoding(c.encoding);
+        QStringList lines;
+        TOFXParser::AddOFXHeader(lines, QStringLiteral("  "));
+        ASSERT_EQ(lines.size(), 22);
+        EXPECT_EQ(lines[4], c.encodingLine);
+        EXPECT_EQ(lines[5], c.charsetLine);
+        EXPECT_EQ(lines[19], "<LANGUAGE>ENG");
+        EXPECT_EQ(lines[20], "</SONRS>");
+    }
+}
+
+TEST_F(OFXParserTest, StatementOpeningAndClosingPerKind) {
+    TParsedAccount* bank = Account("12-34", 1, "eur");
+    Row(bank, Ole(2024, 1, 2), -1, "a");
+    Row(bank, Ole(2024, 1, 9), -1, "b");
+    bank->SetBalance(250.5);
+    TParsedAccount* card = Account("4111-1111", 2);
+    Row(card, Ole(2024, 2, 1), -1, "c");
+    TParsedAccount* broker = Account("77", 4);
+    Row(broker, Ole(2024, 2, 3), 5, "d");
+    TOFXParser::SetBranchID(QStringLiteral(" 0042 "));
+
+    struct Case {
+        const char* name;
+        TParsedAccount* account;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"bank",
+         bank,
+         {"<BANKMSGSRSV1>",
+          "<STMTTRNRS>",
+          "<TRNUID>0",
+          "<STATUS>",
+          "<CODE>0",
+          "<SEVERITY>INFO",
+          "<MESSAGE>OK",
+          "</STATUS>",
+          "<STMTRS>",
+          "<CURDEF>EUR",
+          "<BANKACCTFROM>",
+          "<BANKID>122000661",
+          "<BRANCHID>0042",
+          "<ACCTID>001234",
+          "<ACCTTYPE>CHECKING",
+          "</BANKACCTFROM>",
+          "<BANKTRANLIST>",
+          "<DTSTART>" + Posted(2024, 1, 2),
+          "<DTEND>" + Posted(2024, 1, 9),
+          "</BANKTRANLIST>",
+          "<LEDGERBAL>",
+          "<BALAMT>250.50",
+          "<DTASOF>" + Posted(2024, 1, 9),
+          "</LEDGERBAL>",
+          "</STMTRS>",
+          "</STMTTRNRS>",
+          "</BANKMSGSRSV1>"}},
+        {"credit card",
+         card,
+         {"<CREDITCARDMSGSRSV1>",
+          "<CCSTMTTRNRS>",
+          "<TRNUID>0",
+          "<STATUS>",
+          "<CODE>0",
+          "<SEVERITY>INFO",
+          "<MESSAGE>OK",
+          "</STATUS>",
+          "<CCSTMTRS>",
+          "<CURDEF>USD",
+          "<CCACCTFROM>",
+          "<ACCTID>41111111",
+          "</CCACCTFROM>",
+          "<BANKTRANLIST>",
+          "<DTSTART>" + Posted(2024, 2, 1),
+          "<DTEND>" + Posted(2024, 2, 1),
+          "</BANKTRANLIST>",
+          "<LEDGERBAL>",
+          "<BALAMT>0.00",
+          "<DTASOF>" + Posted(2024, 2, 1),
+          "</LEDGERBAL>",
+          "</CCSTMTRS>",
+          "</CCSTMTTRNRS>",
+          "</CREDITCARDMSGSRSV1>"}},
+        {"investment",
+         broker,
+         {"<INVSTMTMSGSRSV1>",
+          "<INVSTMTTRNRS>",
+          "<TRNUID>0",
+          "<STATUS>",
+          "<CODE>0",
+          "<SEVERITY>INFO",
+          "<MESSAGE>OK",
+          "</STATUS>",
+          "<INVSTMTRS>",
+          "<DTASOF>" + Posted(2024, 2, 3),
+          "<CURDEF>USD",
+          "<INVACCTFROM>",
+          "<BROKERID>1",
+          "<ACCTID>000077",
+          "</INVACCTFROM>",
+          "<INVTRANLIST>",
+          "<DTSTART>" + Posted(2024, 2, 3),
+          "<DTEND>" + Posted(2024, 2, 3),
+          "</INVTRANLIST>",
+          "</INVSTMTRS>",
+          "</INVSTMTTRNRS>",
+          "</INVSTMTMSGSRSV1>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        TOFXParser::AddAccountTypeHeader(lines, c.account);
+        TOFXParser::AddAccountHeader(lines, c.account);
+        TOFXParser::AddAccountFooter(lines, c.account);
+        TOFXParser::AddAccountTypeFooter(lines, c.account);
+        EXPECT_EQ(lines, c.expected);
+    }
+}
+
+TEST_F(OFXParserTest, TheMappedTypeChoosesTheStatement) {
+    struct Case {
+        const char* name;
+        std::uint8_t ownType;
+        const char* target;
+        const char* messageSet;
+        const char* acctType; // empty: no ACCTTYPE line (not a bank statement)
+    };
+    const Case cases[] = {
+        {"unknown mapped to credit card", 0, "CREDITCARD", "<CREDITCARDMSGSRSV1>", ""},
+        {"unknown mapped to savings", 0, "SAVINGS", "<BANKMSGSRSV1>", "SAVINGS"},
+        {"unknown mapped to checking", 0, "CHECKING", "<BANKMSGSRSV1>", "CHECKING"},
+        {"unknown without mapping uses the default type", 0, "", "<BANKMSGSRSV1>", "CHECKING"},
+        {"credit line", 7, "", "<BANKMSGSRSV1>", "CREDITLINE"},
+        {"cash is a bank statement", 3, "", "<BANKMSGSRSV1>", "CHECKING"},
+        {"credit card mapped to checking", 2, "CHECKING", "<BANKMSGSRSV1>", "CHECKING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TParsedAccount* a = Account("1", c.ownType);
+        a->SetTargetAccountRawType(c.target);
+        QStringList lines;
+        TOFXParser::AddAccountTypeHeader(lines, a);
+        TOFXParser::AddAccountHeader(lines, a);
+        EXPECT_EQ(lines.first(), c.messageSet);
+        EXPECT_EQ(Values(lines, "ACCTTYPE").join(','), c.acctType);
+        EXPECT_EQ(Values(lines, "BANKID").isEmpty(), QString(c.acctType).isEmpty());
+    }
+}
+
+TEST_F(OFXParserTest, AccountAndBankIdentifiers) {
+    struct Case {
+        const char* name;
+        const char* accountId;
+        const char* targetId;
+        const char* bankIdSetting;
+        const char* acctid;
+        const char* bankid;
+    };
+    const Case cases[] = {
+        {"dash removed and padded", "12-34", "", "5", "001234", "000000005"},
+        {"no digits", "ABC", "", "", "000001", "122000661"},
+        {"no identifier at all uses the default", "", "", " ", "10000001", "122000661"},
+        {"target wins, trimmed", "555", "  98-7 ", "123456789", "000987", "123456789"},
+        {"blank target falls back", "4321", "   ", "0123456789", "004321", "0123456789"},
+        {"digits only from an IBAN", "DE44 5001 0517", "", "12", "4450010517", "000000012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOFXParser::SetDefaultBankID(c.bankIdSetting);
+        TParsedAccount* a = Account(c.accountId, 1);
+        a->SetTargetAccountID(c.targetId);
+        QStringList lines;
+        TOFXParser::AddAccountHeader(lines, a);
+        EXPECT_EQ(Values(lines, "ACCTID"), QStringList{c.acctid});
+        EXPECT_EQ(Values(lines, "BANKID"), QStringList{c.bankid});
+    }
+    TOFXParser::SetDefaultBankID(QStringLiteral("  "));
+    EXPECT_EQ(TOFXParser::GetDefaultBankID(), "122000661");
+}
+
+TEST_F(OFXParserTest, CurrencyOfTheStatement) {
+    struct Case {
+        const char* name;
+        const char* accountCurrency;
+        bool force;
+        const char* setting;
+        const char* curdef;
+    };
+    const Case cases[] = {
+        {"account currency upper-cased", "cad", false, "USD", "CAD"},
+        {"none on the account", "", false, "gbp", "GBP"},
+        {"blank on the account", "  ", false, "EUR", "EUR"},
+        {"forced", "CAD", true, "chf", "CHF"},
+        {"blank setting still declares one", "", false, "", "USD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOFXParser::SetForceCurrency(c.force, c.setting);
+        TParsedAccount* a = Account("1", 1, c.accountCurrency);
+        QStringList lines;
+        TOFXParser::AddAccountHeader(lines, a);
+        EXPECT_EQ(Values(lines, "CURDEF"), QStringList{c.curdef});
+    }
+}
+
+TEST_F(OFXParserTest, LedgerBalanceUsesTheEnteredBalanceUnlessZero) {
+    TParsedAccount* a = Account("1", 1);
+    a->SetBalance(-75.255);
+    const auto balance = [&] {
+        QStringList lines;
+        TOFXParser::AddAccountFooter(lines, a);
+        return Values(lines, "BALAMT");
+    };
+    EXPECT_EQ(balance(), QStringList{"-75.26"});
+    TOFXParser::SetBalance(1234.5);
+    EXPECT_EQ(balance(), QStringList{"1234.50"});
+    TOFXParser::SetBalance(0);
+    EXPECT_EQ(balance(), QStringList{"-75.26"});
+}
+
+TEST_F(OFXParserTest, SecurityListAndFooter) {
+    QStringList lines;
+    TOFXParser::OFXSecurities(lines, {});
+    TOFXParser::AddOFXFooter(lines);
+    EXPECT_EQ(lines,
+              (QStringList{"<SECLISTMSGSRSV1>", "<SECLIST>", "</SECLIST>", "</SECLISTMSGSRSV1>", "</OFX>"}));
+}
+
+// --- Transaction records ------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, RecordWithEveryElement) {
+    TParsedTransaction* t =
+        Row(Account("1", 1), Ole(2024, 1, 2), -42.1, "  Hardware & Co  ", "Paint<br>brushes", " <1001> ");
+    t->SetReference(QStringLiteral(" TX-77 "));
+    t->SetReference2(QStringLiteral("inv 9"));
+    const QStringList expected = {
+        "<STMTTRN>",
+        "<TRNTYPE>CHECK",
+        "<DTPOSTED>" + Posted(2024, 1, 2),
+        "<TRNAMT>-42.10",
+        "<FITID>TX-77",
+        "<CHECKNUM>1001",
+        "<NAME>Hardware   Co",
+        "<MEMO>Paintbrushes inv 9",
+        "</STMTTRN>",
+    };
+    EXPECT_EQ(Record(t), expected);
+    EXPECT_EQ(t->CheckNum(), " 1001 "); // the cleaned check number is kept
+}
+
+TEST_F(OFXParserTest, EmptyValuesWriteNoElement) {
+    TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), 5, "   ", "", "");
+    t->SetReference(QStringLiteral("X1"));
+    EXPECT_EQ(Record(t), (QStringList{"<STMTTRN>", "<TRNTYPE>CREDIT", "<DTPOSTED>" + Posted(2024, 1, 2),
+                                      "<TRNAMT>5.00", "<FITID>X1", "</STMTTRN>"}));
+}
+
+TEST_F(OFXParserTest, CheckNumberRule) {
+    struct Case {
+        const char* name;
+        double amount;
+        const char* check;
+        std::uint8_t accountType;
+        bool nonNumeric;
+        const char* trnType;
+        const char* checkNum; // empty: no CHECKNUM line
+    };
+    const Case cases[] = {
+        {"debit with check", -10, "101", 1, true, "CHECK", "101"},
+        {"zero amount with check", 0, "102", 1, true, "CHECK", "102"},
+        {"credit keeps its check number", 10, "103", 1, true, "CREDIT", "103"},
+        {"debit without check", -10, "", 1, true, "DEBIT", ""},
+        {"credit card: neither CHECK nor CHECKNUM", -10, "104", 2, true, "DEBIT", ""},
+        {"non-numeric allowed", -10, "A-7", 1, true, "CHECK", "A-7"},
+        {"non-numeric refused", -10, "A-7", 1, false, "DEBIT", ""},
+        {"zero refused", -10, "0", 1, false, "DEBIT", ""},
+        {"numeric accepted", -10, "0105", 1, false, "CHECK", "0105"},
+        {"cut to twelve characters", -10, "1234567890123456", 1, true, "CHECK", "123456789012"},
+        {"tiny debit rounds to zero but stays a check", -0.001, "106", 1, true, "CHECK", "106"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOFXParser::SetNonNumericChecks(c.nonNumeric);
+        TParsedTransaction* t = Row(Account("1", c.accountType), Ole(2024, 1, 2), c.amount, "p", "", c.check);
+        const QStringList lines = Record(t);
+        EXPECT_EQ(Values(lines, "TRNTYPE"), QStringList{c.trnType});
+        EXPECT_EQ(Values(lines, "CHECKNUM").join(','), c.checkNum);
+    }
+}
+
+TEST_F(OFXParserTest, SplitPartsAreWrittenInsteadOfTheParent) {
+    TParsedTransaction* parent = Row(Account("1", 1), Ole(2024, 1, 2), -7, "Shell", "card 1");
+    parent->SetRawMemo(QStringLiteral("card 1"));
+    const double amounts[] = {10, 0, -3};
+    const char* categories[] = {"Fuel", "Snacks", "Wash"};
+    for (int k = 0; k < 3; ++k) {
+        auto* part = new TParsedTransaction;
+        part->SetRawCategory(categories[k]);
+        part->SetSplitAmount(amounts[k]);
+        if (k == 2) part->SetRawMemo(QStringLiteral("own memo"));
+        parent->AddSplitTransaction(part);
+    }
+    TOFXParser::SetDeterministicReference(true);
+    const QStringList lines = Record(parent);
+    EXPECT_EQ(lines.count("<STMTTRN>"), 2);
+    EXPECT_EQ(Values(lines, "TRNAMT"), (QStringList{"10.00", "-3.00"}));
+    EXPECT_EQ(Values(lines, "TRNTYPE"), (QStringList{"CREDIT", "DEBIT"}));
+    EXPECT_EQ(Values(lines, "DTPOSTED"), (QStringList{Posted(2024, 1, 2), Posted(2024, 1, 2)}));
+    EXPECT_EQ(Values(lines, "NAME"), (QStringList{"Fuel /- Shell", "Wash /- Shell"}));
+    EXPECT_EQ(Values(lines, "MEMO"), (QStringList{"Fuel / - card 1", "own memo"}));
+    // The skipped part was prepared all the same.
+    EXPECT_EQ(parent->Split()[1]->MappedPayee(), "Snacks /- Shell");
+    EXPECT_EQ(parent->Split()[1]->Date(), parent->Date());
+
+    TOFXParser::MakeSplitTransactionsSeparate(false);
+    const QStringList whole = Record(parent);
+    EXPECT_EQ(Values(whole, "TRNAMT"), QStringList{"-7.00"});
+    EXPECT_EQ(Values(whole, "NAME"), QStringList{"Shell"});
+}
+
+TEST_F(OFXParserTest, NameAndMemoLimits) {
+    TOFXParser::SetEncoding("Unicode");
+    const QString payee40 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789WXYZ");
+    const QString memo200 = QString(200, QChar(u'm'));
+    struct Case {
+        const char* name;
+        QString payee, memo, reference2;
+        QString expectedName, expectedMemo;
+    };
+    const Case cases[] = {
+        {"payee of 40 gives its first 32", payee40, "", "", payee40.left(32), ""},
+        {"cut payee is trimmed again", "Thirty-one characters long text and more", "", "",
+         "Thirty-one characters long text", ""},
+        {"memo of 200 gives 155 and the second reference", "p", memo200, "REF-2", "p",
+         memo200.left(155) + " REF-2"},
+        {"second reference alone", "p", "", " R2 ", "p", "R2"},
+        {"tags removed", "p", "Line1<br>Line2<BR><b>", "", "p", "Line1Line2b"},
+        {"a cut never splits a surrogate pair", QString(31, QChar(u'x')) + QStringLiteral("\U0001F600z"), "",
+         "", QString(31, QChar(u'x')), ""},
+        {"control characters inside become spaces", "a\tb", "one\r\ntwo", "", "a b", "one  two"},
+        {"ampersand in the second reference is escaped", "p", "m", "A&B", "p", "m A&amp;B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), -1, c.payee, c.memo);
+        t->SetReference2(c.reference2);
+        const QStringList lines = Record(t);
+        EXPECT_EQ(Values(lines, "NAME").join('|'), c.expectedName);
+        EXPECT_EQ(Values(lines, "MEMO").join('|'), c.expectedMemo);
+    }
+}
+
+TEST_F(OFXParserTest, AmpersandAndAsciiReductionByEncoding) {
+    struct Case {
+        const char* encoding;
+        QString text;
+        QString name, memo;
+    };
+    const Case cases[] = {
+        {"Western", QStringLiteral("Café & Bar"), QStringLiteral("Cafe   Bar"), QStringLiteral("Cafe   Bar")},
+        {"Unicode", QStringLiteral("Café & Bar"), QStringLiteral("Café   Bar"), QStringLiteral("Café   Bar")},
+        {"Western", QStringLiteral("Ñandú Straße Œuvre"), QStringLiteral("Nandu Strasse OEuvre"),
+         QStringLiteral("Nandu Strasse OEuvre")},
+        {"Western", QStringLiteral("日本"), QStringLiteral("??"), QStringLiteral("??")},
+        {"Hebrew", QStringLiteral("שלום"), QStringLiteral("שלום"), QStringLiteral("שלום")},
+        // ß grows to "ss" in the reduction; the final cut still keeps 32 characters of NAME.
+        {"Western", QString(20, QChar(u'ß')), QString(32, QChar(u's')), QString(40, QChar(u's'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding + std::string(" ") + c.text.toStdString());
+        TOFXParser::SetEncoding(c.encoding);
+        TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), -1, c.text, c.text);
+        const QStringList lines = Record(t);
+        EXPECT_EQ(Values(lines, "NAME"), QStringList{c.name});
+        EXPECT_EQ(Values(lines, "MEMO"), QStringList{c.memo});
+    }
+}
+
+// --- References ---------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, ReferenceFromTheSource) {
+    struct Case {
+        const char* name;
+        QString reference;
+        QString expected;
+    };
+    const QString long300 = QString(300, QChar(u'7'));
+    const QByteArray long300Bytes = long300.toUtf8();
+    const QString long300Hash =
+        QString::number(ofxtext::Fnv1a32(long300Bytes.constData(), long300Bytes.size()));
+    const Case cases[] = {
+        {"trimmed, brackets deleted", QStringLiteral("  <AB-1>  "), QStringLiteral("AB-1")},
+        {"ampersand escaped", QStringLiteral("A&B"), QStringLiteral("A&amp;B")},
+        {"too long for OFX keeps its start and a hash", long300,
+         long300.left(255 - 1 - long300Hash.size()) + "-" + long300Hash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), -1, "p");
+        t->SetReference(c.reference);
+        EXPECT_EQ(Values(Record(t), "FITID"), QStringList{c.expected});
+    }
+
+    // A reference that is blank once cleaned falls back to a generated one.
+    TParsedTransaction* blank = Row(Account("1", 1), Ole(2024, 1, 2), -1, "p");
+    blank->SetReference(QStringLiteral(" <> "));
+    const QStringList fitids = Values(Record(blank), "FITID");
+    ASSERT_EQ(fitids.size(), 1);
+    EXPECT_TRUE(fitids[0].startsWith("R20240305140709123"));
+}
+
+TEST_F(OFXParserTest, GeneratedReferencesCountThroughTheProcess) {
+    TParsedAccount* a = Account("1", 1);
+    const std::uint32_t before = TOFXParser::ReferenceCounter();
+    const QStringList first = Values(Record(Row(a, Ole(2024, 1, 2), -1, "same")), "FITID");
+    TOFXParser::ResetSettings(); // does not reset the counter
+    const QStringList second = Values(Record(Row(a, Ole(2024, 1, 2), -1, "same")), "FITID");
+    EXPECT_EQ(first, QStringList{QStringLiteral("R20240305140709123%1").arg(before + 1)});
+    EXPECT_EQ(second, QStringList{QStringLiteral("R20240305140709123%1").arg(before + 2)});
+    EXPECT_EQ(TOFXParser::ReferenceCounter(), before + 2);
+}
+
+TEST_F(OFXParserTest, DeterministicReference) {
+    TOFXParser::SetDeterministicReference(true);
+    TParsedAccount* a = Account("1", 1);
+    TParsedAccount* b = Account("2", 1);
+    const auto write = [&](TParsedAccount* acc, const QString& payee, double amount = -3.5) {
+        QStringList lines;
+        TOFXParser::AddAccountHeader(lines, acc);
+        TOFXParser::AddTransaction(lines, Row(acc, Ole(2024, 1, 2), amount, payee));
+        return Values(lines, "FITID").value(0);
+    };
+    const std::uint32_t counter = TOFXParser::ReferenceCounter();
+    QStringList doc;
+    TOFXParser::AddOFXHeader(doc, "");
+    // Date without zone suffix, amount text, name after the "&" rule cut to 30 and upper-cased.
+    const QString base = ExpectedHashReference("20240102130000.000-3.50COFFEE   SHOP ON THE CORNER OF");
+    EXPECT_EQ(write(a, "Coffee & shop on the corner of Main Street"), base);
+    // Equal date, amount and start of name in one account: numbered in the order written.
+    EXPECT_EQ(write(a, "COFFEE & SHOP on the corner of Elm"), base + "-2");
+    EXPECT_EQ(write(a, "coffee & shop on the corner of"), base + "-3");
+    // Another account has FITIDs of its own.
+    EXPECT_EQ(write(b, "Coffee & shop on the corner of"), base);
+    // Another amount or name gives another reference.
+    EXPECT_NE(write(a, "Coffee & shop on the corner of", -3.51), base);
+    EXPECT_NE(write(a, "Tea"), base);
+    EXPECT_EQ(TOFXParser::ReferenceCounter(), counter);
+
+    // A new document, converted under another offset (daylight saving): the same FITIDs again.
+    TClock::SetUtcOffsetSeconds(-4 * 3600);
+    TOFXParser::AddOFXHeader(doc, "");
+    QStringList lines;
+    TOFXParser::AddAccountHeader(lines, a);
+    TParsedTransaction* t = Row(a, Ole(2024, 1, 2), -3.5, "Coffee & shop on the corner of X");
+    TOFXParser::AddTransaction(lines, t);
+    TOFXParser::AddTransaction(lines, t);
+    EXPECT_EQ(Values(lines, "FITID"), (QStringList{base, base + "-2"}));
+    EXPECT_EQ(Values(lines, "DTPOSTED").value(0), "20240102130000.000[-4]");
+}
+
+TEST_F(OFXParserTest, RepeatedSourceReferencesAreNumberedToo) {
+    TParsedAccount* a = Account("1", 1);
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, "");
+    for (const char* ref : {"POS", "POS", "POS-2", "POS"}) {
+        TParsedTransaction* t = Row(a, Ole(2024, 1, 2), -1, "p");
+        t->SetReference(ref);
+        TOFXParser::AddTransaction(lines, t);
+    }
+    EXPECT_EQ(Values(lines, "FITID"), (QStringList{"POS", "POS-2", "POS-2-2", "POS-3"}));
+}
+
+// --- Dates --------------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, DateText) {
+    struct Case {
+        const char* name;
+        int offsetSeconds;
+        double date;
+        const char* format;
+        QString expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"UTC+13 is written as 12", 13 * 3600, Ole(2018, 11, 29, 0, 0), "", "20181129000000.000[12]"},
+        {"UTC-3:30 truncates toward zero", -(3 * 3600 + 1800), Ole(2018, 11, 29, 0, 0), "",
+         "20181129000000.000[-3]"},
+        {"UTC+5:45", 5 * 3600 + 2700, Ole(2018, 11, 29, 23, 59, 58), "", "20181129235958.000[5]"},
+        {"UTC", 0, Ole(2018, 11, 29), "", "20181129130000.000[0]"},
+        {"UTC-12", -12 * 3600, Ole(2018, 11, 29), "", "20181129130000.000[-12]"},
+        {"no date is now", -5 * 3600, 0, "", kNowText},
+        {"not a number is now", -5 * 3600, nan, "", kNowText},
+        {"beyond year 9999 is now", -5 * 3600, 3e6, "", kNowText},
+        {"before the epoch", -5 * 3600, -1.25, "", "18991229060000.000[-5]"},
+        {"a format replaces the date part", -5 * 3600, Ole(2018, 11, 29), "yyyy-MM-dd", "2018-11-29[-5]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClock::SetUtcOffsetSeconds(c.offsetSeconds);
+        EXPECT_EQ(TOFXParser::OFXDateToStr(c.date, c.format), c.expected);
+    }
+}
+
+TEST_F(OFXParserTest, NoDateIsWrittenAsNow) {
+    TParsedAccount* a = Account("1", 1);
+    TParsedTransaction* t = Row(a, 0, -1, "p");
+    Row(a, Ole(2024, 1, 2), -1, "q");
+    a->SetMinDate(0);
+    QStringList lines;
+    TOFXParser::AddAccountHeader(lines, a);
+    TOFXParser::AddTransaction(lines, t);
+    EXPECT_EQ(Values(lines, "DTPOSTED"), QStringList{kNowText});
+    EXPECT_EQ(Values(lines, "DTSTART"), QStringList{kNowText});
+}
+
+TEST_F(OFXParserTest, OneDocumentCarriesOneOffset) {
+    TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), -1, "p");
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, "");
+    TClock::SetUtcOffsetSeconds(-4 * 3600); // daylight saving starts while the file is written
+    TOFXParser::AddTransaction(lines, t);
+    TOFXParser::AddOFXFooter(lines);
+    EXPECT_EQ(Values(lines, "DTSERVER"), QStringList{kNowText});
+    EXPECT_EQ(Values(lines, "DTPOSTED"), QStringList{"20240102130000.000[-5]"});
+    EXPECT_EQ(TOFXParser::OFXDateToStr(Ole(2024, 1, 2)), "20240102130000.000[-4]");
+}
+
+// --- Amounts ------------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, AmountText) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"one decimal", 1234.5, "1234.50"},
+        {"small negative", -0.1, "-0.10"},
+        {"zero", 0, "0.00"},
+        {"negative zero", -0.0, "0.00"},
+        {"rounds to zero without sign", -0.004, "0.00"},
+        {"half up", 0.125, "0.13"},
+        {"half away from zero", -0.125, "-0.13"},
+        {"2.675 as the user wrote it", 2.675, "2.68"},
+        {"1.005 as the user wrote it", 1.005, "1.01"},
+        {"-1.005", -1.005, "-1.01"},
+        {"below half", 2.674999, "2.67"},
+        {"carry through nines", 999.995, "1000.00"},
+        {"sum with binary noise", 0.1 + 0.2, "0.30"},
+        {"no grouping", 1234567.891, "1234567.89"},
+        {"large", 1e15, "1000000000000000.00"},
+        {"tiny", 1e-9, "0.00"},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TOFXParser::OFXAmountToStr(c.value), c.expected);
+    }
+}
+
+TEST_F(OFXParserTest, DecimalSeparatorOfTheSave) {
+    // Initially the platform's separator at the moment of writing.
+    EXPECT_TRUE(TOFXParser::DecimalSeparator().isNull());
+    TRegional::SetDecimalSeparator(QChar(u','));
+    EXPECT_EQ(TOFXParser::OFXAmountToStr(-1234.5), "-1234,50");
+    TOFXParser::SetDecimalSeparator(QChar(u'.'));
+    EXPECT_EQ(TOFXParser::OFXAmountToStr(-1234.5), "-1234.50");
+    TRegional::SetDecimalSeparator(QChar(u'.'));
+    TOFXParser::SetDecimalSeparator(QChar(u','));
+    TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), 2.675, "p");
+    EXPECT_EQ(Values(Record(t), "TRNAMT"), QStringList{"2,68"});
+}
+
+// --- Text helpers -------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, ElementLines) {
+    QStringList lines;
+    TOFXParser::AddOFXTag(lines, "<TRNAMT>", " \t12.00\r\n ");
+    TOFXParser::AddOFXTag(lines, "<CODE>", "0", true);
+    TOFXParser::AddOFXTag(lines, "<NAME>", " \x01 ");
+    TOFXParser::TransactionItemToOFX(lines, "<MEMO>", "<b>bold</b>");
+    TOFXParser::TransactionItemToOFX(lines, "<MEMO>", " <> ");
+    EXPECT_EQ(lines, (QStringList{"<TRNAMT>12.00", "<CODE>0</CODE>", "<MEMO>bbold/b"}));
+}
+
+TEST_F(OFXParserTest, NormalizeAsciiOnlyUnderWestern) {
+    struct Case {
+        const char* encoding;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Western", QStringLiteral("Crème brûlée"), QStringLiteral("Creme brulee")},
+        {"Western", QStringLiteral("“Łódź” – €5 ½"), QStringLiteral("\"Lodz\" - ?5  1/2")},
+        {"Western", QStringLiteral("tab\there\x01"), QStringLiteral("tab here ")},
+        {"Western", QStringLiteral("Ж"), QStringLiteral("?")},
+        {"Unicode", QStringLiteral("Crème\tbrûlée"), QStringLiteral("Crème\tbrûlée")},
+        {"western", QStringLiteral("é"), QStringLiteral("é")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding + std::string(" ") + c.text.toStdString());
+        TOFXParser::SetEncoding(c.encoding);
+        EXPECT_EQ(TOFXParser::NormalizeASCII(c.text), c.expected);
+    }
+}
+
+TEST_F(OFXParserTest, AccountTypeWordsAndCleanIds) {
+    struct Case {
+        const char* raw;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"Checking", "CHECKING"},
+        {"Mastercard", "CREDITCARD"},
+        {"Brokerage INVESTMENT", "INVESTMENT"},
+        {"CreditLine", "CREDITLINE"},
+        {"Savings", "SAVINGS"},
+        {"Cash", "CHECKING"},
+        {"", "CHECKING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(TOFXParser::OFXAccountType(c.raw), c.word);
+    }
+    EXPECT_EQ(TOFXParser::CleanAccountID(QStringLiteral("a1-2 3٤5")), "1235");
+}
+
+// --- Encoding -----------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, EncodeDocument) {
+    const QStringList lines = {"<NAME>Café", QStringLiteral("<MEMO>שלום 日本 €")};
+    struct Case {
+        const char* encoding;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"Western", QByteArray("<NAME>Caf\xE9\r\n<MEMO>???? ?? \x80\r\n")},
+        {"Unicode", QByteArray("\xEF\xBB\xBF") + lines.join("\r\n").toUtf8() + "\r\n"},
+        {"Hebrew", QByteArray("<NAME>Cafe\r\n<MEMO>\xF9\xEC\xE5\xED ?? \x80\r\n")},
+        {"Japanese", QByteArray("<NAME>Cafe\r\n<MEMO>???? \x93\xFA\x96\x7B ?\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        EXPECT_EQ(QString::fromLatin1(TOFXParser::EncodeDocument(lines, c.encoding).toHex(' ')),
+                  QString::fromLatin1(c.expected.toHex(' ')));
+    }
+    EXPECT_EQ(TOFXParser::EncodeDocument({}, "Western"), QByteArray());
+}
+
+TEST_F(OFXParserTest, LargeDocumentsEncodeLikeSmallOnes) {
+    // Far more text than one encoding chunk, with multi-byte characters on every line.
+    QStringList lines;
+    for (int k = 0; k < 20000; ++k)
+        lines.append(QStringLiteral("<NAME>東京 Café %1").arg(k));
+    const QString text = lines.join("\r\n") + "\r\n";
+    EXPECT_EQ(TOFXParser::EncodeDocument(lines, "Japanese"), TCodePage::Encode(text, TCodePage::Japanese932));
+    EXPECT_EQ(TOFXParser::EncodeDocument(lines, "Unicode"), "\xEF\xBB\xBF" + text.toUtf8());
+}
+
+// --- Settings -----------------------------------------------------------------------------------
+
+TEST_F(OFXParserTest, SettingsAndTheirReset) {
+    TOFXParser::SetEncoding("Unicode");
+    TOFXParser::SetForceCurrency(true, "EUR");
+    TOFXParser::SetDefaultBankID(" 99 ");
+    TOFXParser::SetBranchID(" 7 ");
+    TOFXParser::SetBalance(0);
+    TOFXParser::SetLimitMemo(true, 80);
+    TOFXParser::SetDeterministicReference(true);
+    TOFXParser::SetNonNumericChecks(false);
+    TOFXParser::MakeSplitTransactionsSeparate(false);
+    TOFXParser::SetDecimalSeparator(QChar(u','));
+    EXPECT_EQ(TOFXParser::Encoding(), "Unicode");
+    EXPECT_EQ(TOFXParser::GetDefaultCurrency(), "EUR");
+    EXPECT_TRUE(TOFXParser::ForceCurrency());
+    EXPECT_EQ(TOFXParser::GetDefaultBankID(), "99");
+    EXPECT_EQ(TOFXParser::BranchID(), "7");
+    EXPECT_TRUE(TOFXParser::BalanceGiven());
+    EXPECT_EQ(TOFXParser::LimitMemo(), 80);
+
+    TOFXParser::ResetSettings();
+    EXPECT_EQ(TOFXParser::Encoding(), "Western");
+    EXPECT_EQ(TOFXParser::GetDefaultCurrency(), "USD");
+    EXPECT_FALSE(TOFXParser::ForceCurrency());
+    EXPECT_EQ(TOFXParser::GetDefaultBankID(), "122000661");
+    EXPECT_EQ(TOFXParser::BranchID(), "");
+    EXPECT_EQ(TOFXParser::GetDefaultAccountID(), "10000001");
+    EXPECT_EQ(TOFXParser::GetDefaultAccountType(), "CHECKING");
+    EXPECT_EQ(TOFXParser::Balance(), 0);
+    EXPECT_FALSE(TOFXParser::BalanceGiven());
+    EXPECT_EQ(TOFXParser::LimitMemo(), 155);
+    EXPECT_FALSE(TOFXParser::DeterministicReference());
+    EXPECT_TRUE(TOFXParser::NonNumericChecks());
+    EXPECT_TRUE(TOFXParser::SplitTransactionsSeparate());
+    EXPECT_TRUE(TOFXParser::DecimalSeparator().isNull());
+}
+
+TEST_F(OFXParserTest, MemoLimitSetting) {
+    TOFXParser::SetLimitMemo(true, 10);
+    TParsedTransaction* t = Row(Account("1", 1), Ole(2024, 1, 2), -1, "p", "0123456789abc");
+    EXPECT_EQ(Values(Record(t), "MEMO"), QStringList{"0123456789"});
+}
+
+TEST_F(OFXParserTest, FillCurrenciesGivesThePickList) {
+    QStringList list = {"stale"};
+    TOFXParser::FillCurrencies(list);
+    ASSERT_EQ(list.size(), 176);
+    EXPECT_EQ(list.first(), "USD");
+    EXPECT_EQ(list.last(), "ETH");
+}
+
+} // namespace
+} // namespace tallyrix
