@@ -29,40 +29,10 @@ const QString kMonthKeywords = QStringLiteral(
 // punctuation and blanks are gone. Upper-casing never shortens a text, so a part that keeps more
 // than three characters after that removal cannot be one and is not handed to the matcher.
 bool isMonth(QStringView part) {
-    // The characters the matcher drops from a value, and blanks.
-    auto ignored = [](char16_t c) {
-        switch (c) {
-        case u'(':
-        case u')':
-        case u':':
-        case u'/':
-        case u'$':
-        case u'\u20ac':
-        case u'\u00a3':
-        case u'\u00a5':
-        case u'\u00c2':
-        case u'\u2122':
-        case u'\u00ae':
-        case u'*':
-        case u'&':
-        case u'\\':
-        case u'|':
-        case u'.':
-        case u'=':
-        case u'-':
-        case u'#':
-        case u'\'':
-        case u'`':
-        case u' ':
-            return true;
-        default:
-            return false;
-        }
-    };
-    auto tooLong = [&](QStringView text) {
+    auto tooLong = [](QStringView text) {
         int kept = 0;
         for (QChar c : text)
-            if (!ignored(c.unicode()) && ++kept > 3) return true;
+            if (!TMatchHelper::IsDroppedFromValue(c) && ++kept > 3) return true;
         return false;
     };
     // Without a foreign month word in it the part stays as it is.

@@ -269,6 +269,10 @@ int TMatchHelper::MatchList(const QStringList& list, const QString& MatchesAsStr
     return result;
 }
 
+bool TMatchHelper::IsDroppedFromValue(QChar c) {
+    return c == u' ' || isRemovedFromValue(c.unicode());
+}
+
 QString TMatchHelper::NormalizedValue(const QString& sValue) {
     QString out;
     normalizeInto(sValue, out);

@@ -41,6 +41,8 @@ public:
                          bool HastoStartWith, const QString& ExtraValue, QStringList* ExcludeList,
                          const QString& NegativeMatch, bool NegativeMatchStart, bool dry);
 
+    // True for the characters a value loses before it is compared: those of step 1 and the blank.
+    static bool IsDroppedFromValue(QChar c);
     // The value as it is compared (steps 1 to 3 above).
     static QString NormalizedValue(const QString& sValue);
     // The keywords of a list text, in order, as they are compared.

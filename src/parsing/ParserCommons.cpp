@@ -1,5 +1,7 @@
 #include "parsing/ParserCommons.h"
 
+#include "parsing/TextScan.h"
+
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
 
@@ -8,6 +10,8 @@
 #include <array>
 
 namespace tallyrix {
+
+using namespace textscan;
 
 namespace {
 
@@ -28,98 +32,17 @@ inline char16_t Replacement(char16_t c) {
     }
 }
 
-bool g_precheck = true;
-
-// ---------------------------------------------------------------------------------------------
-// Trimming and upper-casing
-
-inline bool IsTrimmable(QChar c) {
-    return c.unicode() <= 32;
-}
-
-inline bool IsDigit(QChar c) {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-QStringView TrimView(QStringView s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && IsTrimmable(s[b]))
-        ++b;
-    while (e > b && IsTrimmable(s[e - 1]))
-        --e;
-    return s.sliced(b, e - b);
-}
-
-// s trimmed; s itself (shared, no copy) when there is nothing to trim.
-QString Trimmed(const QString& s) {
-    const QStringView v = TrimView(s);
-    if (v.size() == s.size()) return s;
-    return v.toString();
-}
-
-// Upper-cases s into out (s.size() units) one code point at a time with the simple mapping, so that
-// positions stay the same; a code point whose upper case would need another number of code units
-// stays as it is.
-void UpperInto(QStringView s, char16_t* out) {
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 128) {
-            out[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
-            const char16_t low = s[i + 1].unicode();
-            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, low));
-            if (QChar::requiresSurrogates(up)) {
-                out[i] = QChar::highSurrogate(up);
-                out[i + 1] = QChar::lowSurrogate(up);
-            } else {
-                out[i] = c;
-                out[i + 1] = low;
-            }
-            ++i;
-        } else {
-            const char32_t up = QChar::toUpper(char32_t(c));
-            out[i] = QChar::requiresSurrogates(up) ? c : char16_t(up);
-        }
-    }
-}
-
-QString SimpleUpper(QStringView s) {
-    QString result(s.size(), Qt::Uninitialized);
-    UpperInto(s, reinterpret_cast<char16_t*>(result.data()));
-    return result;
-}
+bool g_phrasePrecheck = true;
 
 // True when s begins with upperPrefix (upper-case ASCII), ignoring case.
 bool StartsWithIgnoringCase(QStringView s, QStringView upperPrefix) {
     if (s.size() < upperPrefix.size()) return false;
     char16_t buf[1];
     for (qsizetype i = 0; i < upperPrefix.size(); ++i) {
-        UpperInto(s.sliced(i, 1), buf);
+        upperInto(s.sliced(i, 1), buf);
         if (buf[0] != upperPrefix[i].unicode()) return false;
     }
     return true;
-}
-
-// Position of needle in hay from from on, -1 when absent. The texts searched here are cells of a
-// few dozen characters and the needles short phrases: looking for the first character and comparing
-// the rest beats a general search, whose set-up costs more than the search itself.
-qsizetype Find(QStringView hay, QStringView needle, qsizetype from = 0) {
-    const qsizetype m = needle.size();
-    const qsizetype last = hay.size() - m;
-    if (m == 0) return from <= hay.size() ? from : -1;
-    const char16_t first = needle[0].unicode();
-    const char16_t* h = reinterpret_cast<const char16_t*>(hay.data());
-    const char16_t* n = reinterpret_cast<const char16_t*>(needle.data());
-    for (qsizetype i = from; i <= last; ++i) {
-        if (h[i] != first) continue;
-        qsizetype k = 1;
-        while (k < m && h[i + k] == n[k])
-            ++k;
-        if (k == m) return i;
-    }
-    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +95,7 @@ struct TPhrase {
 
 TPhrase MakePhrase(const char16_t* text) {
     TPhrase p;
-    p.upper = SimpleUpper(QStringView(text));
+    p.upper = upperSimple(QStringView(text));
     p.chars = CharSetOf(p.upper);
     const qsizetype n = p.upper.size();
     if (n >= 2) {
@@ -205,7 +128,7 @@ public:
 
     void Assign(const QString& s) {
         FText = s;
-        FUpper = SimpleUpper(s);
+        FUpper = upperSimple(s);
         FChars = CharSetOf(FUpper);
         FChars.add(u' ');
         FPairsStale = true;
@@ -215,8 +138,8 @@ public:
     bool IsEmpty() const { return FText.isEmpty(); }
 
     qsizetype IndexOf(const TPhrase& p) const {
-        if (g_precheck && !MayHold(p)) return -1;
-        return Find(FUpper, p.upper);
+        if (g_phrasePrecheck && !MayHold(p)) return -1;
+        return findIn(FUpper, p.upper);
     }
 
     // Replaces len units at pos by one blank.
@@ -244,7 +167,7 @@ public:
                 upper[write] = upper[read];
             }
             read = pos + len;
-            pos = Find(QStringView(upper, n), p.upper, read);
+            pos = findIn(QStringView(upper, n), p.upper, read);
             FJoins.push_back(write);
         }
         for (; read < n; ++read, ++write) {
@@ -266,7 +189,7 @@ public:
         FPairsStale = true;
     }
 
-    void Trim() { Keep(TrimView(FText)); }
+    void Trim() { Keep(trimLow(FText)); }
 
     // Keeps only the part [pos, pos + len).
     void Keep(qsizetype pos, qsizetype len) {
@@ -412,7 +335,7 @@ inline bool IsReferenceChar(QChar c) {
     case u':':
         return true;
     default:
-        return IsDigit(c);
+        return isAsciiDigit(c);
     }
 }
 
@@ -436,7 +359,7 @@ qsizetype ReferenceEnd(const QString& t, qsizetype start) {
             ++j;
             continue;
         }
-        if (c.isLetter() && afterBlank && j + 1 < n && IsDigit(t[j + 1])) {
+        if (c.isLetter() && afterBlank && j + 1 < n && isAsciiDigit(t[j + 1])) {
             ++j;
             continue;
         }
@@ -473,7 +396,7 @@ void RemoveKindPhrases(TCaseText& r) {
 }
 
 inline bool IsRunChar(QChar c) {
-    return c == u'-' || c == u'/' || IsDigit(c);
+    return c == u'-' || c == u'/' || isAsciiDigit(c);
 }
 
 inline bool IsRunBreaker(QChar c) {
@@ -522,7 +445,7 @@ QString RemoveNumberRuns(const QString& t) {
 QString Tidy(const QString& s) {
     QString t = s;
     t.replace(u',', u' ');
-    QStringView v = TrimView(t);
+    QStringView v = trimLow(t);
     while (!v.isEmpty() && v.front() == u'-')
         v = v.sliced(1);
 
@@ -532,37 +455,14 @@ QString Tidy(const QString& s) {
         if (v[i] == u' ' && i + 1 < v.size() && v[i + 1] == u' ') continue;
         out.append(v[i]);
     }
-    QStringView w = TrimView(out);
+    QStringView w = trimLow(out);
     if (!w.isEmpty() && w.back() == u'-') w.chop(1);
-    return TrimView(w).toString();
-}
-
-// Reads s as a 32-bit integer: leading blanks, an optional sign, decimal digits and nothing else.
-bool ReadsAsInteger(QStringView s, qint64& value) {
-    qsizetype i = 0;
-    while (i < s.size() && s[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        negative = s[i] == u'-';
-        ++i;
-    }
-    if (i >= s.size()) return false;
-    qint64 v = 0;
-    for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i])) return false;
-        v = v * 10 + (s[i].unicode() - u'0');
-        if (v > qint64(1) << 31) return false;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647) return false;
-    value = v;
-    return true;
+    return trimLow(w).toString();
 }
 
 // Replaces every occurrence of needle in t by a blank.
 void ReplaceByBlank(QString& t, QStringView needle) {
-    qsizetype pos = Find(t, needle);
+    qsizetype pos = findIn(t, needle);
     if (pos < 0) return;
     QString out;
     out.reserve(t.size());
@@ -571,7 +471,7 @@ void ReplaceByBlank(QString& t, QStringView needle) {
         out.append(QStringView(t).sliced(last, pos - last));
         out.append(u' ');
         last = pos + needle.size();
-        pos = Find(t, needle, last);
+        pos = findIn(t, needle, last);
     }
     out.append(QStringView(t).sliced(last));
     t = std::move(out);
@@ -581,7 +481,7 @@ void ReplaceByBlank(QString& t, QStringView needle) {
 
 namespace detail {
 void SetPayeePhrasePrecheck(bool enabled) {
-    g_precheck = enabled;
+    g_phrasePrecheck = enabled;
 }
 } // namespace detail
 
@@ -621,13 +521,13 @@ const QStringList& CheckWords() {
 
 QString ApplyMappingTable(const QString& text, const QStringList& table, const QString& defaultValue) {
     if (table.isEmpty()) return defaultValue;
-    const QString upper = SimpleUpper(text);
+    const QString upper = upperSimple(text);
     QVarLengthArray<char16_t, 128> keyBuffer;
     for (const QString& line : table) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) continue; // no value
         const QStringView value = QStringView(line).sliced(eq + 1);
-        QStringView name = TrimView(QStringView(line).first(eq));
+        QStringView name = trimLow(QStringView(line).first(eq));
         if (name.isEmpty() || value.isEmpty()) continue;
 
         const bool leading = name.startsWith(u'*');
@@ -637,7 +537,7 @@ QString ApplyMappingTable(const QString& text, const QStringList& table, const Q
         if (name.isEmpty()) return value.toString();
 
         keyBuffer.resize(name.size());
-        UpperInto(name, keyBuffer.data());
+        upperInto(name, keyBuffer.data());
         const QStringView key(keyBuffer.data(), keyBuffer.size());
         const qsizetype p = upper.indexOf(key);
         if (p < 0) continue;
@@ -684,8 +584,8 @@ QString CleanPayee(const QString& s) {
 }
 
 QString ExtractCheckNumber(const QString& s) {
-    QString t = SimpleUpper(s);
-    if (Find(t, u" FOR CHE") >= 0) return QString();
+    QString t = upperSimple(s);
+    if (findIn(t, u" FOR CHE") >= 0) return QString();
 
     for (const char16_t* word : kNumberWords)
         ReplaceByBlank(t, QStringView(word));
@@ -697,13 +597,13 @@ QString ExtractCheckNumber(const QString& s) {
     QStringView rest = t;
     QStringView candidate;
     for (const QString& word : CheckWords()) {
-        const qsizetype pos = Find(rest, word);
+        const qsizetype pos = findIn(rest, word);
         if (pos < 0) continue;
-        rest = TrimView(rest.sliced(pos + word.size()));
+        rest = trimLow(rest.sliced(pos + word.size()));
         const qsizetype blank = rest.indexOf(u' ');
         const QStringView first = blank < 0 ? rest : rest.first(blank);
-        qint64 value = 0;
-        if (ReadsAsInteger(first, value) && value != 0) {
+        int value = 0;
+        if (readInt(first, value) && value != 0) {
             candidate = first;
             break;
         }
@@ -713,7 +613,7 @@ QString ExtractCheckNumber(const QString& s) {
 }
 
 QString CleanCheckNumber(const QString& s) {
-    QString t = Trimmed(s);
+    QString t = trimmedLow(s);
     t.remove(u'*');
     // " T" in either case.
     if (t.contains(u" T", Qt::CaseInsensitive)) {
@@ -729,7 +629,7 @@ QString CleanCheckNumber(const QString& s) {
     }
     for (const char16_t c : {u'^', u'<', u'>', u'|', kBullet})
         t.remove(QChar(c));
-    return Trimmed(t);
+    return trimmedLow(t);
 }
 
 } // namespace tallyrix

@@ -93,6 +93,10 @@ consteval Pat P(std::u16string_view s) {
 }
 
 // The text being worked on, with the set of characters it holds.
+inline bool isAsciiDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
 inline char16_t asciiLower(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
 }
@@ -192,22 +196,53 @@ struct Work {
     refresh();
 }
 
-// Upper case one character at a time, so that positions keep their meaning.
-inline QString upperSimple(const QString& s) {
-    QString out = s;
-    QChar* d = nullptr;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        char16_t u;
-        if (c < 0x80)
-            u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-        else
-            u = QChar(c).toUpper().unicode();
-        if (u != c) {
-            if (!d) d = out.data();
-            d[i] = QChar(u);
+// Upper-cases s into out (s.size() units) one code point at a time with the simple mapping, so
+// that positions stay the same; a code point whose upper case would need another number of code
+// units stays as it is.
+inline void upperInto(QStringView s, char16_t* out) {
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 128) {
+            out[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            const char16_t low = s[i + 1].unicode();
+            const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, low));
+            if (QChar::requiresSurrogates(up)) {
+                out[i] = QChar::highSurrogate(up);
+                out[i + 1] = QChar::lowSurrogate(up);
+            } else {
+                out[i] = c;
+                out[i + 1] = low;
+            }
+            ++i;
+        } else {
+            const char32_t up = QChar::toUpper(char32_t(c));
+            out[i] = QChar::requiresSurrogates(up) ? c : char16_t(up);
         }
     }
+}
+
+inline QString upperSimple(QStringView s) {
+    QString result(s.size(), Qt::Uninitialized);
+    upperInto(s, reinterpret_cast<char16_t*>(result.data()));
+    return result;
+}
+
+// The same; s itself (shared, no copy) when it holds no lower-case ASCII letter and no character
+// beyond ASCII.
+inline QString upperSimple(const QString& s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    for (; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c >= 128 || (c >= u'a' && c <= u'z')) break;
+    }
+    if (i == n) return s;
+    QString out(n, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    std::copy(s.utf16(), s.utf16() + i, d);
+    upperInto(QStringView(s).sliced(i), d + i);
     return out;
 }
 
@@ -219,6 +254,12 @@ inline QStringView trimLow(QStringView s) {
     while (e > b && s[e - 1].unicode() <= 0x20)
         --e;
     return s.sliced(b, e - b);
+}
+
+// s trimmed the same way; s itself (shared, no copy) when there is nothing to trim.
+inline QString trimmedLow(const QString& s) {
+    const QStringView v = trimLow(s);
+    return v.size() == s.size() ? s : v.toString();
 }
 
 // Reads a whole decimal integer: leading spaces, an optional sign, at least one digit, nothing
