@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -96,8 +97,11 @@ bool GetColumnNames(const QStringList& sourceLines, QStringList& names, const TC
 // Reads a profile file: byte-order mark (UTF-8, UTF-16 LE/BE), else the system ANSI code page;
 // lines end at CR, LF or CR LF. False when the file cannot be read (lines then empty).
 bool ReadProfileFile(const QString& fileName, QStringList& lines);
+// The decoding step of ReadProfileFile on bytes already read: replaces lines with the decoded lines.
+void DecodeProfileLines(QByteArrayView bytes, QStringList& lines);
 // Writes lines in the system ANSI code page without byte-order mark, each ending in CR LF, through
-// a temporary file renamed over the old one. False when it could not be written.
+// a temporary file renamed over the old one; lines the code page cannot hold exactly make it a
+// UTF-8 file with a byte-order mark instead. False when it could not be written.
 bool WriteProfileFile(const QString& fileName, const QStringList& lines);
 // The folder "CSV Mappings" beside the maker store's file (see OpenSettingsStores).
 QString ProfilesFolder();

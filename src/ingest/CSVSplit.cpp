@@ -1,0 +1,156 @@
+// Splitting one source line into cells, and dropping the blank lines above a table.
+//
+// The splitter runs on every line of every statement, so it never appends character by character:
+// a field is a range of the line (or, when quote characters inside it are dropped or doubled
+// quotes are folded, a few ranges joined in one reused buffer), and each cell costs one
+// allocation.
+#include "ingest/CSVParser.h"
+
+#include "parsing/DateHelper.h"
+#include "parsing/TextScan.h"
+
+namespace tallyrix {
+
+namespace {
+
+using textscan::trimLow;
+
+constexpr char16_t kQuote = u'"';
+
+// Non-breaking spaces count as blanks; U+C2A0 is what a UTF-8 non-breaking space (C2 A0) becomes
+// when its two bytes are read as one UTF-16 unit.
+inline bool isNonBreakingSpace(char16_t c) {
+    return c == 0x00A0 || c == 0xC2A0;
+}
+
+bool holdsNonBreakingSpace(QStringView s) {
+    for (QChar c : s)
+        if (isNonBreakingSpace(c.unicode())) return true;
+    return false;
+}
+
+// The field being collected: nothing yet, one range of the line, or the buffer once a second
+// range has to be joined to the first.
+class TFieldBuilder {
+public:
+    explicit TFieldBuilder(QStringView text) : FText(text) {}
+
+    void Add(qsizetype from, qsizetype to) {
+        if (to <= from) return;
+        if (FBuffered) {
+            FBuffer.append(FText.sliced(from, to - from));
+        } else if (FRangeEnd > FRangeStart) {
+            FBuffer.resize(0);
+            FBuffer.append(FText.sliced(FRangeStart, FRangeEnd - FRangeStart));
+            FBuffer.append(FText.sliced(from, to - from));
+            FBuffered = true;
+        } else {
+            FRangeStart = from;
+            FRangeEnd = to;
+        }
+    }
+
+    QStringView Text() const {
+        if (FBuffered) return FBuffer;
+        return FText.sliced(FRangeStart, FRangeEnd - FRangeStart);
+    }
+
+    void Reset() {
+        FBuffered = false;
+        FRangeStart = FRangeEnd = 0;
+    }
+
+private:
+    QStringView FText;
+    QString FBuffer;
+    bool FBuffered = false;
+    qsizetype FRangeStart = 0;
+    qsizetype FRangeEnd = 0;
+};
+
+// Trims the field, peels off surrounding pairs of quotes, trims again and appends it. The first
+// cell that is a date written with "/" or "-" stops dots from counting as date separators, so
+// that amounts like 3.25 in the same file are not taken for dates.
+void emitCell(QStringView field, QStringList& cells) {
+    QStringView v = trimLow(field);
+    while (v.size() >= 3 && v.front() == kQuote && v.back() == kQuote)
+        v = v.sliced(1, v.size() - 2);
+    v = trimLow(v);
+    cells.append(v.toString());
+    if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
+    const QString& cell = cells.constLast();
+    if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
+        TDateHelper::ConsiderDotAsSeparator(false);
+}
+
+} // namespace
+
+void SplitCSVLine(const QString& line, QStringList& cells, QChar separator) {
+    cells.clear();
+    if (line.isEmpty()) return;
+
+    QStringView text = trimLow(line);
+    // A whole line wrapped in one pair of quotes: "a,b,c" with no quote inside.
+    if (text.size() >= 2 && text.front() == kQuote && text.back() == kQuote) {
+        const QStringView inner = text.sliced(1, text.size() - 2);
+        if (inner.contains(separator) && !inner.contains(QChar(kQuote))) text = inner;
+    }
+    // Positions past the end of the trimmed text hold no character: they add nothing, and the
+    // last field is emitted when the scan runs out, so they need no loop of their own.
+    QString mapped;
+    if (holdsNonBreakingSpace(text)) {
+        mapped = text.toString();
+        for (QChar& c : mapped)
+            if (isNonBreakingSpace(c.unicode())) c = u' ';
+        text = mapped;
+    }
+
+    const char16_t sep = separator.unicode();
+    const QChar* p = text.data();
+    const qsizetype n = text.size();
+    TFieldBuilder field(text);
+    bool inQuotes = false;
+    qsizetype runStart = 0;          // start of the characters not yet added to the field
+    qsizetype separatorEndedAt = -1; // position of the last separator that ended a field
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == kQuote) {
+            if (!inQuotes) {
+                field.Add(runStart, i);
+                runStart = i + 1;
+                inQuotes = true;
+            } else if (i + 1 < n && p[i + 1].unicode() == kQuote) {
+                // A doubled quote inside quotes stands for one quote.
+                field.Add(runStart, i + 1);
+                runStart = i + 2;
+                ++i;
+            } else {
+                field.Add(runStart, i);
+                runStart = i + 1;
+                inQuotes = false;
+            }
+        } else if (c == sep && !inQuotes) {
+            field.Add(runStart, i);
+            emitCell(field.Text(), cells);
+            field.Reset();
+            runStart = i + 1;
+            separatorEndedAt = i;
+        }
+    }
+    if (n > 0 && separatorEndedAt == n - 1) {
+        // A separator in the last position opens one more, empty field.
+        cells.append(QString());
+        return;
+    }
+    field.Add(runStart, n);
+    emitCell(field.Text(), cells);
+}
+
+void DeleteLeadingBlankLines(QStringList& lines) {
+    qsizetype blank = 0;
+    while (blank < lines.size() && trimLow(lines.at(blank)).isEmpty())
+        ++blank;
+    if (blank > 0) lines.remove(0, blank);
+}
+
+} // namespace tallyrix
