@@ -13,13 +13,12 @@
 using namespace tallyrix;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const std::uint8_t mode = data[0];
     const char* rest = reinterpret_cast<const char*>(data + 1);
     const qsizetype n = static_cast<qsizetype>(size - 1);
-    const QString text = (mode & 1) ? QString(reinterpret_cast<const QChar*>(rest), n / 2)
-                                    : QString::fromUtf8(rest, n);
+    const QString text =
+        (mode & 1) ? QString(reinterpret_cast<const QChar*>(rest), n / 2) : QString::fromUtf8(rest, n);
 
     static const char* const kOrders[] = {"m/d/y", "d/m/y", "y/m/d"};
     TDateHelper::SetPreferredDateFormat(QString::fromLatin1(kOrders[(mode >> 1) % 3]));
