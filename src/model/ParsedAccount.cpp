@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tallyrix {
 
@@ -106,15 +107,12 @@ void TParsedAccount::AddTransaction(TParsedTransaction* t) {
     t->FAccountIndex = static_cast<int>(FTransactions.size());
     FTransactions.push_back(t);
     t->FAccount = this;
+    CountDate(t->Date(), +1);
     UpdateMinMaxDateForTransaction(t);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* t) {
     if (!t || t->FAccount != this) return;
-    // The last transaction leaves the range as the pending recomputation would have left it,
-    // which is a recomputation over the list as it still is.
-    if (TransactionCount() == 1) SettlePendingDates();
-
     const size_t index = static_cast<size_t>(t->FAccountIndex);
     FTransactions[index] = nullptr;
     t->FAccount = nullptr;
@@ -130,21 +128,32 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* t) {
         if (FTombstones * 2 > static_cast<int>(FTransactions.size())) Compact();
     }
 
-    if (TransactionCount() > 0) FDatesStale = true;
+    CountDate(t->Date(), -1);
+    // The range is recomputed while transactions remain; the last one leaves it as it was.
+    if (TransactionCount() > 0) SettleDates();
 }
 
-void TParsedAccount::WidenDates(double date) const {
+void TParsedAccount::WidenDates(double date) {
+    if (std::isnan(date)) return;
     if (FMinDate == 0 || (date != 0 && FMinDate > date)) FMinDate = date;
     if (date > FMaxDate) FMaxDate = date;
 }
 
-void TParsedAccount::SettleDates() const {
-    FDatesStale = false;
+void TParsedAccount::CountDate(double date, int delta) {
+    if (std::isnan(date)) return; // never a date of the range, and no key of an ordered map
+    auto it = FDateCounts.try_emplace(date, 0).first;
+    it->second += delta;
+    if (it->second <= 0) FDateCounts.erase(it);
+}
+
+void TParsedAccount::SettleDates() {
     FMinDate = 0;
     FMaxDate = 0;
-    for (const TParsedTransaction* t : FTransactions) {
-        if (t) WidenDates(t->Date());
-    }
+    if (FDateCounts.empty()) return;
+    auto first = FDateCounts.begin();
+    if (first->first == 0) ++first;
+    if (first != FDateCounts.end()) FMinDate = first->first;
+    FMaxDate = std::max(0.0, FDateCounts.rbegin()->first);
 }
 
 void TParsedAccount::RefreshMinMaxDate() {
@@ -153,27 +162,22 @@ void TParsedAccount::RefreshMinMaxDate() {
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* t) {
     if (!t) return;
-    SettlePendingDates();
     WidenDates(t->Date());
 }
 
 double TParsedAccount::MinDate() const {
-    SettlePendingDates();
     return FMinDate;
 }
 
 double TParsedAccount::MaxDate() const {
-    SettlePendingDates();
     return FMaxDate;
 }
 
 void TParsedAccount::SetMinDate(double v) {
-    SettlePendingDates();
     FMinDate = v;
 }
 
 void TParsedAccount::SetMaxDate(double v) {
-    SettlePendingDates();
     FMaxDate = v;
 }
 

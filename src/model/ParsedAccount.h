@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace tallyrix {
@@ -111,25 +112,23 @@ private:
     explicit TParsedAccount(const QString& fileName);
 
     // Applies one date to the range as UpdateMinMaxDateForTransaction describes.
-    void WidenDates(double date) const;
-    // Recomputes the range from the list now.
-    void SettleDates() const;
-    // Runs the recomputation that a removal left pending, if any. A date assignment calls this
-    // before it stores the new date: the pending recomputation saw the old one.
-    void SettlePendingDates() const {
-        if (FDatesStale) SettleDates();
-    }
+    void WidenDates(double date);
+    // Sets the range to what a recomputation over the list gives: the earliest date that is not
+    // 0 (0 when there is none) and the latest date (at least 0). Neither depends on the order of
+    // the list, so both come from the count of dates.
+    void SettleDates();
+    // The count of dates follows every transaction that joins or leaves the list and every date
+    // assigned to a transaction of the list.
+    void CountDate(double date, int delta);
     // Closes the gaps in FTransactions and renumbers the positions kept by the transactions.
     void Compact() const;
     void LabelInputsChanged();
 
-    // Dates are recomputed lazily: a removal that leaves transactions behind only marks the range
-    // stale, and the recomputation runs once, before the range is read or widened next. Until then
-    // neither the list nor any date of it changes (every date assignment widens first), so the
-    // result is the one an immediate recomputation would have given.
-    mutable double FMinDate = 0;
-    mutable double FMaxDate = 0;
-    mutable bool FDatesStale = false;
+    // The date range, and how many transactions of the list hold each date, so that a removal
+    // recomputes the range without scanning the list.
+    double FMinDate = 0;
+    double FMaxDate = 0;
+    std::map<double, int> FDateCounts;
 
     QString FAccountName;
     QString FBankID;

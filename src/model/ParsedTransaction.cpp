@@ -244,7 +244,10 @@ void TParsedTransaction::SetRawDate(const QString& v) {
 }
 
 void TParsedTransaction::SetDate(double v) {
-    if (FAccount) FAccount->SettlePendingDates();
+    if (FAccount) {
+        FAccount->CountDate(FDate, -1);
+        FAccount->CountDate(v, +1);
+    }
     FDate = v;
     if (FInitiatedDate == 0 && v != 0) FInitiatedDate = v;
     Touch();

@@ -1,6 +1,7 @@
 #include "model/ParsedTransaction.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -320,9 +321,9 @@ TEST_F(ParsedAccountTest, DateRangeFollowsAddsRemovalsAndAssignments) {
     EXPECT_EQ(a->MinDate(), 0);
 }
 
-// The lazy range must read exactly like an account that recomputes on every removal. The
-// reference below is that account, written out step by step.
-TEST_F(ParsedAccountTest, LazyDateRangeMatchesImmediateRecomputation) {
+// The counted range must read exactly like an account that recomputes over its list on every
+// removal. The reference below is that account, written out step by step.
+TEST_F(ParsedAccountTest, CountedDateRangeMatchesImmediateRecomputation) {
     struct RefAccount {
         std::vector<int> list; // transaction numbers in order
         double min = 0;
@@ -436,4 +437,25 @@ TEST_F(ParsedAccountTest, LazyDateRangeMatchesImmediateRecomputation) {
                 delete ts[i]; // detached ones are ours; attached ones go with their account
         }
     }
+}
+
+// Removing and adding in turn on one account (a transaction dropped after it joined, then the next
+// one joining) stays linear: 200,000 rounds would take minutes if each removal rescanned the list.
+TEST_F(ParsedAccountTest, AlternatingRemovalsAndAddsStayLinear) {
+    TParsedAccount* a = TParsedAccount::Create(QStringLiteral("big.csv"));
+    std::vector<std::unique_ptr<TParsedTransaction>> kept;
+    kept.reserve(200000);
+    for (int i = 0; i < 200000; ++i) {
+        auto t = std::make_unique<TParsedTransaction>();
+        t->SetDate(40000 + i % 1000);
+        t->SwitchAccount(a);
+        auto dropped = std::make_unique<TParsedTransaction>();
+        dropped->SetDate(30000);
+        dropped->SwitchAccount(a);
+        dropped.reset(); // leaves the account again
+        kept.push_back(std::move(t));
+    }
+    EXPECT_EQ(a->TransactionCount(), 200000);
+    EXPECT_EQ(a->MinDate(), 40000);
+    EXPECT_EQ(a->MaxDate(), 40999);
 }
