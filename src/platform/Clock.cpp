@@ -33,7 +33,20 @@ QElapsedTimer& processTimer() {
 
 QDateTime TClock::Now() {
     const ClockState& s = state();
-    return s.fixedNow.isValid() ? s.fixedNow : QDateTime::currentDateTime();
+    if (s.fixedNow.isValid()) return s.fixedNow;
+    // Asking the system for the local time zone costs a file check per call here, and callers ask
+    // once per written row: the local offset is looked up at most once a second and applied to the
+    // cheap UTC clock. The result carries that offset, so its date and time are the local ones.
+    static qint64 offsetKnownUntil = 0;
+    static int offsetSeconds = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc >= offsetKnownUntil || utc < offsetKnownUntil - 1000) {
+        const QDateTime local = QDateTime::currentDateTime();
+        offsetSeconds = local.offsetFromUtc();
+        offsetKnownUntil = local.toMSecsSinceEpoch() + 1000;
+        return local;
+    }
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offsetSeconds);
 }
 
 double TClock::NowOle() {
