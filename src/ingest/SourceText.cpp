@@ -1,0 +1,288 @@
+#include "ingest/SourceText.h"
+
+#include "ingest/CSVParser.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tallyrix {
+
+namespace {
+
+constexpr QChar kCopyright(0x00A9);
+constexpr QChar kQuote(u'"');
+// A single line of this many characters or more is suspected to hold several lines whose breaks
+// were not seen (the line plus CR LF is longer than 400 characters).
+constexpr qsizetype kLongSingleLine = 399;
+
+// U+00A9 after the first character: the second half of an accented letter in UTF-8 (é is C3 A9)
+// read as Western ANSI.
+bool hasCopyrightAfterFirst(const QString& text) {
+    return text.size() > 1 && text.indexOf(kCopyright, 1) >= 0;
+}
+
+int codePageOf(TInputEncoding encoding) {
+    switch (encoding) {
+    case TInputEncoding::Utf8:
+        return TCodePage::Utf8;
+    case TInputEncoding::Western:
+        return TCodePage::SystemAnsi();
+    case TInputEncoding::Unicode:
+        return TCodePage::Utf16LE;
+    case TInputEncoding::Hebrew:
+        return TCodePage::Windows1255;
+    case TInputEncoding::Japanese:
+        return TCodePage::Japanese932;
+    case TInputEncoding::Polish:
+        return TCodePage::Windows1250;
+    case TInputEncoding::Auto:
+    case TInputEncoding::None:
+        break;
+    }
+    return 0;
+}
+
+// Bytes that are well-formed UTF-8 and hold at least one multi-byte sequence: text in an ANSI code
+// page almost never looks like this, while UTF-8 exports without a mark always do.
+bool isUtf8WithMultiByteSequence(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    bool multiByte = false;
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;  // bounds of the second byte exclude overlong forms, surrogates
+        unsigned char high = 0xBF; // and code points past U+10FFFF
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > size) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (int k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
+}
+
+// Text of UTF-16 little-endian mostly in the Latin range: an even number of bytes and zero high
+// bytes in at least half of the characters.
+bool looksLikeUtf16LE(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() % 2 != 0) return false;
+    qsizetype zeros = 0;
+    for (qsizetype i = 1; i < bytes.size(); i += 2)
+        if (bytes[i] == '\0') ++zeros;
+    return zeros * 2 >= bytes.size() / 2;
+}
+
+QStringList decodeAutomatically(const QByteArray& bytes) {
+    const int bom = TCodePage::DetectByteOrderMark(bytes);
+    // UTF-16 LE without a mark is recognised by its zero high bytes: read in an ANSI code page, the
+    // text would end at its first NUL, after one character.
+    const bool utf16 = bom == TCodePage::Utf16LE || (bom == 0 && looksLikeUtf16LE(bytes));
+    int codePage = bom;
+    if (codePage == 0) codePage = utf16 ? TCodePage::Utf16LE : TCodePage::SystemAnsi();
+    QString text = TCodePage::Decode(bytes, codePage);
+    // The UTF-8 re-read is for text read in the ANSI code page; text with a byte-order mark is
+    // already in its own encoding, and reading UTF-16 again as UTF-8 would destroy it. Besides the
+    // U+00A9 sign, which only catches letters whose second UTF-8 byte is A9, bytes that are
+    // well-formed UTF-8 are read as UTF-8: read as ANSI, every other accented letter of such a file
+    // would turn into two wrong characters.
+    if (bom == 0 && !utf16 && (hasCopyrightAfterFirst(text) || isUtf8WithMultiByteSequence(bytes)))
+        text = TCodePage::Decode(bytes, TCodePage::Utf8);
+    QStringList lines = SplitSourceText(text);
+    if (lines.size() != 1 || lines.first().size() < kLongSingleLine) return lines;
+
+    // One long line: split again at LF only. The text keeps the decoding found above (UTF-8 when
+    // it was recognised as such, UTF-16 LE when the bytes are UTF-16 LE); reading a long line of
+    // ANSI or UTF-8 text as UTF-16 would turn it into unrelated characters.
+    return SplitSourceText(text, true);
+}
+
+} // namespace
+
+QString CannotOpenFileMessage() {
+    return QStringLiteral("Cannot open the file. If you have it opened in Excel, please close it first.");
+}
+
+TInputEncoding InputEncodingFromChoice(const QString& choice) {
+    struct Word {
+        const char16_t* text;
+        TInputEncoding encoding;
+    };
+    static constexpr Word kWords[] = {
+        {u"[AUTO]", TInputEncoding::Auto},   {u"UTF8", TInputEncoding::Utf8},
+        {u"WEST", TInputEncoding::Western},  {u"UNICODE", TInputEncoding::Unicode},
+        {u"HEBREW", TInputEncoding::Hebrew}, {u"JAPAN", TInputEncoding::Japanese},
+        {u"POL", TInputEncoding::Polish},
+    };
+    const QString upper = choice.toUpper();
+    for (const Word& word : kWords)
+        if (upper.contains(QStringView(word.text))) return word.encoding;
+    return TInputEncoding::None;
+}
+
+TSourceKind SourceKindForFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty()) return TSourceKind::NotRead;
+    const QString extension = u'.' + suffix.toUpper();
+    if (extension.contains(u".XLS")) return TSourceKind::Workbook;
+    if (extension == u".CSV" || extension == u".TXT" || extension == u".TAB") return TSourceKind::Text;
+    if (extension == u".HTM" || extension == u".HTML") return TSourceKind::Workbook;
+    return TSourceKind::NotRead;
+}
+
+QStringList SplitSourceText(QStringView text, bool lfOnly) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) text = text.first(nul);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n') {
+            lines.append(text.sliced(start, i - start).toString());
+            start = i + 1;
+        } else if (c == u'\r' && !lfOnly) {
+            lines.append(text.sliced(start, i - start).toString());
+            if (i + 1 < size && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < size) lines.append(text.sliced(start).toString());
+    return lines;
+}
+
+QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding) {
+    if (encoding == TInputEncoding::None) return {};
+    if (encoding == TInputEncoding::Auto) return decodeAutomatically(bytes);
+    // TCodePage::Decode skips the byte-order mark of a Unicode code page.
+    return SplitSourceText(TCodePage::Decode(bytes, codePageOf(encoding)));
+}
+
+QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice) {
+    return DecodeSourceText(bytes, InputEncodingFromChoice(encodingChoice));
+}
+
+bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines,
+                       QString* error) {
+    lines.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = CannotOpenFileMessage();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = CannotOpenFileMessage();
+        return false;
+    }
+    lines = DecodeSourceText(bytes, encodingChoice);
+    return true;
+}
+
+bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString& label,
+                       QString* error) {
+    if (!ReadTextFileLines(path, encodingChoice, lines, error)) return false;
+    JoinQuotedLineBreaks(lines);
+    DeleteLeadingBlankLines(lines);
+    const QFileInfo info(path);
+    if (info.suffix().toUpper() == u"TXT") ConvertFixedWidthLines(lines);
+    label = info.fileName();
+    return true;
+}
+
+bool HasOddQuoteCount(QStringView line) {
+    return (line.count(kQuote) & 1) != 0;
+}
+
+QString UnwrapQuotedLine(const QString& line) {
+    const qsizetype size = line.size();
+    if (size < 4 || line[0] != kQuote || line[size - 1] != kQuote || line[size - 2] != kQuote ||
+        line[size - 3] != kQuote)
+        return line;
+    QString out;
+    out.reserve(size - 2);
+    const qsizetype end = size - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        out.append(line[i]);
+        if (line[i] == kQuote && i + 1 < end && line[i + 1] == kQuote) ++i;
+    }
+    return out;
+}
+
+void JoinQuotedLineBreaks(QStringList& lines) {
+    // The joined line is built once by appending (never re-copied per join), and its quote count
+    // is kept as it grows; only an unwrap, which shortens the line, makes it count again.
+    QStringList out;
+    out.reserve(lines.size());
+    const qsizetype count = lines.size();
+    qsizetype i = 0;
+    while (i < count) {
+        QString current = UnwrapQuotedLine(lines[i]);
+        bool odd = HasOddQuoteCount(current);
+        ++i;
+        while (odd && i < count) {
+            current.append(u' ');
+            current.append(lines[i]);
+            odd ^= HasOddQuoteCount(lines[i]);
+            ++i;
+            const qsizetype before = current.size();
+            current = UnwrapQuotedLine(current);
+            if (current.size() != before) odd = HasOddQuoteCount(current);
+        }
+        out.append(std::move(current));
+    }
+    lines = std::move(out);
+}
+
+bool ConvertFixedWidthLine(QString& line) {
+    if (line.contains(u'\t')) return false;
+    bool changed = false;
+    // Replaces the blank that starts each find of pattern when a character other than a blank or a
+    // tab stands before it; the search goes on behind the replaced blank's partner.
+    const auto replaceFinds = [&line, &changed](QStringView pattern) {
+        qsizetype p = line.indexOf(pattern, 0);
+        while (p >= 0) {
+            if (p > 0 && line[p - 1] != u' ' && line[p - 1] != u'\t') {
+                line[p] = u'\t';
+                changed = true;
+                p = line.indexOf(pattern, p + 2);
+            } else {
+                p = line.indexOf(pattern, p + 1);
+            }
+        }
+    };
+    replaceFinds(u"  ");
+    replaceFinds(u" $");
+    return changed;
+}
+
+void ConvertFixedWidthLines(QStringList& lines) {
+    // A line is written to only when a blank is replaced, so unchanged lines stay as they are.
+    for (QString& line : lines)
+        ConvertFixedWidthLine(line);
+}
+
+QStringList ClipboardTextToLines(const QString& text) {
+    return SplitSourceText(text);
+}
+
+} // namespace tallyrix

@@ -1,0 +1,460 @@
+#include "ingest/SourceText.h"
+#include "platform/CodePage.h"
+#include "platform/Regional.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <random>
+#include <stdexcept>
+
+// Readable failure output for lists of lines.
+static void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
+    *os << ']';
+}
+
+namespace tallyrix {
+namespace {
+
+QString dataPath(const QString& name) {
+    return QStringLiteral(TALLYRIX_TEST_DATA "/ingest/text/") + name;
+}
+
+// Every test reads ANSI text as Western (1252) and restores the process's code page afterwards.
+class SourceTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FSavedCodePage = TRegional::AnsiCodePage();
+        TRegional::SetAnsiCodePage(TCodePage::Windows1252);
+    }
+    void TearDown() override { TRegional::SetAnsiCodePage(FSavedCodePage); }
+
+private:
+    int FSavedCodePage = 0;
+};
+
+TEST_F(SourceTextTest, EncodingChoiceIsMatchedByWordInOrder) {
+    struct Case {
+        const char* name;
+        QString choice;
+        TInputEncoding encoding;
+    };
+    const Case cases[] = {
+        {"auto item", "[auto]", TInputEncoding::Auto},
+        {"western item", "Western (ANSI)", TInputEncoding::Western},
+        {"utf8 item", "UTF8", TInputEncoding::Utf8},
+        {"unicode item", "Unicode", TInputEncoding::Unicode},
+        {"polish item", "Polish", TInputEncoding::Polish},
+        {"hebrew item", "Hebrew", TInputEncoding::Hebrew},
+        {"japanese item", "Japanese", TInputEncoding::Japanese},
+        {"lower case", "utf8", TInputEncoding::Utf8},
+        {"auto wins over later words", "[auto] UTF8 Polish", TInputEncoding::Auto},
+        {"utf8 wins over unicode", "Unicode UTF8", TInputEncoding::Utf8},
+        {"auto without brackets is nothing", "auto", TInputEncoding::None},
+        {"UTF-8 with a dash is nothing", "UTF-8", TInputEncoding::None},
+        {"empty", "", TInputEncoding::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InputEncodingFromChoice(c.choice), c.encoding);
+    }
+}
+
+TEST_F(SourceTextTest, FilesAreRoutedByExtension) {
+    struct Case {
+        const char* name;
+        QString path;
+        TSourceKind kind;
+    };
+    const Case cases[] = {
+        {"csv", "/x/statement.csv", TSourceKind::Text},
+        {"txt upper", "C:/x/STATEMENT.TXT", TSourceKind::Text},
+        {"tab", "a.tab", TSourceKind::Text},
+        {"xls", "a.xls", TSourceKind::Workbook},
+        {"xlsx", "a.XLSX", TSourceKind::Workbook},
+        {"xlsm", "a.xlsm", TSourceKind::Workbook},
+        {"htm", "a.htm", TSourceKind::Workbook},
+        {"html", "a.HTML", TSourceKind::Workbook},
+        {"folder dot is not the extension", "/x.csv/statement", TSourceKind::NotRead},
+        {"qbo", "a.qbo", TSourceKind::NotRead},
+        {"csv inside a longer extension", "a.csvx", TSourceKind::NotRead},
+        {"no extension", "statement", TSourceKind::NotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SourceKindForFile(c.path), c.kind);
+    }
+}
+
+TEST_F(SourceTextTest, SplitsAtEveryKindOfBreakAndEndsAtNul) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool lfOnly;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"empty", "", false, {}},
+        {"one line without break", "a", false, {"a"}},
+        {"trailing break adds no line", "a\r\n", false, {"a"}},
+        {"mixed breaks", "a\rb\nc\r\nd", false, {"a", "b", "c", "d"}},
+        {"LF CR is two breaks", "a\n\rb", false, {"a", "", "b"}},
+        {"blank lines kept", "a\n\n\nb\n", false, {"a", "", "", "b"}},
+        {"only a break", "\n", false, {""}},
+        {"NUL ends the text", QStringLiteral("a\nb") + QChar(0) + QStringLiteral("c\nd"), false, {"a", "b"}},
+        {"NUL at the start", QString(QChar(0)) + QStringLiteral("abc"), false, {}},
+        {"LF only keeps CR", "a\rb\r\nc", true, {"a\rb\r", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitSourceText(c.text, c.lfOnly), c.lines);
+    }
+}
+
+TEST_F(SourceTextTest, DecodesEveryEncodingFromRealBytes) {
+    const QString cafe = QStringLiteral("01/02/2024,Café Brûlé,-4.50");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* choice;
+        QString second;
+    };
+    const Case cases[] = {
+        {"western auto", "western-1252.csv", "[auto]", cafe},
+        {"western chosen", "western-1252.csv", "Western (ANSI)", cafe},
+        {"utf8 with mark auto", "utf8-bom.csv", "[auto]", cafe},
+        {"utf8 with mark chosen", "utf8-bom.csv", "UTF8", cafe},
+        {"utf8 without mark auto (re-read as UTF-8)", "utf8-nobom.csv", "[auto]", cafe},
+        {"utf8 without mark chosen", "utf8-nobom.csv", "UTF8", cafe},
+        {"utf8 without mark and without é auto", "utf8-nobom-umlaut.csv", "[auto]",
+         QStringLiteral("01/02/2024,Müller Straße,-4.50")},
+        {"utf16 LE with mark auto", "utf16le-bom.csv", "[auto]", cafe},
+        {"utf16 LE with mark chosen", "utf16le-bom.csv", "Unicode", cafe},
+        {"utf16 LE without mark chosen", "utf16le-nobom.csv", "Unicode", cafe},
+        {"utf16 LE without mark auto", "utf16le-nobom.csv", "[auto]", cafe},
+        {"utf16 BE with mark auto", "utf16be-bom.csv", "[auto]", cafe},
+        {"polish", "polish-1250.csv", "Polish", QStringLiteral("01/02/2024,Łódź Żółć,-4.50")},
+        {"hebrew", "hebrew-1255.csv", "Hebrew", QStringLiteral("01/02/2024,שלום,-4.50")},
+        {"japanese", "japanese-932.csv", "Japanese", QStringLiteral("01/02/2024,東京スーパー,-4.50")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        QString error;
+        ASSERT_TRUE(ReadTextFileLines(dataPath(c.file), c.choice, lines, &error));
+        EXPECT_TRUE(error.isEmpty());
+        // The first line also shows that no byte-order mark is left in front of the text.
+        EXPECT_EQ(lines, (QStringList{"Date,Payee,Amount", c.second}));
+    }
+}
+
+TEST_F(SourceTextTest, UnmatchedChoiceReadsNothing) {
+    QStringList lines{"old"};
+    QString error;
+    EXPECT_TRUE(ReadTextFileLines(dataPath("western-1252.csv"), "Cyrillic", lines, &error));
+    EXPECT_EQ(lines, QStringList{});
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(SourceTextTest, AutomaticDecodingReReadsUtf8AndLongSingleLines) {
+    const QByteArray eAcuteUtf8 = "\xC3\xA9";
+    const QString e = QStringLiteral("é");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"© after the first character: UTF-8", "Caf" + eAcuteUtf8 + "\nx", {"Caf" + e, "x"}},
+        {"© only as first character: stays ANSI", "\xA9 Bank\n\xE9t\xE9", {"© Bank", "été"}},
+        {"ANSI without ©", "\xE9t\xE9\r\nb", {"été", "b"}},
+        {"well-formed UTF-8 without ©", "M\xC3\xBCller \xE2\x82\xAC", {"Müller €"}},
+        {"ANSI that is almost UTF-8", "M\xC3\xBCller \xE4", {"MÃ¼ller ä"}},
+        {"overlong UTF-8 form is ANSI", "a\xC0\xAF", {"aÀ¯"}},
+        {"UTF-8 cut short at the end is ANSI", "a\xE2\x82", {"aâ‚"}},
+        {"© rule reads broken UTF-8 too", "\xC3\xA9\xFF", {QStringLiteral("é") + QChar(0xFFFD)}},
+        {"UTF-8 mark with ©", "\xEF\xBB\xBF\xC2\xA9 \xC2\xA9", {"© ©"}},
+        // A UTF-16 file holding © is not read again as UTF-8.
+        {"UTF-16 mark with ©",
+         QByteArray("\xFF\xFE"
+                    "a\0\xA9\0",
+                    6),
+         {"a©"}},
+        {"398 characters stay", QByteArray(398, 'a'), {QString(398, u'a')}},
+        {"399 ANSI characters keep their decoding", QByteArray(399, 'a'), {QString(399, u'a')}},
+        {"399 characters with © are UTF-8 split at LF",
+         eAcuteUtf8 + QByteArray(398, 'a') + "\r",
+         {e + QString(398, u'a') + u'\r'}},
+        {"long UTF-16 LE line without mark",
+         TCodePage::Encode(QString(400, u'b') + u'\r', TCodePage::Utf16LE),
+         {QString(400, u'b') + u'\r'}},
+        {"UTF-16 LE without mark, short", TCodePage::Encode(u"a\r\nb", TCodePage::Utf16LE), {"a", "b"}},
+        {"few NULs are not UTF-16", QByteArray("ab\0d", 4), {"ab"}},
+        {"long UTF-16 LE line with mark",
+         "\xFF\xFE" + TCodePage::Encode(QString(400, u'b'), TCodePage::Utf16LE),
+         {QString(400, u'b')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeSourceText(c.bytes, QStringLiteral("[auto]")), c.lines);
+    }
+}
+
+TEST_F(SourceTextTest, UnreadableFileGivesTheMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& path : {dir.filePath("missing.csv"), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList lines{"old"};
+        QString label = "before";
+        QString error;
+        EXPECT_FALSE(LoadTextFileLines(path, "[auto]", lines, label, &error));
+        EXPECT_EQ(error, "Cannot open the file. If you have it opened in Excel, please close it first.");
+        EXPECT_EQ(lines, QStringList{});
+        EXPECT_EQ(label, "before");
+    }
+}
+
+TEST_F(SourceTextTest, QuoteHelpers) {
+    struct Case {
+        const char* name;
+        QString line;
+        QString unwrapped;
+        bool odd;
+    };
+    const Case cases[] = {
+        {"wrapped header", R"("""Date"",""Amount""")", R"("Date","Amount")", false},
+        {"plain line", R"("Date","Amount")", R"("Date","Amount")", false},
+        {"four quotes", R"("""")", R"(")", false},
+        {"three quotes is too short", R"(""")", R"(""")", true},
+        {"two trailing quotes only", R"("a"",b"")", R"("a"",b"")", true},
+        {"not starting with a quote", R"(a,"b""")", R"(a,"b""")", false},
+        {"run of quotes reduced pairwise", R"("a""""b""")", R"(a""b")", false},
+        {"empty", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnwrapQuotedLine(c.line), c.unwrapped);
+        EXPECT_EQ(HasOddQuoteCount(c.line), c.odd);
+    }
+}
+
+TEST_F(SourceTextTest, JoinsQuotedLineBreaks) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QStringList joined;
+    };
+    const Case cases[] = {
+        {"cell with a break", {"a,\"first", "second\",1", "b,2"}, {"a,\"first second\",1", "b,2"}},
+        {"cell over three lines", {"\"x", "y", "z\",1", "c"}, {"\"x y z\",1", "c"}},
+        {"odd last line stays", {"a,b", "c,\"d"}, {"a,b", "c,\"d"}},
+        {"every line unwrapped",
+         {R"("""Date"",""Amount""")", R"("""1/2/24"",""5""")"},
+         {R"("Date","Amount")", R"("1/2/24","5")"}},
+        {"blank lines kept", {"a", "", "b"}, {"a", "", "b"}},
+        {"odd line joined to a blank one", {"\"a", "", "b\""}, {"\"a  b\""}},
+        {"empty list", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = c.lines;
+        JoinQuotedLineBreaks(lines);
+        EXPECT_EQ(lines, c.joined);
+    }
+}
+
+TEST_F(SourceTextTest, UnterminatedQuoteOverManyLinesJoinsInLinearTime) {
+    constexpr int kLines = 200000;
+    QStringList lines;
+    lines.reserve(kLines);
+    lines.append(QStringLiteral("\"never closed,1.00"));
+    for (int i = 1; i < kLines; ++i)
+        lines.append(QStringLiteral("01/02/2024,Payee %1,-1.00").arg(i));
+    QElapsedTimer timer;
+    timer.start();
+    JoinQuotedLineBreaks(lines);
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Payee 199999,-1.00")));
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("1.00 01/02/2024,Payee 1,-1.00 01/02")));
+}
+
+TEST_F(SourceTextTest, FixedWidthLinesBecomeTabSeparated) {
+    struct Case {
+        const char* name;
+        QString line;
+        QString converted;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"two letters two blanks", "a  b", "a\t b", true},
+        {"description four blanks amount", "GROCERY STORE    $12.50", "GROCERY STORE\t   $12.50", true},
+        {"word blank dollar", "Coffee $3.00", "Coffee\t$3.00", true},
+        {"leading blanks kept", "   a  b", "   a\t b", true},
+        {"line with a tab unchanged", "a\tb  c $1", "a\tb  c $1", false},
+        {"single blanks unchanged", "a b c", "a b c", false},
+        {"dollar at the start", " $5", " $5", false},
+        {"several columns", "01/02  Shop  $4", "01/02\t Shop\t $4", true},
+        {"trailing blanks", "abc  ", "abc\t ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString line = c.line;
+        EXPECT_EQ(ConvertFixedWidthLine(line), c.changed);
+        EXPECT_EQ(line, c.converted);
+    }
+}
+
+TEST_F(SourceTextTest, LoadsTextFilesWithAllRepairs) {
+    QStringList lines;
+    QString label;
+    QString error;
+    ASSERT_TRUE(LoadTextFileLines(dataPath("fixed-width.txt"), "[auto]", lines, label, &error));
+    EXPECT_EQ(label, "fixed-width.txt");
+    EXPECT_EQ(lines, (QStringList{"  Statement for May", "", "GROCERY STORE\t   $12.50", "Coffee\t$3.00",
+                                  "Already\ttabbed  $1"}));
+
+    // The same bytes under another extension are not converted.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString asCsv = dir.filePath("fixed-width.csv");
+    ASSERT_TRUE(QFile::copy(dataPath("fixed-width.txt"), asCsv));
+    ASSERT_TRUE(LoadTextFileLines(asCsv, "[auto]", lines, label, &error));
+    EXPECT_EQ(label, "fixed-width.csv");
+    EXPECT_EQ(lines, (QStringList{"  Statement for May", "", "GROCERY STORE    $12.50", "Coffee $3.00",
+                                  "Already\ttabbed  $1"}));
+
+    // Leading blank lines go, the quoted break is joined, the wrapped line unwrapped.
+    ASSERT_TRUE(LoadTextFileLines(dataPath("quoted-break.csv"), "[auto]", lines, label, &error));
+    EXPECT_EQ(lines, (QStringList{"Date,Memo,Amount", "01/02/2024,\"first part second part\",-1.00",
+                                  R"("Date","Amount")"}));
+}
+
+TEST_F(SourceTextTest, BadInputIsReadQuickly) {
+    std::mt19937 random(7);
+    QByteArray garbage(256 * 1024, '\0');
+    for (char& b : garbage)
+        b = static_cast<char>(random() & 0xFF);
+    garbage[0] = 'x'; // a NUL at the start would end the text at once
+    for (const char* choice : {"[auto]", "UTF8", "Unicode", "Japanese", "Hebrew", "Polish"}) {
+        SCOPED_TRACE(choice);
+        QStringList lines = DecodeSourceText(garbage, QString::fromLatin1(choice));
+        JoinQuotedLineBreaks(lines);
+        ConvertFixedWidthLines(lines);
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains(u'\n'));
+            EXPECT_FALSE(line.contains(QChar(0)));
+        }
+    }
+
+    // Ten megabytes on one line, with a quote that is never closed and blanks to convert.
+    QByteArray big(10 * 1024 * 1024, 'a');
+    for (qsizetype i = 0; i + 1 < big.size(); i += 10)
+        big[i] = big[i + 1] = ' ';
+    big[1] = '"';
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines = DecodeSourceText(big, QStringLiteral("[auto]"));
+    JoinQuotedLineBreaks(lines);
+    ConvertFixedWidthLines(lines);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].size(), big.size());
+}
+
+TEST_F(SourceTextTest, ClipboardTextIsSplitOnly) {
+    EXPECT_EQ(ClipboardTextToLines(QStringLiteral("\r\n\"a\tb\nc\"\td\r\n")),
+              (QStringList{"", "\"a\tb", "c\"\td"}));
+}
+
+TEST_F(SourceTextTest, TabListSeparatorIsRestoredInEveryOutcome) {
+    const QChar before = TRegional::ListSeparator();
+    TRegional::SetListSeparator(u';');
+    QChar during;
+    EXPECT_EQ(WithTabListSeparator([&during] {
+                  during = TRegional::ListSeparator();
+                  return 42;
+              }),
+              42);
+    EXPECT_EQ(during, u'\t');
+    EXPECT_EQ(TRegional::ListSeparator(), u';');
+
+    EXPECT_THROW(WithTabListSeparator([]() -> int { throw std::runtime_error("parse failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(TRegional::ListSeparator(), u';');
+    TRegional::SetListSeparator(before);
+}
+
+// The code page the corpus manifest names, 0 when the file's encoding is not given.
+int corpusCodePage(const QString& encoding) {
+    if (encoding == "utf-8" || encoding == "utf-8-sig") return TCodePage::Utf8;
+    if (encoding == "cp1252" || encoding == "latin-1") return TCodePage::Windows1252;
+    if (encoding == "cp1250") return TCodePage::Windows1250;
+    return 0;
+}
+
+// Every text file of the statement corpus reads into lines. Where the manifest names the file's
+// encoding, the automatic rules must read it as that encoding when the system code page is the one
+// the file was written in (Western for the files without a mark); the files the rules read
+// differently under a Western system code page are listed.
+TEST_F(SourceTextTest, CorpusTextFilesDecode) {
+    const QString root = QStringLiteral("/work/shared/corpus");
+    QFile manifestFile(root + "/manifest.json");
+    if (!manifestFile.open(QIODevice::ReadOnly)) GTEST_SKIP() << "statement corpus not present";
+    const QJsonArray manifest = QJsonDocument::fromJson(manifestFile.readAll()).array();
+    ASSERT_FALSE(manifest.isEmpty());
+
+    int read = 0;
+    int compared = 0;
+    QStringList different;
+    for (const QJsonValue& value : manifest) {
+        const QJsonObject entry = value.toObject();
+        const QString file = entry.value("file").toString();
+        if (SourceKindForFile(file) != TSourceKind::Text) continue;
+        SCOPED_TRACE(file.toStdString());
+        const QString path = root + "/files/" + file;
+        QStringList lines;
+        QString label;
+        QString error;
+        ASSERT_TRUE(LoadTextFileLines(path, "[auto]", lines, label, &error));
+        ++read;
+        EXPECT_FALSE(lines.isEmpty());
+        EXPECT_EQ(label, file);
+
+        const QString encoding = entry.value("format_notes").toObject().value("encoding").toString();
+        const int codePage = corpusCodePage(encoding);
+        if (codePage == 0) continue;
+        ++compared;
+        QFile raw(path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        const QStringList expected = SplitSourceText(TCodePage::Decode(bytes, codePage));
+        const QStringList western = DecodeSourceText(bytes, TInputEncoding::Auto);
+        if (western != expected) different.append(file + " (" + encoding + ")");
+
+        if (codePage != TCodePage::Utf8) TRegional::SetAnsiCodePage(codePage);
+        const QStringList automatic = DecodeSourceText(bytes, TInputEncoding::Auto);
+        TRegional::SetAnsiCodePage(TCodePage::Windows1252);
+        EXPECT_FALSE(automatic.join(u'\n').contains(QChar(0xFFFD)));
+        EXPECT_EQ(automatic, expected);
+    }
+    EXPECT_GE(read, 30);
+    EXPECT_GE(compared, 30);
+    std::cout << "[ corpus ] " << read << " text files read, " << compared << " compared, "
+              << different.size() << " read differently under a Western system code page:\n";
+    for (const QString& name : different)
+        std::cout << "[ corpus ]   " << name.toStdString() << '\n';
+}
+
+} // namespace
+} // namespace tallyrix
