@@ -2,6 +2,8 @@
 // profile files with the folder they live in.
 #include "ingest/CSVConfig.h"
 
+#include "platform/FileIO.h"
+
 #include "ingest/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/TextScan.h"
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLatin1String>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -392,14 +393,7 @@ bool ReadProfileFile(const QString& fileName, QStringList& lines) {
 }
 
 bool WriteProfileFile(const QString& fileName, const QStringList& lines) {
-    const QByteArray bytes = encodeProfileLines(lines);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileAtomically(fileName, encodeProfileLines(lines));
 }
 
 QString ProfilesFolder() {

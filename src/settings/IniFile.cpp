@@ -1,11 +1,12 @@
 #include "settings/IniFile.h"
 
+#include "platform/FileIO.h"
+
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace tallyrix {
@@ -43,16 +44,6 @@ QString decodeUnicode(QByteArrayView bytes, QStringConverter::Encoding encoding,
     QString text = decoder.decode(bytes);
     *ok = !decoder.hasError();
     return text;
-}
-
-bool writeWhole(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -265,7 +256,7 @@ bool TIniFile::SaveSideCopy() {
     QString name = FFileName + QStringLiteral(".invalid");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = FFileName + QStringLiteral(".invalid") + QString::number(n);
-    if (!writeWhole(name, FOriginalBytes)) return false;
+    if (!WriteFileAtomically(name, FOriginalBytes)) return false;
     FSideCopyFileName = name;
     FOriginalBytes.clear();
     return true;
@@ -274,7 +265,7 @@ bool TIniFile::SaveSideCopy() {
 bool TIniFile::UpdateFile() {
     if (!FReadable) return false;
     if (NeedsSideCopy() && !SaveSideCopy()) return false;
-    if (!writeWhole(FFileName, ToBytes())) return false;
+    if (!WriteFileAtomically(FFileName, ToBytes())) return false;
     FDirty = false;
     return true;
 }
