@@ -9,6 +9,8 @@
 #include "parsing/DateHelper.h"
 #include "platform/Regional.h"
 
+#include "FuzzInput.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -24,13 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\n' && text[i] != u'\r') continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
+    AppendFuzzLines(text, lines);
 
     static const char* const kOrders[] = {"m/d/y", "d/m/y", "y/m/d"};
     const QString order = QString::fromLatin1(kOrders[(mode >> 1) % 3]);

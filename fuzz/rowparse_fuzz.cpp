@@ -8,6 +8,8 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"
 
+#include "FuzzInput.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -48,13 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList lines;
     if (mode & 1)
         lines.append(QStringLiteral("Date,Payee,Memo1,Memo2,Amount,Type,Check,Account,Ccy,Qty,Fee"));
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != u'\n' && text[i] != u'\r') continue;
-        lines.append(text.mid(start, i - start));
-        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
+    AppendFuzzLines(text, lines);
 
     static const char* const kOrders[] = {"m/d/y", "d/m/y", "y/m/d"};
     TCSVConfig config = Mapping();
