@@ -1,10 +1,26 @@
+// The program's entry: a setup start, a quiet conversion or the window, decided from the command
+// line before anything else.
+
+#include "app/MyApp.h"
+#include "ingest/CSVConfig.h"
+#include "parsing/DateHelper.h"
+#include "platform/ProcessTuning.h"
+#include "qbo/OFXParser.h"
+#include "settings/settings_helper.h"
+#include "workflow/form_main_tallyrix.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <cstdio>
+
+using namespace tallyrix;
 
 namespace {
 
 void printUsage(QTextStream& out) {
-    out << "Tallyrix " << QStringLiteral(TALLYRIX_VERSION) << " - bank statement to QBO converter\n"
+    out << "Tallyrix " << TMyApp::Instance().Version() << " - bank statement to QBO converter\n"
         << "\n"
         << "Usage:\n"
         << "  tallyrix [PROFILE] INPUT... OUTPUT.qbo   convert quietly and exit\n"
@@ -12,10 +28,54 @@ void printUsage(QTextStream& out) {
         << "  tallyrix setup TARGET                    finish an update\n";
 }
 
+// The quiet conversion has nobody to close a message box and maybe no display: every message
+// becomes one line on standard error.
+class TQuietView : public IMainView {
+public:
+    void ShowMessage(const QString& text, TMessageIcon) override {
+        QString line = text;
+        line.replace(u'\n', u' ').replace(u'\r', u' ');
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+    }
+};
+
+// "ca" for a Canadian user, else the user's two-letter country code in lower case.
+QString UserCountry() {
+    const QLocale locale = QLocale::system();
+    if (locale.territory() == QLocale::AnyTerritory) return QString();
+    return QLocale::territoryToCode(locale.territory()).toLower();
+}
+
+int QuietConversion(const QStringList& args) {
+    TQuietView view;
+    TMainWorkflow workflow(view);
+    OpenSettingsStores(TMyApp::Instance().Name());
+    TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
+    const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
+    workflow.StartUp(AppStorage(), makerFolder, UserCountry());
+    const bool converted = workflow.LoadFromCommandLine(args);
+    // The window would have shown "Cannot save to this file"; a script needs to know too.
+    return converted && !workflow.LastSaveSucceeded() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    TProcessTuning::RestartWithAllocatorSettings(argv);
     QCoreApplication app(argc, argv);
+    TMyApp::Instance().Initialize(QCoreApplication::applicationDirPath(), QStringLiteral(TALLYRIX_VERSION));
+    TOFXParser::SetLimitMemo(true, 155);
+    TDateHelper::Initialize();
+
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == u"setup") {
+        // Replacing the installed program comes with the updater; until then the start goes on
+        // as an interactive one with the command line ignored.
+        TMainWorkflow::SetSetupAttempted(true);
+    }
+    if (TMainWorkflow::isCommandLineQuiet(args)) return QuietConversion(args);
+
     QTextStream out(stdout);
     printUsage(out);
     return 0;

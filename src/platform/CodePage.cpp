@@ -3,6 +3,8 @@
 #include "platform/Regional.h"
 
 #include <QHash>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unicode/translit.h>
 #include <unicode/ucnv.h>
@@ -172,12 +174,32 @@ int TCodePage::DetectByteOrderMark(QByteArrayView bytes, int* bomLength) {
     return found;
 }
 
+namespace {
+bool isSevenBit(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    std::uint64_t any = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+    }
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return (any & 0x8080808080808080ull) == 0;
+}
+} // namespace
+
 QString TCodePage::Decode(QByteArrayView bytes, int codePage) {
     if (isUnicode(codePage)) {
         const QByteArray bom = ByteOrderMark(codePage);
         if (bytes.startsWith(bom)) bytes = bytes.sliced(bom.size());
     }
     if (bytes.isEmpty()) return {};
+    // Every code page here but UTF-16 reads 7-bit bytes as ASCII; most statements are nothing
+    // else, and Latin-1 conversion of them is many times faster than the converter.
+    if (codePage != Utf16LE && codePage != Utf16BE && isSevenBit(bytes)) return QString::fromLatin1(bytes);
     UConverter* cnv = converter(codePage);
     if (!cnv) cnv = converter(Windows1252);
     UErrorCode status = U_ZERO_ERROR;
@@ -219,16 +241,26 @@ QByteArray TCodePage::Encode(QStringView text, int codePage) {
     QByteArray out;
     out.reserve(text.size());
     const qsizetype n = text.size();
+    const char16_t* src = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        // Every supported single- and double-byte code page keeps ASCII as it is.
-        if (u < 0x80) {
-            out.append(static_cast<char>(u));
+        // Every supported single- and double-byte code page keeps ASCII as it is: a run of it is
+        // copied in one go (documents are mostly ASCII).
+        if (src[i] < 0x80) {
+            qsizetype end = i + 1;
+            while (end < n && src[end] < 0x80)
+                ++end;
+            const qsizetype old = out.size();
+            out.resize(old + (end - i));
+            char* d = out.data() + old;
+            for (qsizetype k = i; k < end; ++k)
+                *d++ = static_cast<char>(src[k]);
+            i = end - 1;
             continue;
         }
+        const char16_t u = src[i];
         char32_t cp = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            cp = QChar::surrogateToUcs4(u, src[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(u)) {
             out.append('?');

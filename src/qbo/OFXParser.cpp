@@ -55,7 +55,7 @@ const EncodingInfo kEncodings[] = {
      TCodePage::Utf8},
 };
 const EncodingInfo kWesternEncoding = {QLatin1String("Western"), QLatin1String("ENCODING:USASCII"),
-                                       QLatin1String("CHARSET:1252"), 0};
+                                       QLatin1String("CHARSET:1252"), TCodePage::Windows1252};
 
 const EncodingInfo& encodingInfo(const QString& name) {
     for (const EncodingInfo& e : kEncodings)
@@ -447,13 +447,22 @@ void TOFXParser::AddOFXFooter(QStringList& OFXLines) {
 }
 
 QByteArray TOFXParser::EncodeDocument(const QStringList& lines, const QString& encodingName) {
-    int codePage = encodingInfo(encodingName).codePage;
-    if (codePage == 0) codePage = TCodePage::SystemAnsi();
+    const int codePage = encodingInfo(encodingName).codePage;
+    QByteArray out = TCodePage::ByteOrderMark(codePage);
+    out += EncodeLines(lines, encodingName);
+    return out;
+}
+
+QByteArray TOFXParser::EncodeLines(const QStringList& lines, const QString& encodingName) {
+    // "Western" is written in Windows-1252 on every system, because that is what its header
+    // names; the system's own ANSI code page would contradict the header on Central European,
+    // Cyrillic or Japanese systems.
+    const int codePage = encodingInfo(encodingName).codePage;
     qsizetype size = 0;
     for (const QString& line : lines)
         size += line.size() + 2;
-    QByteArray out = TCodePage::ByteOrderMark(codePage);
-    out.reserve(out.size() + size + size / 8);
+    QByteArray out;
+    out.reserve(size + size / 8);
     // Whole lines are encoded a chunk at a time, so that a large document needs no second copy
     // of its text; no character is ever split, since every line ends with CR LF.
     constexpr qsizetype kChunk = 1 << 16;

@@ -49,9 +49,11 @@ public:
 
     // The bytes of a finished document: every line followed by CR LF, the last one too, in the
     // code page that the encoding name stands for: "Unicode" UTF-8 with byte-order mark, "Hebrew"
-    // Windows-1255, "Japanese" Windows-932, anything else ("Western") the system's ANSI code page.
+    // Windows-1255, "Japanese" Windows-932, anything else ("Western") Windows-1252, as its header says.
     // A character the code page cannot hold becomes its best-fit replacement or "?".
     static QByteArray EncodeDocument(const QStringList& lines, const QString& encodingName);
+    // The same without the byte-order mark: for a document encoded piece by piece.
+    static QByteArray EncodeLines(const QStringList& lines, const QString& encodingName);
 
     // --- Elements -------------------------------------------------------------------------------
 

@@ -729,6 +729,12 @@ TEST_F(OFXParserTest, EncodeDocument) {
                   QString::fromLatin1(c.expected.toHex(' ')));
     }
     EXPECT_EQ(TOFXParser::EncodeDocument({}, "Western"), QByteArray());
+
+    // The header of "Western" names 1252: a Central European system writes the same bytes.
+    const int savedAnsi = TRegional::AnsiCodePage();
+    TRegional::SetAnsiCodePage(1250);
+    EXPECT_EQ(TOFXParser::EncodeDocument(lines, "Western"), cases[0].expected);
+    TRegional::SetAnsiCodePage(savedAnsi);
 }
 
 TEST_F(OFXParserTest, LargeDocumentsEncodeLikeSmallOnes) {

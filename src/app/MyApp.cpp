@@ -1,0 +1,23 @@
+#include "app/MyApp.h"
+
+#include <QFile>
+
+namespace tallyrix {
+
+TMyApp& TMyApp::Instance() {
+    static TMyApp app;
+    return app;
+}
+
+void TMyApp::Initialize(const QString& programFolder, const QString& fileVersion) {
+    FAppPath = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+    FVersion = fileVersion;
+    QFile origin(FAppPath + QStringLiteral("origin.txt"));
+    if (origin.open(QIODevice::ReadOnly)) {
+        const QString first = QString::fromUtf8(origin.readLine(4096)).remove(u'\n').remove(u'\r');
+        const QString tag = first.left(50).trimmed();
+        if (!tag.isEmpty()) FVersion += u'-' + tag;
+    }
+}
+
+} // namespace tallyrix

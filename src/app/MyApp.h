@@ -1,0 +1,43 @@
+#pragma once
+
+// The application identity: name, version text, program folder, the settings stores.
+
+#include <QString>
+
+namespace tallyrix {
+
+class TStorage;
+
+class TMyApp {
+public:
+    static TMyApp& Instance();
+
+    const QString& Name() const { return FName; }
+    // The program's version, with "-" and the tag of origin.txt beside the program when it has one.
+    const QString& Version() const { return FVersion; }
+    // The program's folder with a trailing delimiter.
+    const QString& AppPath() const { return FAppPath; }
+    QString Caption() const { return FName + QStringLiteral(" (") + FVersion + u')'; }
+    const QString& Language() const { return FLanguage; }
+    void SetLanguage(const QString& language) { FLanguage = language; }
+    void SetStores(TStorage* appStore, TStorage* makerStore) {
+        FAppStore = appStore;
+        FMakerStore = makerStore;
+    }
+    TStorage* AppStore() const { return FAppStore; }
+    TStorage* MakerStore() const { return FMakerStore; }
+
+    // Reads the version tag beside the program (called once the application object exists).
+    void Initialize(const QString& programFolder, const QString& fileVersion);
+
+private:
+    TMyApp() = default;
+    QString FName = QStringLiteral("Tallyrix");
+    QString FVersion;
+    QString FAppPath;
+    QString FLanguage;
+    TStorage* FAppStore = nullptr;
+    TStorage* FMakerStore = nullptr;
+};
+
+} // namespace tallyrix

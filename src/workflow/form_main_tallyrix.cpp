@@ -1,0 +1,653 @@
+#include "workflow/form_main_tallyrix.h"
+
+#include "ingest/CSVParser.h"
+#include "ingest/Detection.h"
+#include "ingest/SourceText.h"
+#include "ingest/Workbook.h"
+#include "model/ParsedTransaction.h"
+#include "parsing/AmountHelper.h"
+#include "parsing/DateHelper.h"
+#include "platform/Clock.h"
+#include "platform/FileIO.h"
+#include "qbo/OFXParser.h"
+#include "settings/settings_helper.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFileInfo>
+
+namespace tallyrix {
+
+namespace {
+
+const QString kNoTransactionsMessage =
+    QStringLiteral("I could not find any transactions in this file. Please check the source tab.");
+const QString kNothingFoundHelp =
+    QStringLiteral("The file is loaded, but no bank or credit card transactions are found.");
+const QString kFoundHelp = QStringLiteral("The file is loaded and %1 bank or credit card transactions are found.");
+const QString kCannotSave = QStringLiteral("Cannot save to this file");
+const QString kClipboardEmpty =
+    QStringLiteral("Clipboard appears to be empty. Please your data to clipboard first");
+const QString kClipboardFailed = QStringLiteral("Could not parse what is in clipboard");
+
+// Account-type groups of the document, in the order they are written.
+constexpr std::initializer_list<std::uint8_t> kBankTypes = {1, 8, 7, 3, 5, 6};
+constexpr std::initializer_list<std::uint8_t> kCreditCardTypes = {2};
+constexpr std::initializer_list<std::uint8_t> kInvestmentTypes = {4};
+
+// The file name of path with the extension replaced (or appended).
+QString ChangeFileExt(const QString& path, const QString& extension) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot > slash && dot >= 0) return path.left(dot) + extension;
+    return path + extension;
+}
+
+QString FileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+} // namespace
+
+TMainWorkflow::TMainWorkflow(IMainView& view) : FView(view) {
+    ResetCSVConfig(conf);
+}
+
+TMainWorkflow::~TMainWorkflow() {
+    // The transactions belong to the window; their accounts stay in the registry.
+    FRows.clear();
+    FTransactions.clear();
+    FOwned.clear();
+}
+
+// --- Lists ----------------------------------------------------------------------------------------
+
+const QStringList& TMainWorkflow::InputDateFormats() {
+    static const QStringList list = {QStringLiteral("M/D/Y"), QStringLiteral("D/M/Y"), QStringLiteral("Y/M/D")};
+    return list;
+}
+
+const QStringList& TMainWorkflow::InputEncodings() {
+    static const QStringList list = {QStringLiteral("[auto]"),  QStringLiteral("Western (ANSI)"),
+                                     QStringLiteral("UTF8"),    QStringLiteral("Unicode"),
+                                     QStringLiteral("Polish"),  QStringLiteral("Hebrew"),
+                                     QStringLiteral("Japanese")};
+    return list;
+}
+
+const QStringList& TMainWorkflow::ShowDatesFormats() {
+    static const QStringList list = {QStringLiteral("MM/DD/YYYY"), QStringLiteral("DD/MM/YYYY"),
+                                     QStringLiteral("YYYY-MM-DD"), QStringLiteral("DD.MM.YYYY")};
+    return list;
+}
+
+const QStringList& TMainWorkflow::OutputEncodings() {
+    static const QStringList list = {QStringLiteral("Western"), QStringLiteral("Unicode"), QStringLiteral("Hebrew"),
+                                     QStringLiteral("Japanese")};
+    return list;
+}
+
+QString TMainWorkflow::FileNamePlaceholder() {
+    return QStringLiteral("Type a file name here or browse and load...");
+}
+
+QString TMainWorkflow::AutoProfileEntry() {
+    return QStringLiteral("[auto]");
+}
+
+// --- Command line -----------------------------------------------------------------------------------
+
+namespace {
+bool gSetupAttempted = false;
+
+bool HasQboExtension(const QString& arg) {
+    const QString name = FileNameOf(arg);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && name.mid(dot).toLower() == u".qbo";
+}
+} // namespace
+
+bool TMainWorkflow::SetupAttempted() {
+    return gSetupAttempted;
+}
+
+void TMainWorkflow::SetSetupAttempted(bool value) {
+    gSetupAttempted = value;
+}
+
+bool TMainWorkflow::isCommandLineQuiet(const QStringList& args) {
+    return !gSetupAttempted && args.size() >= 2 && HasQboExtension(args.last());
+}
+
+bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
+    int first = 1;
+    int last = 0;
+    QString output;
+    bool convert = false;
+    const int n = static_cast<int>(args.size());
+    if (!gSetupAttempted && n > 0) {
+        if (!args[0].isEmpty() && ProfileExists(args[0])) {
+            const int index = static_cast<int>(FProfiles.indexOf(args[0]));
+            SelectProfile(index);
+            first = 2;
+        }
+        last = n;
+    }
+    if (first < last && HasQboExtension(args[last - 1])) {
+        output = args[last - 1];
+        convert = true;
+        --last;
+    }
+    for (int i = first; i <= last; ++i) {
+        const QString& path = args[i - 1];
+        if (QFileInfo(path).isFile()) {
+            FFileName = path;
+            LoadSourceFile(path);
+        }
+    }
+    if (!convert) return false;
+    // A file converted from the command line is the file "Convert" would write: the same output
+    // settings, amounts with a decimal point.
+    ApplyOutputSettings();
+    FLastSaveOk = SaveOFXFile(output);
+    TOFXParser::SetDecimalSeparator(QChar());
+    return true;
+}
+
+// --- Loading --------------------------------------------------------------------------------------
+
+void TMainWorkflow::SetHelpText(const QString& text) {
+    FHelpText = text;
+    FView.SetHelpText(text);
+}
+
+bool TMainWorkflow::ProfileExists(const QString& name) const {
+    return !FProfilesFolder.isEmpty() && QFileInfo(FProfilesFolder + name + QStringLiteral(".csvmap")).isFile();
+}
+
+void TMainWorkflow::LoadSourceFile(const QString& path) {
+    if (QFileInfo(path).isFile()) {
+        switch (SourceKindForFile(path)) {
+        case TSourceKind::Text: {
+            QStringList lines;
+            QString label, error;
+            if (LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error)) {
+                FSourceLines = std::move(lines);
+                FSourceLabel = label;
+                LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
+            } else {
+                FView.ShowMessage(error, TMessageIcon::Error);
+            }
+            break;
+        }
+        case TSourceKind::Workbook: {
+            QStringList lines;
+            QString error;
+            if (ReadWorkbookLines(path, lines, &error)) {
+                FSourceLines = std::move(lines);
+                FSourceLabel = FileNameOf(path);
+                LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
+            } else {
+                FView.ShowMessage(error, TMessageIcon::Information);
+            }
+            break;
+        }
+        case TSourceKind::NotRead:
+            break;
+        }
+    }
+    SetHelpText(QString());
+    FillPayeeCategoryMapping(FTables, FTransactions);
+    UpdateTransactionsView();
+    FAccounts.UpdateAccountMapping(FTransactions);
+    FView.AccountBoxesChanged();
+}
+
+void TMainWorkflow::LoadClipboardText(const QString& text, bool hasText) {
+    if (!hasText) {
+        FView.ShowMessage(kClipboardEmpty, TMessageIcon::Information);
+        return;
+    }
+    ClearListView();
+    // Spreadsheet cells reach the clipboard tab-separated: detection prefers tabs meanwhile.
+    TTabListSeparatorScope tabs;
+    FSourceLines = ClipboardTextToLines(text);
+    FSourceLabel = QStringLiteral("Clipboard");
+    LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
+}
+
+int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName,
+                                    bool RemapOnEmpty) {
+    SetNoBodyDetection(FOptions.ParseAsIs);
+    TDateHelper::SetPreferredDateFormat(FOptions.InputDateFormat);
+    TDateHelper::ConsiderDotAsSeparator(true);
+    if (!Lines) return 0;
+
+    if (!ProfileName.isEmpty()) {
+        if (ProfileExists(ProfileName)) {
+            QStringList profile;
+            ReadProfileFile(FProfilesFolder + ProfileName + QStringLiteral(".csvmap"), profile);
+            ReadCSVConfig(profile, conf);
+            conf.CDateFormat = TDateHelper::GetCurrentDateFormat();
+        }
+    } else {
+        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
+    }
+
+    const std::size_t before = FTransactions.size();
+    const auto parse = [&]() {
+        TTransactionList parsed;
+        const int n = ParseCSVLines(
+            *Lines, conf, nullptr, aLabel,
+            [this](int row, const QStringList& header, const QStringList& cells, const TCSVConfig& config,
+                   const QString& label) { return LoadCSVRow(row, header, cells, config, label); },
+            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed);
+        FTransactions.reserve(FTransactions.size() + parsed.size());
+        for (auto& t : parsed) {
+            FTransactions.push_back(t.get());
+            FOwned.push_back(std::move(t));
+        }
+        return n;
+    };
+    int n = parse();
+    if (n == 0) {
+        // A profile (or detection) that finds nothing: detection, and the choice shows "none".
+        FProfileReactionAttached = false;
+        FProfileIndex = -1;
+        FView.ProfileListChanged();
+        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
+        FProfileReactionAttached = true;
+        n = parse();
+    }
+    FSourceSeparator = conf.CFieldSeparator;
+    FView.SourceTableChanged();
+    UpdateTransactionsView();
+    if (RemapOnEmpty && n == 0) FView.ShowMessage(kNoTransactionsMessage, TMessageIcon::Plain);
+    if (FOptions.ChargesWithdrawals == 1) {
+        // Only the rows of this load change sign: rows of an earlier file of the same grid were
+        // negated by their own load already.
+        for (std::size_t i = 0; i < FRows.size(); ++i)
+            FRows[i].Selected = i >= before;
+        ChangeSignOfSelected();
+    }
+    FAccounts.UpdateAccountMapping(FTransactions);
+    FView.AccountBoxesChanged();
+    FLoadList.append(QString::number(FRows.size()));
+    UpdateAvailableControls();
+    if (n > 0) {
+        FView.ShowPage(TMainPage::Transactions);
+        SetHelpText(kFoundHelp.arg(n));
+    } else {
+        FView.ShowPage(TMainPage::Source);
+        SetHelpText(kNothingFoundHelp);
+    }
+    return n;
+}
+
+void TMainWorkflow::ReloadCSVFile() {
+    if (FSourceLines.isEmpty()) return;
+    ClearListView();
+    LoadTransactions(QString(), &FSourceLines, CurrentProfileName(), false);
+}
+
+void TMainWorkflow::RereadCurrentFile() {
+    ClearListView();
+    LoadSourceFile(FFileName);
+}
+
+int TMainWorkflow::ReviewMapping() {
+    QString name = CurrentProfileName();
+    if (name.isEmpty()) name = ProposeProfileName(FProfilesFolder);
+    if (!FView.DoCSVMapping(FSourceLines, conf, name) || name.isEmpty()) return 0;
+    QStringList lines;
+    WriteCSVConfig(conf, lines);
+    if (!QDir().mkpath(FProfilesFolder) ||
+        !WriteProfileFile(FProfilesFolder + name + QStringLiteral(".csvmap"), lines)) {
+        // Nothing was saved: say so rather than parse with a profile that is not there.
+        FView.ShowMessage(kCannotSave, TMessageIcon::Error);
+        return 0;
+    }
+    if (FStore) FStore->WriteString(QStringLiteral("CurrentProfile"), name);
+    UpdateProfileList();
+    if (CurrentProfileName() == name) {
+        ReloadCSVFile();
+        return 0;
+    }
+    const int index = static_cast<int>(FProfiles.indexOf(name));
+    if (index >= 1) {
+        FProfileReactionAttached = false;
+        SelectProfile(index);
+        FProfileReactionAttached = true;
+        ReloadCSVFile();
+    }
+    return 0;
+}
+
+void TMainWorkflow::ClearListView() {
+    FRows.clear();
+    FTransactions.clear();
+    FOwned.clear(); // destroys the transactions; their accounts stay in the registry
+    FLoadList.clear();
+    FFillValid = false;
+    FAccounts.Clear();
+    FView.GridChanged();
+    FView.AccountBoxesChanged();
+}
+
+TMainWorkflow::TFillKey TMainWorkflow::CurrentFillKey() const {
+    return {FOptions.RowFill.SwitchPayeeMemo,      FOptions.RowFill.MemoFromName,
+            FOptions.RowFill.AllowEmptyName,        FTables.Payee.LookupLines(),
+            FTables.PayeeCategory.LookupLines(),    FTables.Category.LookupLines()};
+}
+
+void TMainWorkflow::UpdateTransactionsView() {
+    // A row's payee and memo depend only on the transaction's raw texts, the options and the
+    // rows in force of the tables; when none of these changed since the last fill of the same
+    // transactions, filling again would give the same texts.
+    TFillKey key = CurrentFillKey();
+    const bool refill = !(FFillValid && FFilledCount == FTransactions.size() && key == FFillKey);
+    FRows.clear();
+    FRows.reserve(FTransactions.size());
+    int row = 0;
+    for (TParsedTransaction* t : FTransactions) {
+        t->SetRow(++row);
+        if (refill) FillRow(*t);
+        FRows.push_back(TGridRow{t, true, false});
+    }
+    FFillKey = std::move(key);
+    FFilledCount = FTransactions.size();
+    FFillValid = true;
+    FView.GridChanged();
+}
+
+void TMainWorkflow::RepopulateItems() {
+    for (TGridRow& r : FRows)
+        if (r.Transaction) FillRow(*r.Transaction);
+    FFillKey = CurrentFillKey();
+    FFilledCount = FTransactions.size();
+    FFillValid = FRows.size() == FTransactions.size();
+    FView.GridChanged();
+}
+
+void TMainWorkflow::FillRow(TParsedTransaction& T) {
+    FillTransactionPayeeMemo(T, FOptions.RowFill, FTables);
+}
+
+void TMainWorkflow::UpdateProfileList() {
+    const QStringList names = ListProfileNames(FProfilesFolder);
+    if (names.isEmpty()) return;
+    const QString current = FProfileIndex >= 0 && FProfileIndex < FProfiles.size() ? FProfiles[FProfileIndex] : QString();
+    FProfiles.clear();
+    FProfiles.append(AutoProfileEntry());
+    FProfiles.append(names);
+    FProfileIndex = current.isEmpty() ? -1 : static_cast<int>(FProfiles.indexOf(current));
+    FView.ProfileListChanged();
+}
+
+void TMainWorkflow::UpdateAvailableControls() {
+    FReviewMappingEnabled = !FLoadList.isEmpty();
+}
+
+void TMainWorkflow::LoadCSVHeader(const QStringList& Header) {
+    FSourceHeader = Header;
+    FSourceTableRows.clear();
+}
+
+bool TMainWorkflow::LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row,
+                               const TCSVConfig& CSVConfig, const QString& aLabel) {
+    (void)Header, (void)Row, (void)CSVConfig, (void)aLabel;
+    const std::uint32_t now = TClock::TickCount();
+    if (now - FTickStamp > 1000) {
+        FTickStamp = now;
+        SetHelpText(QStringLiteral("Loaded row: ") + QString::number(RowNumber));
+    }
+    // The table keeps the line index; its cells are split again when shown.
+    FSourceTableRows.push_back(RowNumber);
+    FView.ProcessPendingEvents();
+    return false;
+}
+
+QStringList TMainWorkflow::SourceTableCells(int i) const {
+    QStringList cells;
+    if (i < 0 || i >= static_cast<int>(FSourceTableRows.size())) return cells;
+    const int line = FSourceTableRows[i];
+    if (line < 0 || line >= FSourceLines.size()) return cells;
+    // Splitting may switch the date parser's dot rule; showing a row must not change parsing.
+    const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+    SplitCSVLine(FSourceLines[line], cells, FSourceSeparator);
+    TDateHelper::ConsiderDotAsSeparator(dots);
+    return cells;
+}
+
+// --- Grid rows --------------------------------------------------------------------------------------
+
+void TMainWorkflow::SetRowSelected(int row, bool selected) {
+    if (row >= 0 && row < static_cast<int>(FRows.size())) FRows[row].Selected = selected;
+}
+
+void TMainWorkflow::SelectAllRows() {
+    for (TGridRow& r : FRows)
+        r.Selected = true;
+}
+
+void TMainWorkflow::SetRowChecked(int row, bool checked) {
+    if (row >= 0 && row < static_cast<int>(FRows.size())) FRows[row].Checked = checked;
+}
+
+bool TMainWorkflow::SelectionBarVisible() const {
+    for (const TGridRow& r : FRows)
+        if (r.Selected) return true;
+    return false;
+}
+
+void TMainWorkflow::CheckSelected() {
+    for (TGridRow& r : FRows)
+        if (r.Selected) r.Checked = true;
+    FView.GridChanged();
+}
+
+void TMainWorkflow::UncheckSelected() {
+    for (TGridRow& r : FRows)
+        if (r.Selected) r.Checked = false;
+    FView.GridChanged();
+}
+
+void TMainWorkflow::ChangeSign(TParsedTransaction& T, bool withSplits) {
+    T.SetAmount(-T.Amount());
+    if (!withSplits) return;
+    for (TParsedTransaction* part : T.Split())
+        part->SetSplitAmount(-part->SplitAmount());
+}
+
+void TMainWorkflow::ChangeSignOfSelected() {
+    for (TGridRow& r : FRows)
+        if (r.Selected && r.Transaction) ChangeSign(*r.Transaction, true);
+    FView.GridChanged();
+}
+
+void TMainWorkflow::RowDoubleClicked(int row) {
+    if (row < 0 || row >= static_cast<int>(FRows.size()) || !FRows[row].Transaction) return;
+    ChangeSign(*FRows[row].Transaction, false);
+    FView.GridChanged();
+}
+
+void TMainWorkflow::ReorderRows(const std::vector<int>& order) {
+    if (order.size() != FRows.size()) return;
+    std::vector<TGridRow> rows;
+    rows.reserve(order.size());
+    std::vector<bool> seen(order.size(), false);
+    for (int i : order) {
+        if (i < 0 || i >= static_cast<int>(FRows.size()) || seen[i]) return;
+        seen[i] = true;
+        rows.push_back(FRows[i]);
+    }
+    FRows = std::move(rows);
+    FView.GridChanged();
+}
+
+// --- Output -----------------------------------------------------------------------------------------
+
+std::vector<TParsedTransaction*> TMainWorkflow::PrepareTransactionList() const {
+    std::vector<TParsedTransaction*> list;
+    for (const TGridRow& r : FRows)
+        if (r.Checked && r.Transaction) list.push_back(r.Transaction);
+    return list;
+}
+
+QString TMainWorkflow::ProposeOutputFileName() const {
+    const QString text = FFileName;
+    QString base;
+    if (!text.isEmpty() && text != FileNamePlaceholder()) {
+        const QString name = FileNameOf(text);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        base = dot >= 0 ? name.left(dot) : name;
+    }
+    if (base.isEmpty()) base = QStringLiteral("file1.qbo");
+    QString proposal = ChangeFileExt(base, QStringLiteral(".qbo"));
+    if (FileNameOf(text).toUpper() == proposal.toUpper())
+        proposal = ChangeFileExt(proposal, QString()) + QStringLiteral("-new.qbo");
+    return proposal;
+}
+
+void TMainWorkflow::ApplyOutputSettings() {
+    TOFXParser::SetLimitMemo(true, 155);
+    TOFXParser::SetEncoding(FOptions.OutputEncoding);
+    double balance = 0;
+    if (!FOptions.Balance.trimmed().isEmpty() && !TryParseAmount(FOptions.Balance, balance, false)) balance = 0;
+    TOFXParser::SetBalance(balance);
+    TOFXParser::SetDecimalSeparator(QChar(u'.'));
+    TOFXParser::SetDefaultCurrency(FOptions.Currency);
+    TOFXParser::SetForceCurrency(FOptions.ForceCurrency, FOptions.Currency);
+    TOFXParser::SetDefaultBankID(FOptions.BankID);
+    TOFXParser::SetNonNumericChecks(true);
+    TOFXParser::SetBranchID(FOptions.BranchID);
+    TOFXParser::SetDeterministicReference(FOptions.DeterministicReference);
+    TOFXParser::MakeSplitTransactionsSeparate(true);
+}
+
+void TMainWorkflow::Convert() {
+    if (PrepareTransactionList().empty()) return;
+    if (FOptions.SaveFolder.isEmpty()) FOptions.SaveFolder = FolderOf(FFileName);
+    QString chosen = FView.ChooseOutputFile(FOptions.SaveFolder, ProposeOutputFileName());
+    if (chosen.isEmpty()) return;
+    chosen = ChangeFileExt(chosen, QStringLiteral(".qbo"));
+    FOptions.SavePath = chosen;
+    FOptions.SaveFolder = FolderOf(chosen);
+    ApplyOutputSettings();
+    const bool ok = SaveOFXFile(chosen);
+    if (ok && FOptions.OpenAfterSave) FView.OpenDocument(chosen);
+    TOFXParser::SetDecimalSeparator(QChar()); // the system's separator again
+    FAccounts.MemorizeAccountMapping();
+}
+
+bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
+    // The document is encoded while it is assembled (see PrepareOFXAccountType), so that a large
+    // statement never holds all its lines at once.
+    QByteArray bytes = TOFXParser::EncodeDocument(QStringList(), FOptions.OutputEncoding);
+    FOutput = &bytes;
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, FOptions.INTUBID);
+    PrepareOFXAccountType(lines, kBankTypes);
+    PrepareOFXAccountType(lines, kCreditCardTypes);
+    PrepareOFXAccountType(lines, kInvestmentTypes);
+    TOFXParser::AddOFXFooter(lines);
+    bytes += TOFXParser::EncodeLines(lines, FOptions.OutputEncoding);
+    FOutput = nullptr;
+    lines.clear();
+    if (!WriteFileAtomically(aFileName, bytes)) {
+        FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
+        return false;
+    }
+    return true;
+}
+
+void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes) const {
+    bool typeOpen = false;
+    const TParsedAccount* current = nullptr;
+    const auto inGroup = [&](std::uint8_t t) { return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end(); };
+    for (const TGridRow& r : FRows) {
+        if (!r.Checked || !r.Transaction) continue;
+        const TParsedAccount* A = r.Transaction->Account();
+        const std::uint8_t t = A ? A->FinalAccountType() : 0;
+        if (!A || !inGroup(t)) continue;
+        if (!typeOpen) {
+            TOFXParser::AddAccountTypeHeader(OFXLines, A);
+            typeOpen = true;
+        }
+        if (A != current) {
+            if (current) TOFXParser::AddAccountFooter(OFXLines, current);
+            current = A;
+            TOFXParser::AddAccountHeader(OFXLines, A);
+        }
+        TOFXParser::AddTransaction(OFXLines, r.Transaction);
+        if (FOutput && OFXLines.size() >= 8192) {
+            *FOutput += TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding);
+            OFXLines.clear();
+        }
+    }
+    if (current) TOFXParser::AddAccountFooter(OFXLines, current);
+    if (typeOpen) {
+        TOFXParser::AddAccountTypeFooter(OFXLines, current);
+        // The security list belongs after the investment message set only.
+        if (inGroup(4)) TOFXParser::OFXSecurities(OFXLines, QStringList());
+    }
+}
+
+// --- Profiles -----------------------------------------------------------------------------------
+
+void TMainWorkflow::SelectProfile(int index) {
+    if (index < -1 || index >= FProfiles.size()) index = -1;
+    FProfileIndex = index;
+    FView.ProfileListChanged();
+    if (FProfileReactionAttached) ReloadCSVFile();
+}
+
+QString TMainWorkflow::CurrentProfileName() const {
+    if (FProfileIndex < 1 || FProfileIndex >= FProfiles.size()) return QString();
+    return FProfiles[FProfileIndex];
+}
+
+// --- Options ----------------------------------------------------------------------------------------
+
+void TMainWorkflow::SetInputDateFormat(const QString& format) {
+    FOptions.InputDateFormat = InputDateFormats().contains(format) ? format : InputDateFormats().first();
+    ReloadCSVFile();
+}
+
+void TMainWorkflow::SetChargesWithdrawals(int index) {
+    FOptions.ChargesWithdrawals = index == 1 ? 1 : 0;
+    ReloadCSVFile();
+}
+
+void TMainWorkflow::SetParseAsIs(bool on) {
+    FOptions.ParseAsIs = on;
+    if (QFileInfo(FFileName).isFile()) RereadCurrentFile();
+}
+
+void TMainWorkflow::SetYear(int year) {
+    FOptions.Year = year;
+    TDateHelper::SetDefaultYearToUse(year);
+    // The file named by the file-name box is read again; after a paste there is none, and the
+    // grid is left empty.
+    RereadCurrentFile();
+}
+
+void TMainWorkflow::SetRowFillOptions(const TRowFillOptions& options) {
+    FOptions.RowFill = options;
+    if (!FTransactions.empty()) UpdateTransactionsView();
+}
+
+void TMainWorkflow::INTUBIDEdited(const QString& text) {
+    const QString value = text.trimmed();
+    if (value.isEmpty() || FOptions.INTUBIDList.contains(value)) return;
+    FOptions.INTUBIDList.prepend(value);
+    while (FOptions.INTUBIDList.size() > 10)
+        FOptions.INTUBIDList.removeLast();
+}
+
+} // namespace tallyrix

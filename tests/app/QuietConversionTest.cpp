@@ -1,0 +1,412 @@
+// The quiet command-line conversion, end to end: the real program runs in a sealed environment
+// (its own settings folder and home, a fixed locale, UTC), converts the statements of
+// tests/data/e2e, and the QBO file it writes is read back by libofx's ofxdump and python3-ofxparse.
+// What both readers find must be the rows the fixtures hold: account, date, amount, name, memo and
+// check number.
+
+#include "QuietTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QStringDecoder>
+
+namespace tallyrix {
+namespace {
+
+using namespace quiettest;
+
+const QString kNoTransactionsMessage =
+    QStringLiteral("I could not find any transactions in this file. Please check the source tab.");
+
+// A run that converted: ended on its own with exit code 0 and printed nothing at all.
+void ExpectQuietSuccess(const ProcessRun& run) {
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_FALSE(run.crashed) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_EQ(run.err.toStdString(), "");
+}
+
+// The written file as a document: the header names the encoding the bytes are in, every line ends
+// in CR LF, the document is closed, and every amount is written with a decimal point.
+void ExpectSoundDocument(const QString& file, const QString& encodingName) {
+    const QByteArray bytes = ReadBytes(file);
+    ASSERT_FALSE(bytes.isEmpty()) << "no output file " << Std(file);
+    const QStringList lines = DocumentLines(bytes);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(Std(lines.first()), "OFXHEADER:100");
+    EXPECT_EQ(Std(lines.last()), "</OFX>");
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n")) << "every line ends with CR LF";
+
+    EXPECT_EQ(Std(DocumentEncodingLines(lines)), Std(HeaderEncodingLines(encodingName)));
+    const bool unicode = encodingName == QStringLiteral("Unicode");
+    EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), unicode) << "byte-order mark";
+    if (unicode) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        EXPECT_FALSE(QString(utf8(bytes)).isEmpty());
+        EXPECT_FALSE(utf8.hasError()) << "the bytes are no valid UTF-8";
+    } else {
+        // A Western document keeps to 7-bit characters: names and memos are reduced to ASCII.
+        const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        EXPECT_TRUE(high == bytes.end()) << "8-bit byte at " << (high - bytes.begin());
+    }
+
+    const QRegularExpression amountSyntax(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));
+    for (const QString& tag : {QStringLiteral("TRNAMT"), QStringLiteral("BALAMT")})
+        for (const QString& amount : ElementValues(lines, tag))
+            EXPECT_TRUE(amountSyntax.match(amount).hasMatch()) << Std(tag) << " " << Std(amount);
+}
+
+// Both readers find exactly the expected transactions (see Summary for the line form).
+void ExpectReadBack(const QString& file, const QStringList& expected) {
+    QList<ReadStatement> parsed, dumped;
+    ASSERT_TRUE(ReadWithOfxparse(file, parsed));
+    EXPECT_EQ(Std(Summary(parsed)), Std(Sorted(expected))) << "read by ofxparse";
+    ASSERT_TRUE(ReadWithOfxdump(file, dumped));
+    EXPECT_EQ(Std(Summary(dumped)), Std(Sorted(expected))) << "read by ofxdump";
+}
+
+// A document without statements: header, sign-on block and the closing line only.
+void ExpectHeaderOnly(const QString& file) {
+    const QStringList lines = DocumentLines(ReadBytes(file));
+    EXPECT_TRUE(lines.contains(QStringLiteral("<SIGNONMSGSRSV1>"))) << Std(lines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("</SIGNONMSGSRSV1>"))) << Std(lines);
+    EXPECT_EQ(Std(lines.last()), "</OFX>");
+    for (const char* tag : {"<STMTTRN>", "<STMTRS>", "<CCSTMTRS>", "<INVSTMTRS>"})
+        EXPECT_FALSE(lines.contains(QString::fromLatin1(tag))) << tag;
+    QList<ReadStatement> dumped;
+    ASSERT_TRUE(ReadWithOfxdump(file, dumped));
+    EXPECT_EQ(dumped.size(), 0);
+}
+
+// Fixture names become their paths; other arguments are passed as they are (the program runs in
+// the sandbox's work folder, where they name nothing).
+QStringList Arguments(const TQuietSandbox& box, const QStringList& inputs, const QString& output) {
+    QStringList args;
+    for (const QString& input : inputs)
+        args.append(QFileInfo::exists(Fixture(input)) ? Fixture(input) : input);
+    args.append(box.WorkPath(output));
+    return args;
+}
+
+TCSVConfig Profile(std::initializer_list<std::pair<QString TCSVConfig::*, const char*>> fields,
+                   bool hasHeader) {
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    for (const auto& [field, column] : fields)
+        config.*field = QString::fromUtf8(column);
+    config.CHasHeader = hasHeader;
+    config.StartLine = 1;
+    config.CFieldSeparator = u',';
+    config.CDateFormat = QStringLiteral("m/d/y");
+    return config;
+}
+
+// --- One file (or a few arguments) under detection ---------------------------------------------
+
+TEST(QuietConversion, DetectedLayouts) {
+    struct Case {
+        const char* name;
+        QStringList inputs;
+        QString output;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"comma-separated with a header line",
+         {"checking_comma.csv"},
+         "out.qbo",
+         {"10000001 20240103 -54.21 WALMART STORE | POS PURCHASE 1234 WALMART STORE #5678",
+          "10000001 20240105 1500.00 ACME CORP PAYROLL | DIRECT DEPOSIT ACME CORP PAYROLL",
+          "10000001 20240108 -15.99 STREAMCO.COM | ACH DEBIT STREAMCO.COM 800-555-0100",
+          "10000001 20240112 -250.00 CHECK | CHECK 1043 #1043",
+          "10000001 20240116 -38.17 SHELL OIL | CHECKCARD 0105 SHELL OIL 57442"}},
+        {"semicolons, decimal commas, day-first dates with dots",
+         {"euro_semicolon.csv"},
+         "out.qbo",
+         {"10000001 20240228 -86.40 Stadtwerke Muenchen Strom | Stadtwerke Muenchen Strom",
+          "10000001 20240215 2350.00 Gehalt Februar Muster GmbH | Gehalt Februar Muster GmbH",
+          "10000001 20240213 -42.15 Edeka Markt Schwabing | Edeka Markt Schwabing",
+          "10000001 20240203 -1150.00 Miete Wohnung Februar | Miete Wohnung Februar"}},
+        {"tab-separated text file",
+         {"checking_tab.txt"},
+         "out.qbo",
+         {"10000001 20240201 -200.00 SAVINGS | ONLINE TRANSFER TO SAVINGS XXXXXX1234",
+          "10000001 20240202 -4.75 Coffee Shop | Coffee Shop",
+          "10000001 20240214 -61.30 BRITISH GAS | DIRECT DEBIT PAYMENT TO BRITISH GAS",
+          "10000001 20240229 0.42 Interest Earned | Interest Earned"}},
+        {"debit and credit columns",
+         {"debit_credit.csv"},
+         "out.qbo",
+         {"10000001 20240301 -82.45 Grocery Outlet | Grocery Outlet",
+          "10000001 20240304 640.00 Mobile Check Deposit | Mobile Check Deposit",
+          "10000001 20240309 -37.10 City Water Utility | City Water Utility",
+          "10000001 20240315 19.99 Refund Hardware Depot | Refund Hardware Depot"}},
+        {"unsigned amount with a DEBIT/CREDIT column",
+         {"indicator_type.csv"},
+         "out.qbo",
+         {"10000001 20240402 -15.49 Netflix Subscription | Netflix Subscription",
+          "10000001 20240405 2210.00 Paycheck Globex Inc | Paycheck Globex Inc",
+          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"}},
+        {"output extension in capitals",
+         {"debit_credit.csv"},
+         "March Statement.QBO",
+         {"10000001 20240301 -82.45 Grocery Outlet | Grocery Outlet",
+          "10000001 20240304 640.00 Mobile Check Deposit | Mobile Check Deposit",
+          "10000001 20240309 -37.10 City Water Utility | City Water Utility",
+          "10000001 20240315 19.99 Refund Hardware Depot | Refund Hardware Depot"}},
+        {"a first argument that is no profile and no file is skipped",
+         {"NoSuchProfile", "indicator_type.csv"},
+         "out.qbo",
+         {"10000001 20240402 -15.49 Netflix Subscription | Netflix Subscription",
+          "10000001 20240405 2210.00 Paycheck Globex Inc | Paycheck Globex Inc",
+          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QStringList args = Arguments(box, c.inputs, c.output);
+        const ProcessRun run = box.Run(args);
+        ExpectQuietSuccess(run);
+        const QString output = box.WorkPath(c.output);
+        ASSERT_TRUE(QFileInfo::exists(output)) << Std(args);
+        ExpectSoundDocument(output, QStringLiteral("Western"));
+        ExpectReadBack(output, c.expected);
+    }
+}
+
+// --- Profiles -----------------------------------------------------------------------------------
+
+// A file without header whose balance column comes before the amount: detection takes the first
+// two-decimal column, the balance, for the amount. The named profile maps the columns right.
+TEST(QuietConversion, ProfileNamedFirstIsApplied) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    ASSERT_TRUE(box.WriteProfile(QStringLiteral("Headerless Checking"),
+                                 Profile({{&TCSVConfig::DateField, "Field1"},
+                                          {&TCSVConfig::BalanceField, "Field2"},
+                                          {&TCSVConfig::AmountField, "Field3"},
+                                          {&TCSVConfig::MemoField, "Field4"}},
+                                         false)));
+    const QString output = box.WorkPath(QStringLiteral("april.qbo"));
+    const ProcessRun run = box.Run({QStringLiteral("Headerless Checking"),
+                                    Fixture(QStringLiteral("no_header_balance_first.csv")), output});
+    ExpectQuietSuccess(run);
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectReadBack(output, {"10000001 20240420 -45.10 Grocery Outlet | Grocery Outlet",
+                            "10000001 20240422 -45.10 Grocery Outlet | Grocery Outlet",
+                            "10000001 20240425 1250.00 Salary Initech | Salary Initech",
+                            "10000001 20240428 -12.60 Parking Garage | Parking Garage"});
+}
+
+// An account-number column with two values: two accounts, each its own statement with its own
+// number (the writer keeps the digits).
+TEST(QuietConversion, TwoAccountsInOneFileGiveTwoStatements) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    ASSERT_TRUE(box.WriteProfile(QStringLiteral("ByAccount"),
+                                 Profile({{&TCSVConfig::AccountIDField, "Account Number"},
+                                          {&TCSVConfig::DateField, "Date"},
+                                          {&TCSVConfig::MemoField, "Description"},
+                                          {&TCSVConfig::AmountField, "Amount"}},
+                                         true)));
+    const QString output = box.WorkPath(QStringLiteral("may.qbo"));
+    const ProcessRun run =
+        box.Run({QStringLiteral("ByAccount"), Fixture(QStringLiteral("two_accounts.csv")), output});
+    ExpectQuietSuccess(run);
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectReadBack(output, {"12345678 20240502 -120.33 Electric Company | Electric Company",
+                            "12345678 20240506 1800.00 Payroll Deposit | Payroll Deposit",
+                            "87654321 20240503 2.15 Interest Payment | Interest Payment",
+                            "87654321 20240520 500.00 Transfer From Checking | Transfer From Checking"});
+    QList<ReadStatement> parsed;
+    ASSERT_TRUE(ReadWithOfxparse(output, parsed));
+    QStringList accounts;
+    for (const ReadStatement& s : parsed)
+        accounts.append(s.acctid + u' ' + s.accttype + u' ' + QString::number(s.transactions.size()));
+    EXPECT_EQ(Std(accounts), "12345678 CHECKING 2\n87654321 CHECKING 2");
+}
+
+// With only a profile and a .qbo name, the .qbo name is the last input, not an output: the start
+// is quiet, nothing is read and nothing is written.
+TEST(QuietConversion, ProfileAndQboNameAloneWriteNothing) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    ASSERT_TRUE(box.WriteProfile(
+        QStringLiteral("Monthly"),
+        Profile({{&TCSVConfig::DateField, "Date"}, {&TCSVConfig::AmountField, "Amount"}}, true)));
+    for (const QString& output : {QStringLiteral("out.qbo"), box.WorkPath(QStringLiteral("other.QBO"))}) {
+        SCOPED_TRACE(Std(output));
+        const ProcessRun run = box.Run({QStringLiteral("Monthly"), output});
+        ExpectQuietSuccess(run);
+    }
+    EXPECT_EQ(Std(QDir(box.WorkFolder()).entryList(QDir::Files)), "");
+}
+
+// --- Inputs -------------------------------------------------------------------------------------
+
+// Writes rows (date M/D/Y, description, amount) as a workbook made by openpyxl, with real date
+// and number cells.
+::testing::AssertionResult WriteWorkbook(const QString& file, const QJsonArray& rows) {
+    const char* script = R"(
+import datetime, json, sys
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "Transactions"
+ws.append(["Date", "Description", "Amount"])
+for date, description, amount in json.loads(sys.argv[2]):
+    month, day, year = map(int, date.split("/"))
+    ws.append([datetime.datetime(year, month, day), description, amount])
+    ws.cell(ws.max_row, 1).number_format = "mm/dd/yyyy"
+    ws.cell(ws.max_row, 3).number_format = "#,##0.00"
+wb.save(sys.argv[1])
+)";
+    const ProcessRun run = RunProgram(SystemPython(),
+                                      {QStringLiteral("-c"), QString::fromUtf8(script), file,
+                                       QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))},
+                                      ReaderEnvironment());
+    if (!run.finished || run.exitCode != 0)
+        return ::testing::AssertionFailure() << "openpyxl could not write the workbook: " << run.Describe();
+    return ::testing::AssertionSuccess();
+}
+
+// Several inputs go into one file; a missing input and one of an extension that is not read are
+// skipped without a word. Neither file has account columns, so the first file's rows land in the
+// account "Default", which account mapping then numbers 10000001; that number becomes the account's
+// label, so the workbook's rows find no account "Default" and open a second one, 10000002.
+TEST(QuietConversion, SeveralInputsIntoOneFile) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString workbook = box.WorkPath(QStringLiteral("july.xlsx"));
+    ASSERT_TRUE(WriteWorkbook(workbook, QJsonArray{QJsonArray{"07/01/2024", "Hardware Depot", -64.99},
+                                                   QJsonArray{"07/03/2024", "Payroll Globex", 1875.5},
+                                                   QJsonArray{"07/15/2024", "Gym Membership", -29}}));
+    // A statement in the wrong kind of file: its rows must not appear.
+    const QString pdf = box.WorkPath(QStringLiteral("notes.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Date,Description,Amount\r\n07/09/2024,Not a statement,-1.00\r\n");
+    }
+    const QString output = box.WorkPath(QStringLiteral("combined.qbo"));
+    const ProcessRun run = box.Run(
+        {Fixture(QStringLiteral("checking_comma.csv")), box.WorkPath("missing.csv"), pdf, workbook, output});
+    ExpectQuietSuccess(run);
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectReadBack(output, {"10000001 20240103 -54.21 WALMART STORE | POS PURCHASE 1234 WALMART STORE #5678",
+                            "10000001 20240105 1500.00 ACME CORP PAYROLL | DIRECT DEPOSIT ACME CORP PAYROLL",
+                            "10000001 20240108 -15.99 STREAMCO.COM | ACH DEBIT STREAMCO.COM 800-555-0100",
+                            "10000001 20240112 -250.00 CHECK | CHECK 1043 #1043",
+                            "10000001 20240116 -38.17 SHELL OIL | CHECKCARD 0105 SHELL OIL 57442",
+                            "10000002 20240701 -64.99 Hardware Depot | Hardware Depot",
+                            "10000002 20240703 1875.50 Payroll Globex | Payroll Globex",
+                            "10000002 20240715 -29.00 Gym Membership | Gym Membership"});
+}
+
+// "Setup" in capitals is no setup word, and three arguments are no setup form anyway: a quiet
+// conversion of an input that does not exist, which writes a document without statements.
+TEST(QuietConversion, CapitalisedSetupIsAQuietConversion) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const ProcessRun run = box.Run({QStringLiteral("Setup"), QStringLiteral("x"), QStringLiteral("y.qbo")});
+    ExpectQuietSuccess(run);
+    const QString output = box.WorkPath(QStringLiteral("y.qbo"));
+    ASSERT_TRUE(QFileInfo::exists(output));
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectHeaderOnly(output);
+}
+
+// A statement without a single transaction: the message goes to standard error as one line, and
+// the document is still written, without statements.
+TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString output = box.WorkPath(QStringLiteral("empty.qbo"));
+    const ProcessRun run = box.Run({Fixture(QStringLiteral("empty_statement.csv")), output});
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_EQ(Std(run.ErrLines()), Std(kNoTransactionsMessage));
+    ASSERT_TRUE(QFileInfo::exists(output));
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectHeaderOnly(output);
+}
+
+// --- Output -------------------------------------------------------------------------------------
+
+TEST(QuietConversion, UnwritableOutputFailsWithAMessage) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString output = box.WorkPath(QStringLiteral("no such folder/out.qbo"));
+    const ProcessRun run = box.Run({Fixture(QStringLiteral("checking_comma.csv")), output});
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_FALSE(run.crashed) << run.Describe();
+    EXPECT_NE(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.out.toStdString(), "");
+    EXPECT_EQ(Std(run.ErrLines()), "Cannot save to this file");
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// With "Unicode" chosen as output encoding, the bytes are UTF-8 behind a byte-order mark and the
+// header names UTF-8, as the writer heads a Unicode document; names keep their letters. Without
+// the setting the document is Western: a Western header and 7-bit bytes.
+TEST(QuietConversion, OutputEncodingSettingMatchesTheHeader) {
+    struct Case {
+        const char* name;
+        QString stored; // empty: nothing stored
+        QString encoding;
+    };
+    const Case cases[] = {
+        {"Unicode stored", QStringLiteral("Unicode"), QStringLiteral("Unicode")},
+        {"nothing stored", QString(), QStringLiteral("Western")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        if (!c.stored.isEmpty()) box.WriteSetting(QStringLiteral("ofxoutputencoding"), c.stored);
+        const QString output = box.WorkPath(QStringLiteral("june.qbo"));
+        const ProcessRun run = box.Run({Fixture(QStringLiteral("unicode_payees.csv")), output});
+        ExpectQuietSuccess(run);
+        ExpectSoundDocument(output, c.encoding);
+        if (c.encoding == QStringLiteral("Unicode")) {
+            ExpectReadBack(output,
+                           {QStringLiteral("10000001 20240603 -12.40 Café Müller | Frühstück"),
+                            QStringLiteral("10000001 20240607 300.00 Société Générale | Virement reçu"),
+                            QStringLiteral("10000001 20240609 -25.00 Łódź Kraków Express | Bilet kolejowy")});
+        } else {
+            QList<ReadStatement> parsed;
+            ASSERT_TRUE(ReadWithOfxparse(output, parsed));
+            QStringList amounts;
+            for (const ReadStatement& s : parsed)
+                for (const ReadTransaction& t : s.transactions)
+                    amounts.append(t.date + u' ' + t.amount);
+            EXPECT_EQ(Std(Sorted(amounts)), "20240603 -12.40\n20240607 300.00\n20240609 -25.00");
+        }
+    }
+}
+
+// Under a locale whose decimal separator is a comma, amounts are still written with a point.
+// The program takes its regional settings from Qt's locale, which follows LC_ALL by name with
+// Qt's own locale data, so the case does not depend on the C library having the locale installed.
+TEST(QuietConversion, AmountsUseAPointUnderACommaLocale) {
+    const QString locale = QStringLiteral("de_DE.UTF-8");
+    ASSERT_EQ(Std(QLocale(QStringLiteral("de_DE")).decimalPoint()), ",");
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString output = box.WorkPath(QStringLiteral("februar.qbo"));
+    const ProcessRun run = box.Run({Fixture(QStringLiteral("euro_semicolon.csv")), output}, locale);
+    ExpectQuietSuccess(run);
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectReadBack(output,
+                   {"10000001 20240228 -86.40 Stadtwerke Muenchen Strom | Stadtwerke Muenchen Strom",
+                    "10000001 20240215 2350.00 Gehalt Februar Muster GmbH | Gehalt Februar Muster GmbH",
+                    "10000001 20240213 -42.15 Edeka Markt Schwabing | Edeka Markt Schwabing",
+                    "10000001 20240203 -1150.00 Miete Wohnung Februar | Miete Wohnung Februar"});
+}
+
+} // namespace
+} // namespace tallyrix

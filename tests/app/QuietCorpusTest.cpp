@@ -1,0 +1,164 @@
+// The shared corpus of real bank exports, each converted by the program in one quiet run and read
+// back by python3-ofxparse: every (date, amount) of a file's truth must be among the written
+// transactions. Extra transactions are reported, not failed (the truth leaves out rows that the
+// converter keeps, such as zero-amount notices).
+
+#include "QuietTestSupport.h"
+
+#include <QMap>
+#include <cstdio>
+
+namespace tallyrix {
+namespace {
+
+using namespace quiettest;
+
+// The corpus beside the work tree (a fresh clone has shared/ next to it), or the machine's copy.
+QString CorpusFolder() {
+    const QString besideTree = QStringLiteral(TALLYRIX_TEST_DATA "/../../../shared/corpus");
+    if (QFileInfo::exists(besideTree + QStringLiteral("/truth"))) return QDir(besideTree).absolutePath();
+    const QString machine = QStringLiteral("/work/shared/corpus");
+    if (QFileInfo::exists(machine + QStringLiteral("/truth"))) return machine;
+    return QString();
+}
+
+// Exports whose layout detection reads wrongly, with the reason: the same list as the detection
+// test of the ingest area keeps. For these the misses are reported instead of failing.
+struct TExpectedMiss {
+    const char* id;
+    const char* reason;
+};
+const TExpectedMiss kExpectedMisses[] = {
+    {"b2y-be-kbc-card", "'debet' is no debit word; the lone 'credit' column becomes the signed amount"},
+    {"b2y-be-kbc",
+     "'debet' is no debit word; the lone 'credit' column becomes the amount, 'Bedrag' is never looked up"},
+    {"b2y-de-commerzbank", "one row, day-first 02.03.2018 read month-first: nothing proves the order"},
+    {"b2y-hu-erste", "Hungarian names unknown; '2019.04.19.' no date; whole amounts ('-350') are no amount "
+                     "candidates, so the balance column with two decimals is taken"},
+    {"b2y-nl-rabobank", "a row without its opening quote is joined with the next line by the reader"},
+    {"b2y-sg-posb", "one row, no header: the debit column is the only amount seen and is read as signed"},
+    {"b2y-uk-monzo",
+     "the receipt column matches the credit word RECEIPT and, alone, becomes the amount column"},
+    {"ofxs-at-ingdiba",
+     "'Soll' is a debit word, 'Haben' no credit word: the lone Soll column becomes the amount"},
+    {"ofxs-de-ing-diba", "the truth takes the value date; detection takes Buchung, the first date column"},
+    {"ofxs-de-sparkasse-1", "two-digit-year day-first date 03.04.18 on the first row stays read month-first"},
+    {"ofxs-de-sparkasse-2", "a memo cell '2018-03-30T17:47:21 ...' reads as a date with '-', which turns off "
+                            "dots as date separators, so no dd.mm.yy date reads"},
+    {"ofxs-lt-swedbank",
+     "'Suma' is unknown; the record-type column ('10', '20') qualifies as amount because a "
+     "two-character number counts as having two decimals"},
+    {"ofxs-nl-asn",
+     "no header, and the balance column comes before the amount: the first two-decimal column wins"},
+    {"ofxs-nl-knab",
+     "'CreditDebet' is claimed by the credit list (contains CREDIT) instead of serving as the "
+     "indicator, so the unsigned amounts stay positive"},
+    {"ofxs-revolut-2021",
+     "the truth takes Completed Date; detection takes Started Date, the first date column"},
+    {"ofxs-revolut-2022-pending",
+     "the truth takes Completed Date; detection takes Started Date, the first date "
+     "column (pending rows are extra)"},
+    // Workbooks, which the detection test (text exports only) does not read; the core's detection
+    // maps them the same way when called directly, so the quiet conversion is not the cause.
+    {"b2y-lt-swedbank-xls", "'D/K' is no indicator name and 'K' no indicator value: the debit rows stay "
+                            "positive (the opening-balance record is extra)"},
+    {"ofxs-es-santander-xlsx",
+     "'Importe' is no amount word; the second date column 'Fecha valor' becomes the amount, which reads 0"},
+    {"ofxs-it-fineco-cards-xls", "'Importo' is no amount word: no amount column, every amount is 0"},
+};
+
+const char* ExpectedMissReason(const QString& id) {
+    for (const TExpectedMiss& miss : kExpectedMisses)
+        if (id == QLatin1String(miss.id)) return miss.reason;
+    return nullptr;
+}
+
+// "yyyyMMdd amount" with the amount at two decimals, the form both sides are compared in.
+QString Key(const QString& day, const QString& amount) {
+    return day + u' ' + QString::number(amount.toDouble(), 'f', 2);
+}
+
+TEST(QuietCorpus, EveryTruthIsInTheWrittenFile) {
+    const QString folder = CorpusFolder();
+    if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
+    const QFileInfoList files =
+        QDir(folder + QStringLiteral("/files")).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+
+    int converted = 0, matched = 0, failed = 0, expectedMisses = 0, missesNowMatching = 0, withoutTruth = 0;
+    for (const QFileInfo& file : files) {
+        const QString id = file.completeBaseName();
+        QFile truthFile(folder + QStringLiteral("/truth/") + id + QStringLiteral(".json"));
+        if (!truthFile.open(QIODevice::ReadOnly)) {
+            ++withoutTruth;
+            continue;
+        }
+        const QJsonArray truth = QJsonDocument::fromJson(truthFile.readAll()).array();
+        SCOPED_TRACE(Std(file.fileName()));
+
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("out.qbo"));
+        const ProcessRun run = box.Run({file.absoluteFilePath(), output});
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_FALSE(run.crashed) << run.Describe();
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        ++converted;
+
+        QList<ReadStatement> statements;
+        const ::testing::AssertionResult read = ReadWithOfxparse(output, statements);
+        EXPECT_TRUE(read);
+        QMap<QString, int> found;
+        qsizetype written = 0;
+        for (const ReadStatement& s : statements)
+            for (const ReadTransaction& t : s.transactions) {
+                ++found[Key(t.date, t.amount)];
+                ++written;
+            }
+        QStringList missing;
+        for (const QJsonValue& row : truth) {
+            const QString key = Key(row[QStringLiteral("date")].toString().remove(u'-'),
+                                    row[QStringLiteral("amount")].toString());
+            if (found.value(key) > 0)
+                --found[key];
+            else
+                missing.append(key);
+        }
+        QStringList extras;
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            for (int k = 0; k < it.value(); ++k)
+                extras.append(it.key());
+
+        const char* reason = ExpectedMissReason(id);
+        std::printf("%-36s truth %3lld written %4lld missing %3lld extra %3lld%s\n", qPrintable(id),
+                    static_cast<long long>(truth.size()), static_cast<long long>(written),
+                    static_cast<long long>(missing.size()), static_cast<long long>(extras.size()),
+                    reason ? " (expected miss)" : "");
+        if (!run.err.isEmpty()) std::printf("    stderr: %s", run.err.constData());
+        if (!missing.isEmpty())
+            std::printf("    missing: %s\n", qPrintable(missing.join(QStringLiteral(", "))));
+        if (!extras.isEmpty()) std::printf("    extra: %s\n", qPrintable(extras.join(QStringLiteral(", "))));
+
+        if (reason) {
+            ++expectedMisses;
+            if (missing.isEmpty() && read) {
+                ++missesNowMatching;
+                std::printf("    now matches: take it off the expected misses\n");
+            }
+            continue;
+        }
+        const std::string missingText = Std(missing.join(QStringLiteral(", ")));
+        EXPECT_EQ(missingText, "") << "stderr: " << run.err.toStdString();
+        if (missing.isEmpty() && read)
+            ++matched;
+        else
+            ++failed;
+    }
+    std::printf("corpus: %d files converted (%d without truth skipped); %d match, %d fail, %d expected "
+                "misses (%d of them now match)\n",
+                converted, withoutTruth, matched, failed, expectedMisses, missesNowMatching);
+    EXPECT_GT(matched, 0);
+}
+
+} // namespace
+} // namespace tallyrix

@@ -1,0 +1,563 @@
+// The main window's conversion logic driven without a window: loads, re-parses, grid rows, sign
+// changes, profiles, the output name, the document assembly and the persisted settings.
+
+#include "../parsing/FixedDateEnvironment.h"
+
+#include "ingest/CSVConfig.h"
+#include "model/ParsedTransaction.h"
+#include "qbo/OFXParser.h"
+#include "settings/IniFile.h"
+#include "settings/settings_helper.h"
+#include "workflow/form_main_tallyrix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace tallyrix {
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Answers the questions a window would ask and records what it was told.
+class TRecordingView : public IMainView {
+public:
+    void ShowMessage(const QString& text, TMessageIcon) override { Messages.append(text); }
+    void SetHelpText(const QString& text) override { HelpTexts.append(text); }
+    bool DoCSVMapping(const QStringList&, TCSVConfig& config, QString& profileName) override {
+        ProposedProfile = profileName;
+        if (!MappingAnswer) return false;
+        config = *MappingAnswer;
+        profileName = MappingName.isEmpty() ? profileName : MappingName;
+        return true;
+    }
+    QString ChooseOutputFile(const QString& folder, const QString& proposal) override {
+        DialogFolder = folder;
+        DialogProposal = proposal;
+        return OutputAnswer;
+    }
+    void OpenDocument(const QString& path) override { Opened.append(path); }
+
+    QStringList Messages, HelpTexts, Opened;
+    QString ProposedProfile, MappingName, DialogFolder, DialogProposal, OutputAnswer;
+    const TCSVConfig* MappingAnswer = nullptr;
+};
+
+// What an INI file on disk holds (a fresh read, as the next start would see it).
+QString IniValue(const QString& file, const QString& section, const QString& key) {
+    QString value;
+    return TIniFile(file).ReadValue(section, key, &value) ? value : QStringLiteral("<missing>");
+}
+
+QStringList IniKeys(const QString& file, const QString& section) {
+    QStringList keys;
+    for (const auto& entry : TIniFile(file).ReadSection(section))
+        keys.append(entry.first);
+    return keys;
+}
+
+const char* const kChecking = "Date,Description,Amount\n"
+                              "01/05/2024,COFFEE SHOP,-4.50\n"
+                              "01/06/2024,PAYROLL DEPOSIT,1500.00\n"
+                              "01/07/2024,GROCERY STORE,-82.13\n";
+
+class MainWorkflowTest : public FixedDateEnvironment {
+protected:
+    void SetUp() override {
+        FixedDateEnvironment::SetUp();
+        ReleaseModelRegistries();
+        TOFXParser::ResetSettings();
+        TRegional::SetAnsiCodePage(1252);
+        ASSERT_TRUE(FDir.isValid());
+        FMaker = FDir.path() + QStringLiteral("/Korvane/");
+        QDir().mkpath(FMaker);
+        FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
+        FWork = std::make_unique<TMainWorkflow>(FView);
+        FWork->StartUp(FStore, FMaker, QString());
+    }
+    void TearDown() override {
+        FWork.reset();
+        FStore.Close();
+        ReleaseModelRegistries();
+        TOFXParser::ResetSettings();
+        FixedDateEnvironment::TearDown();
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = FDir.path() + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    void WriteProfile(const QString& name, const TCSVConfig& config) {
+        QStringList lines;
+        WriteCSVConfig(config, lines);
+        ASSERT_TRUE(WriteProfileFile(
+            FMaker + QStringLiteral("CSV Mappings/") + name + QStringLiteral(".csvmap"), lines));
+    }
+    std::vector<double> Amounts() const {
+        std::vector<double> out;
+        for (const TGridRow& r : FWork->GridRows())
+            out.push_back(r.Transaction->Amount());
+        return out;
+    }
+
+    QTemporaryDir FDir;
+    QString FMaker;
+    TStorage FStore;
+    TRecordingView FView;
+    std::unique_ptr<TMainWorkflow> FWork;
+};
+
+TEST_F(MainWorkflowTest, TwoLoadsAddUpAndAreNumberedInLoadOrder) {
+    const QString a = WriteFile("a.csv", kChecking);
+    const QString b =
+        WriteFile("b.csv", "Date,Description,Amount\n02/01/2024,RENT,-900.00\n02/02/2024,GAS,-40.00\n");
+    FWork->LoadSourceFile(a);
+    FWork->LoadSourceFile(b);
+    ASSERT_EQ(FWork->GridRows().size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(FWork->GridRows()[i].Transaction->Row(), i + 1);
+        EXPECT_TRUE(FWork->GridRows()[i].Checked);
+    }
+    EXPECT_EQ(FWork->GridRows()[3].Transaction->Payee(), "RENT");
+    EXPECT_EQ(FWork->LoadList(), QStringList({"3", "5"}));
+    EXPECT_TRUE(FWork->ReviewMappingEnabled());
+    // A file load ends with an empty help text; the result message came before it.
+    EXPECT_TRUE(
+        FView.HelpTexts.contains("The file is loaded and 2 bank or credit card transactions are found."));
+    EXPECT_EQ(FWork->HelpText(), QString());
+    EXPECT_TRUE(FView.Messages.isEmpty());
+
+    FWork->ClearListView();
+    EXPECT_TRUE(FWork->GridRows().empty());
+    EXPECT_TRUE(FWork->Transactions().empty());
+    EXPECT_TRUE(FWork->LoadList().isEmpty());
+    EXPECT_TRUE(FWork->AccountMapping().Boxes().empty());
+    EXPECT_FALSE(FWork->SourceLines().isEmpty()); // the source stays for a re-parse
+}
+
+TEST_F(MainWorkflowTest, NothingFoundIsReportedOnLoadButNotOnReparse) {
+    const QString path = WriteFile("notes.csv", "just some words\nand more words\n");
+    FWork->LoadSourceFile(path);
+    EXPECT_EQ(FView.Messages,
+              QStringList({"I could not find any transactions in this file. Please check the source tab."}));
+    EXPECT_TRUE(
+        FView.HelpTexts.contains("The file is loaded, but no bank or credit card transactions are found."));
+    FView.Messages.clear();
+    FWork->ReloadCSVFile();
+    EXPECT_TRUE(FView.Messages.isEmpty());
+    EXPECT_EQ(FWork->HelpText(), "The file is loaded, but no bank or credit card transactions are found.");
+
+    // Unreadable and unknown files.
+    FWork->LoadSourceFile(FDir.path() + QStringLiteral("/missing.csv"));
+    FWork->LoadSourceFile(WriteFile("statement.pdf", "%PDF"));
+    EXPECT_TRUE(FView.Messages.isEmpty());
+    const QString broken = WriteFile("broken.xlsx", QByteArray("PK\x03\x04 not really a zip", 24));
+    FWork->LoadSourceFile(broken);
+    ASSERT_EQ(FView.Messages.size(), 1);
+    EXPECT_TRUE(FView.Messages[0].startsWith("It looks like I cannot open this excel file."));
+}
+
+TEST_F(MainWorkflowTest, PositiveChargesNegateAfterEveryParse) {
+    const QString path = WriteFile("card.csv", kChecking);
+    FWork->LoadSourceFile(path);
+    EXPECT_EQ(Amounts(), (std::vector<double>{-4.5, 1500, -82.13}));
+
+    FWork->SetChargesWithdrawals(1);
+    EXPECT_EQ(Amounts(), (std::vector<double>{4.5, -1500, 82.13}));
+    EXPECT_TRUE(FWork->SelectionBarVisible()); // the negated rows stay selected
+
+    // A second file with "Positive": its rows change sign, the first file's stay as they are.
+    const QString more = WriteFile("more.csv", "Date,Description,Amount\n01/09/2024,BOOKS,20.00\n");
+    FWork->LoadSourceFile(more);
+    EXPECT_EQ(Amounts(), (std::vector<double>{4.5, -1500, 82.13, -20}));
+
+    // Back to "Negative": a re-parse of the last source, without negation.
+    FWork->SetChargesWithdrawals(0);
+    EXPECT_EQ(Amounts(), (std::vector<double>{20}));
+}
+
+TEST_F(MainWorkflowTest, SignChangesOnRowsAndSplits) {
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+    TParsedTransaction* t = FWork->GridRows()[0].Transaction;
+    auto* fuel = new TParsedTransaction;
+    fuel->SetSplitAmount(-3);
+    auto* food = new TParsedTransaction;
+    food->SetSplitAmount(-1.5);
+    t->AddSplitTransaction(fuel);
+    t->AddSplitTransaction(food);
+
+    FWork->RowDoubleClicked(0);
+    EXPECT_EQ(t->Amount(), 4.5);
+    EXPECT_EQ(fuel->SplitAmount(), -3);
+
+    FWork->SetRowSelected(0, true);
+    FWork->SetRowSelected(2, true);
+    FWork->ChangeSignOfSelected();
+    EXPECT_EQ(t->Amount(), -4.5);
+    EXPECT_EQ(fuel->SplitAmount(), 3);
+    EXPECT_EQ(food->SplitAmount(), 1.5);
+    EXPECT_EQ(FWork->GridRows()[2].Transaction->Amount(), 82.13);
+
+    FWork->UncheckSelected();
+    EXPECT_EQ(FWork->PrepareTransactionList(),
+              (std::vector<TParsedTransaction*>{FWork->GridRows()[1].Transaction}));
+    FWork->CheckSelected();
+    EXPECT_EQ(FWork->PrepareTransactionList().size(), 3u);
+}
+
+TEST_F(MainWorkflowTest, ProfileThatFindsNothingFallsBackToDetection) {
+    TCSVConfig wrong;
+    ResetCSVConfig(wrong);
+    wrong.CFieldSeparator = u';';
+    wrong.CHasHeader = true;
+    wrong.StartLine = 1;
+    wrong.DateField = QStringLiteral("Booking day");
+    wrong.AmountField = QStringLiteral("Sum");
+    WriteProfile("Other bank", wrong);
+    FWork->UpdateProfileList();
+    ASSERT_EQ(FWork->Profiles(), QStringList({"[auto]", "Other bank"}));
+    FWork->SelectProfile(1);
+    EXPECT_EQ(FWork->CurrentProfileName(), "Other bank");
+
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+    EXPECT_EQ(FWork->GridRows().size(), 3u);
+    EXPECT_EQ(FWork->ProfileIndex(), -1);
+    EXPECT_EQ(FWork->CurrentProfileName(), QString());
+    FWork->ReloadCSVFile();
+    EXPECT_EQ(FWork->GridRows().size(), 3u);
+    EXPECT_TRUE(FView.Messages.isEmpty());
+}
+
+TEST_F(MainWorkflowTest, ProfileWinsAndTheWindowsDateOrderOverridesItsOwn) {
+    // Day-first dates in a headerless semicolon file that detection would read month-first.
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    config.CFieldSeparator = u';';
+    config.CHasHeader = false;
+    config.StartLine = 0;
+    config.CDateFormat = QStringLiteral("m/d/y");
+    config.DateField = QStringLiteral("Field1");
+    config.MemoField = QStringLiteral("Field2");
+    config.AmountField = QStringLiteral("Field3");
+    WriteProfile("Semicolons", config);
+    FWork->UpdateProfileList();
+    FWork->SelectProfile(1);
+    FWork->Options().InputDateFormat = QStringLiteral("D/M/Y");
+    FWork->LoadSourceFile(WriteFile("a.csv", "03/02/2024;TRAIN;-7.20\n04/02/2024;BUS;-2.00\n"));
+    ASSERT_EQ(FWork->GridRows().size(), 2u);
+    EXPECT_EQ(FWork->Conf().CDateFormat.toLower(), "d/m/y");
+    EXPECT_EQ(QDateTime(TClock::FromOle(FWork->GridRows()[0].Transaction->Date())).date(), QDate(2024, 2, 3));
+    EXPECT_EQ(FWork->CurrentProfileName(), "Semicolons");
+}
+
+TEST_F(MainWorkflowTest, ReviewMappingProposesTheNextFreeNameAndReparses) {
+    TCSVConfig any;
+    ResetCSVConfig(any);
+    WriteProfile("Mapping1", any);
+    WriteProfile("Mapping2", any);
+    FWork->UpdateProfileList();
+    FWork->SelectProfile(0); // "[auto]"
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+
+    // Cancelled: nothing written.
+    FWork->ReviewMapping();
+    EXPECT_EQ(FView.ProposedProfile, "Mapping3");
+    EXPECT_FALSE(QFileInfo::exists(FMaker + QStringLiteral("CSV Mappings/Mapping3.csvmap")));
+
+    // Accepted with the detected mapping minus the payee text column: saved, chosen, re-parsed.
+    TCSVConfig answer = FWork->Conf();
+    answer.MemoField.clear();
+    FView.MappingAnswer = &answer;
+    FWork->ReviewMapping();
+    EXPECT_TRUE(QFileInfo::exists(FMaker + QStringLiteral("CSV Mappings/Mapping3.csvmap")));
+    EXPECT_EQ(FWork->CurrentProfileName(), "Mapping3");
+    EXPECT_EQ(FStore.ReadString("CurrentProfile", QString()), "Mapping3");
+    ASSERT_EQ(FWork->GridRows().size(), 3u);
+    EXPECT_EQ(FWork->GridRows()[0].Transaction->RawMemo(), QString());
+}
+
+TEST_F(MainWorkflowTest, ProgressTextAtOnceThenAtMostOncePerSecond) {
+    std::uint32_t tick = 5000;
+    TClock::SetTickSource([&tick] { return tick; });
+    QByteArray text = "Date,Description,Amount\n";
+    for (int i = 0; i < 5; ++i)
+        text += "01/05/2024,SHOP,-1.00\n";
+    FWork->LoadSourceFile(WriteFile("a.csv", text));
+    EXPECT_EQ(FView.HelpTexts.filter("Loaded row: "), QStringList({"Loaded row: 1"}));
+    TClock::Reset();
+}
+
+TEST_F(MainWorkflowTest, ReloadWithoutSourceDoesNothingAndYearChangeRereads) {
+    FWork->ReloadCSVFile();
+    EXPECT_TRUE(FWork->GridRows().empty());
+    EXPECT_TRUE(FWork->LoadList().isEmpty());
+
+    const QString path = WriteFile("a.csv", "Date,Description,Amount\n01/05,SHOP,-1.00\n");
+    FWork->SetFileName(path);
+    FWork->LoadSourceFile(path);
+    FWork->SetYear(2019);
+    ASSERT_EQ(FWork->GridRows().size(), 1u);
+    EXPECT_EQ(QDateTime(TClock::FromOle(FWork->GridRows()[0].Transaction->Date())).date().year(), 2019);
+
+    // After a paste the file-name box names no file: the grid empties and nothing is read.
+    FWork->SetFileName(QString());
+    FWork->LoadClipboardText("Date\tDescription\tAmount\n01/05/2024\tSHOP\t-1.00\n", true);
+    ASSERT_EQ(FWork->GridRows().size(), 1u);
+    EXPECT_EQ(FWork->SourceLabel(), "Clipboard");
+    FWork->SetYear(2020);
+    EXPECT_TRUE(FWork->GridRows().empty());
+
+    FWork->LoadClipboardText(QString(), false);
+    EXPECT_EQ(FView.Messages.last(), "Clipboard appears to be empty. Please your data to clipboard first");
+}
+
+TEST_F(MainWorkflowTest, OutputNameProposal) {
+    struct Case {
+        const char* box;
+        const char* proposal;
+    };
+    const Case cases[] = {
+        {"/data/march.csv", "march.qbo"},
+        {"/data/march.qbo", "march-new.qbo"},
+        {"/data/MARCH.QBO", "MARCH-new.qbo"},
+        {"/data/statement", "statement.qbo"},
+        {"", "file1.qbo"},
+        {"Type a file name here or browse and load...", "file1.qbo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        FWork->SetFileName(QString::fromUtf8(c.box));
+        EXPECT_EQ(FWork->ProposeOutputFileName(), QString::fromUtf8(c.proposal));
+    }
+}
+
+TEST_F(MainWorkflowTest, ConvertWritesTheChosenNameAsQboWithDotAmounts) {
+    TRegional::SetDecimalSeparator(QChar(u','));
+    TRegional::SetListSeparator(QChar(u';'));
+    const QString source = WriteFile("march.csv", "Date;Description;Amount\n01/05/2024;SHOP;-1234,50\n");
+    FWork->SetFileName(source);
+    FWork->LoadSourceFile(source);
+    ASSERT_EQ(FWork->GridRows().size(), 1u);
+
+    FView.OutputAnswer = FDir.path() + QStringLiteral("/out.txt");
+    FWork->Options().OpenAfterSave = true;
+    FWork->Convert();
+    EXPECT_EQ(FView.DialogFolder, FDir.path() + u'/');
+    EXPECT_EQ(FView.DialogProposal, "march.qbo");
+    const QString written = FDir.path() + QStringLiteral("/out.qbo");
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray doc = f.readAll();
+    EXPECT_TRUE(doc.contains("<TRNAMT>-1234.50")) << doc.constData();
+    EXPECT_FALSE(QFileInfo::exists(FView.OutputAnswer));
+    EXPECT_EQ(FView.Opened, QStringList({written}));
+    EXPECT_EQ(TOFXParser::DecimalSeparator(), QChar()); // the system's separator again
+
+    // The account ID typed in the box is remembered after "Convert".
+    FWork->AccountMapping().MappingAccountChange(0, QStringLiteral("12345678"));
+    FWork->Convert();
+    EXPECT_EQ(FWork->AccountMapping().MemorizedAccounts(), QStringList({"12345678"}));
+
+    // A file that cannot be written: the message, nothing opened.
+    FView.Opened.clear();
+    FView.OutputAnswer = FDir.path() + QStringLiteral("/no/such/folder/out.qbo");
+    FWork->Convert();
+    EXPECT_EQ(FView.Messages.last(), "Cannot save to this file");
+    EXPECT_TRUE(FView.Opened.isEmpty());
+    TRegional::LoadFromLocale(QStringLiteral("en_US"));
+}
+
+TEST_F(MainWorkflowTest, DocumentGroupsBankBeforeCreditCardInGridOrder) {
+    // Two accounts in one file; the second box is made a credit card.
+    const QString path = WriteFile("two.csv", "Date,Description,Amount,Account\n"
+                                              "01/05/2024,CARD BUY,-10.00,CARD-1\n"
+                                              "01/06/2024,SALARY,100.00,BANK-1\n"
+                                              "01/07/2024,CARD BUY 2,-20.00,CARD-1\n");
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    config.CFieldSeparator = u',';
+    config.CHasHeader = true;
+    config.StartLine = 1;
+    config.DateField = QStringLiteral("Date");
+    config.MemoField = QStringLiteral("Description");
+    config.AmountField = QStringLiteral("Amount");
+    config.AccountIDField = QStringLiteral("Account");
+    WriteProfile("Two accounts", config);
+    FWork->UpdateProfileList();
+    FWork->SelectProfile(1);
+    FWork->LoadSourceFile(path);
+    ASSERT_EQ(FWork->AccountMapping().Boxes().size(), 2u);
+    FWork->AccountMapping().MappingAccountTypeChange(0, 2); // CREDITCARD
+
+    const QString out = FDir.path() + QStringLiteral("/out.qbo");
+    ASSERT_TRUE(FWork->SaveOFXFile(out));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString doc = QString::fromLatin1(f.readAll());
+    const qsizetype bank = doc.indexOf("<BANKMSGSRSV1>");
+    const qsizetype card = doc.indexOf("<CREDITCARDMSGSRSV1>");
+    ASSERT_GE(bank, 0);
+    ASSERT_GT(card, bank);
+    EXPECT_LT(doc.indexOf("SALARY"), card);
+    EXPECT_LT(doc.indexOf("CARD BUY<"), doc.indexOf("CARD BUY 2"));
+    EXPECT_EQ(doc.count("<STMTTRN>"), 3);
+    EXPECT_EQ(doc.count("<SECLIST>"), 0);
+}
+
+// --- Command line --------------------------------------------------------------------------------
+
+TEST_F(MainWorkflowTest, QuietCommandLineForms) {
+    struct Case {
+        QStringList args;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {{"a.csv", "out.qbo"}, true},
+        {{"a.csv", "out.QBO"}, true},
+        {{"out.qbo"}, false},
+        {{"a.csv"}, false},
+        {{"Setup", "x", "y.qbo"}, true},
+        {{"a.csv", "out.qbo.txt"}, false},
+        {{"p", "a.csv", "b.xlsx", "o.qbo"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(TMainWorkflow::isCommandLineQuiet(c.args), c.quiet);
+    }
+    TMainWorkflow::SetSetupAttempted(true);
+    EXPECT_FALSE(TMainWorkflow::isCommandLineQuiet({"a.csv", "out.qbo"}));
+    TMainWorkflow::SetSetupAttempted(false);
+}
+
+TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    config.CFieldSeparator = u',';
+    config.CHasHeader = false;
+    config.StartLine = 0;
+    config.DateField = QStringLiteral("Field1");
+    config.AmountField = QStringLiteral("Field2");
+    config.MemoField = QStringLiteral("Field3");
+    WriteProfile("MyProfile", config);
+    FWork->UpdateProfileList();
+    const QString a = WriteFile("a.csv", "01/05/2024,-1.00,ONE\n");
+    const QString b = WriteFile("b.csv", "01/06/2024,-2.00,TWO\n");
+    const QString out = FDir.path() + QStringLiteral("/out.qbo");
+
+    // Profile + output only: the output is not an output, nothing is written.
+    EXPECT_FALSE(FWork->LoadFromCommandLine({"MyProfile", out}));
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(FWork->CurrentProfileName(), "MyProfile");
+
+    EXPECT_TRUE(FWork->LoadFromCommandLine({"MyProfile", a, FDir.path() + "/missing.csv", b, out}));
+    EXPECT_TRUE(FWork->LastSaveSucceeded());
+    EXPECT_EQ(FWork->CurrentProfileName(), "MyProfile"); // the profile parsed both files
+    ASSERT_EQ(FWork->GridRows().size(), 2u);
+    EXPECT_EQ(FWork->GridRows()[1].Transaction->Payee(), "TWO");
+    EXPECT_EQ(FWork->FileName(), b);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).count("<STMTTRN>"), 2);
+
+    EXPECT_TRUE(FWork->LoadFromCommandLine({a, FDir.path() + "/none/out.qbo"}));
+    EXPECT_FALSE(FWork->LastSaveSucceeded());
+    EXPECT_EQ(FView.Messages.last(), "Cannot save to this file");
+}
+
+// --- Settings ------------------------------------------------------------------------------------
+
+TEST_F(MainWorkflowTest, FirstStartWritesInstalledOnce) {
+    const QString ini = FMaker + QStringLiteral("Tallyrix.ini");
+    const double today = std::floor(TClock::NowOle());
+    EXPECT_EQ(IniValue(ini, "main", "installed"), QString::number(static_cast<qint64>(today)));
+    EXPECT_TRUE(FWork->FirstRun());
+    TMainWorkflow second(FView);
+    second.StartUp(FStore, FMaker, QString());
+    EXPECT_FALSE(second.FirstRun());
+    EXPECT_FALSE(second.Options().OpenAfterSave);
+    EXPECT_EQ(second.Options().INTUBID, "3000");
+    EXPECT_TRUE(second.Options().ForceCurrency);
+    TMainWorkflow canadian(FView);
+    canadian.StartUp(FStore, FMaker, QStringLiteral("ca"));
+    EXPECT_EQ(canadian.Options().INTUBID, "2");
+    EXPECT_EQ(canadian.Options().Currency, "CAD");
+    EXPECT_FALSE(canadian.Options().ForceCurrency);
+}
+
+TEST_F(MainWorkflowTest, SettingsRoundTripInCloseOrder) {
+    TMainOptions& o = FWork->Options();
+    o.InputDateFormat = QStringLiteral("D/M/Y");
+    o.OutputEncoding = QStringLiteral("Unicode");
+    o.Currency = QStringLiteral("EUR");
+    o.ForceCurrency = false;
+    o.BankID = QStringLiteral("021000021");
+    o.INTUBID = QStringLiteral("10898");
+    o.ChargesWithdrawals = 1;
+    o.ShowDates = QStringLiteral("DD.MM.YYYY");
+    FWork->INTUBIDEdited(QStringLiteral(" 10898 "));
+    FWork->INTUBIDEdited(QStringLiteral("10898"));
+    FWork->MappingTables().Payee.AddRow(QStringLiteral("AMAZON*"), QStringLiteral("Amazon"));
+    FWork->MappingTables().Payee.AddRow(QString(), QString());
+    FWork->MappingTables().Category.AddRow(QStringLiteral("Dining"), QString());
+    FWork->AccountMapping().SetMemorizedAccounts({"111", "222"});
+    FWork->SaveSettings(FStore);
+
+    const QString ini = FMaker + QStringLiteral("Tallyrix.ini");
+    EXPECT_EQ(IniValue(ini, "main", "payeemapping"), "1");
+    EXPECT_EQ(IniValue(ini, "main_payeemapping", "0"), "AMAZON*=Amazon");
+    EXPECT_EQ(IniValue(ini, "main", "categorymapping"), "<missing>");
+    EXPECT_TRUE(IniKeys(ini, "main_categorymapping").isEmpty());
+    EXPECT_EQ(IniValue(ini, "main", "BankIDList"), "<missing>");
+    EXPECT_EQ(IniValue(ini, "main", "CurrentProfile"), "<missing>");
+    EXPECT_EQ(IniValue(ini, "main", "INTUBIDList"), "1");
+    EXPECT_EQ(IniValue(ini, "main_memorizedaccountids", "1"), "222");
+
+    // The keys of "main" appear in the order of the close.
+    const QStringList keys = IniKeys(ini, "main");
+    const QStringList order = {
+        "inputdateformat", "OpenAfterSave",       "DefaultCurrency",     "INTUBID",
+        "formtop",         "Maximized",           "creditcardswitch",    "inputencoding",
+        "payeemapping",    "PayeeMapping.height", "memorizedaccountids", "showdates"};
+    qsizetype previous = -1;
+    for (const QString& key : order) {
+        SCOPED_TRACE(key.toStdString());
+        const qsizetype at = keys.indexOf(key);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+
+    TMainWorkflow next(FView);
+    next.StartUp(FStore, FMaker, QString());
+    next.ReadRememberedAccounts(FStore);
+    EXPECT_EQ(next.Options().InputDateFormat, "D/M/Y");
+    EXPECT_EQ(next.Options().OutputEncoding, "Unicode");
+    EXPECT_EQ(next.Options().Currency, "EUR");
+    EXPECT_FALSE(next.Options().ForceCurrency);
+    EXPECT_EQ(next.Options().BankID, "021000021");
+    EXPECT_EQ(next.Options().INTUBID, "10898");
+    EXPECT_EQ(next.Options().ChargesWithdrawals, 1);
+    EXPECT_EQ(next.Options().ShowDates, "DD.MM.YYYY");
+    EXPECT_EQ(next.MappingTables().Payee.Lines(), QStringList({"AMAZON*=Amazon"}));
+    EXPECT_EQ(next.AccountMapping().MemorizedAccounts(), QStringList({"111", "222"}));
+
+    // Stored choices that are not list items select the first item.
+    FStore.WriteString("inputdateformat", "Q/R/S");
+    FStore.WriteString("DefaultCurrency", "XYZ");
+    TMainWorkflow odd(FView);
+    odd.StartUp(FStore, FMaker, QString());
+    EXPECT_EQ(odd.Options().InputDateFormat, "M/D/Y");
+    QStringList currencies;
+    TOFXParser::FillCurrencies(currencies);
+    EXPECT_EQ(odd.Options().Currency, currencies.first());
+}
+
+} // namespace
+} // namespace tallyrix

@@ -1,0 +1,444 @@
+#include "workflow/PayeeMapping.h"
+#include "workflow/AccountMapping.h"
+
+#include "model/ParsedTransaction.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <ostream>
+#include <vector>
+
+using namespace tallyrix;
+
+// Readable failure output for Qt's text types (found by argument-dependent lookup in the global
+// namespace; internal linkage so that other test files may print them their own way).
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+static void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << "[" << list.join(QStringLiteral(" | ")).toStdString() << "]";
+}
+
+namespace {
+
+QString Q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QStringList L(std::initializer_list<const char*> items) {
+    QStringList list;
+    for (const char* s : items)
+        list.append(QString::fromUtf8(s));
+    return list;
+}
+
+// The raw texts of one statement row.
+struct RawRow {
+    const char* name = "";
+    const char* memo = "";
+    const char* category = "";
+    const char* reference = "";
+    const char* check = "";
+};
+
+class PayeeMappingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReleaseModelRegistries();
+        FAccount = TParsedAccount::Create(QStringLiteral("statement.csv"));
+    }
+    void TearDown() override { ReleaseModelRegistries(); }
+
+    // A transaction of the test account (owned by it), with the raw texts of r.
+    TParsedTransaction* Row(const RawRow& r) {
+        auto* t = new TParsedTransaction;
+        FAccount->AddTransaction(t);
+        t->SetRawName(Q(r.name));
+        t->SetRawMemo(Q(r.memo));
+        t->SetRawCategory(Q(r.category));
+        t->SetReference(Q(r.reference));
+        t->SetCheckNum(Q(r.check));
+        return t;
+    }
+
+    TParsedAccount* FAccount = nullptr;
+    TRowFillOptions FOptions;
+    TPayeeCategoryTables FTables;
+};
+
+// ---- The table itself
+
+TEST_F(PayeeMappingTest, InputsAreUniqueIgnoringCaseExceptEmptyOnes) {
+    TMappingTable table;
+    EXPECT_TRUE(table.AddRow(Q("Amazon"), Q("A")));
+    EXPECT_FALSE(table.AddRow(Q("AMAZON"), Q("B")));
+    EXPECT_TRUE(table.AddRow(Q(" AMAZON"), QString())); // blanks are part of the stored input
+    EXPECT_TRUE(table.AddRow(QString(), QString()));
+    EXPECT_TRUE(table.AddRow(QString(), Q("x")));
+    EXPECT_EQ(table.Lines(), L({"Amazon=A", " AMAZON=", "=", "=x"}));
+
+    EXPECT_TRUE(table.HasInput(Q("amazon")));
+    EXPECT_TRUE(table.HasInput(QString()));
+    EXPECT_FALSE(table.HasInput(Q("AMAZON.COM")));
+
+    // Another row may not take an input present elsewhere; a row may change its own spelling.
+    EXPECT_FALSE(table.SetRow(2, Q("aMaZoN"), Q("y")));
+    EXPECT_TRUE(table.SetRow(0, Q("AMAZON"), Q("Amazon.com")));
+    EXPECT_FALSE(table.SetRow(7, Q("Other"), Q("y")));
+    EXPECT_EQ(table.Lines(), L({"AMAZON=Amazon.com", " AMAZON=", "=", "=x"}));
+
+    // Deleting a row frees its input.
+    table.DeleteRow(0);
+    EXPECT_FALSE(table.HasInput(Q("Amazon")));
+    EXPECT_TRUE(table.AddRow(Q("amazon"), Q("z")));
+    table.DeleteRow(2);
+    table.DeleteRow(1);
+    EXPECT_FALSE(table.HasInput(QString()));
+    EXPECT_EQ(table.Lines(), L({" AMAZON=", "amazon=z"}));
+}
+
+TEST_F(PayeeMappingTest, StoredLinesSplitAtTheFirstEqualsAndDropRepeatedInputs) {
+    TMappingTable table;
+    table.AddRow(Q("gone"), Q("x"));
+    table.SetLines(L({"A=B=C", "plain", "a=second", "=", "=", "K="}));
+    EXPECT_EQ(table.RowCount(), 5);
+    EXPECT_EQ(table.Rows()[0].Input, Q("A"));
+    EXPECT_EQ(table.Rows()[0].Output, Q("B=C"));
+    EXPECT_EQ(table.Lines(), L({"A=B=C", "plain=", "=", "=", "K="}));
+    EXPECT_FALSE(table.HasInput(Q("gone")));
+}
+
+TEST_F(PayeeMappingTest, LookupLinesHoldOnlyTheRowsInForceAndFollowChanges) {
+    TMappingTable table;
+    table.SetLines(L({"AMAZON*=Amazon", "WALMART=", "=Misc", "  =x", "TARGET=  ", "*=Other"}));
+    EXPECT_EQ(table.LookupLines(), L({"AMAZON*=Amazon", "*=Other"}));
+
+    table.SetRow(1, Q("WALMART"), Q("Walmart"));
+    EXPECT_EQ(table.LookupLines(), L({"AMAZON*=Amazon", "WALMART=Walmart", "*=Other"}));
+    table.DeleteRow(0);
+    EXPECT_EQ(table.LookupLines(), L({"WALMART=Walmart", "*=Other"}));
+    table.AddRow(Q("COSTCO"), Q("Costco"));
+    EXPECT_EQ(table.LookupLines(), L({"WALMART=Walmart", "*=Other", "COSTCO=Costco"}));
+    table.Clear();
+    EXPECT_TRUE(table.LookupLines().isEmpty());
+}
+
+TEST_F(PayeeMappingTest, CleanupKeepsTheRowsInForceOrOneEmptyRow) {
+    struct Case {
+        const char* what;
+        QStringList before;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"empty table stays empty", {}, {}},
+        {"one empty row stays", L({"="}), L({"="})},
+        {"single unmapped row is emptied", L({"PAYEE="}), L({"="})},
+        {"only unmapped rows leave one empty row", L({"A=", "=b", "C="}), L({"="})},
+        {"unmapped rows around a mapped one", L({"A=", "AMAZON*=Amazon", "=x", "C="}), L({"AMAZON*=Amazon"})},
+        {"blank texts are not in force", L({"  =x", "K=  ", "S=s"}), L({"S=s"})},
+        {"mapped rows keep their order", L({"X=1", "Y=", "Z=3", "W=4"}), L({"X=1", "Z=3", "W=4"})},
+    };
+    for (const Case& c : cases) {
+        TMappingTable table;
+        table.SetLines(c.before);
+        MappingCleanup(table);
+        EXPECT_EQ(table.Lines(), c.after) << c.what;
+    }
+
+    // Inputs removed by the cleanup are free again.
+    TMappingTable table;
+    table.SetLines(L({"A=", "B=b"}));
+    MappingCleanup(table);
+    EXPECT_FALSE(table.HasInput(Q("a")));
+    EXPECT_TRUE(table.HasInput(Q("b")));
+}
+
+// ---- Deriving payee and memo
+
+TEST_F(PayeeMappingTest, PayeeAndMemoComeFromTheRawTextsAndTheOptions) {
+    struct Case {
+        const char* what;
+        RawRow raw;
+        TRowFillOptions options;
+        const char* payee;
+        const char* memo;
+    };
+    const TRowFillOptions defaults;
+    const TRowFillOptions noMemoFromName{false, false, false};
+    const TRowFillOptions allowEmpty{false, true, true};
+    const TRowFillOptions switched{true, true, false};
+    const Case cases[] = {
+        {"name and memo", {"ACME", "Invoice 5"}, defaults, "ACME", "Invoice 5"},
+        {"memo from name", {"ACME", ""}, defaults, "ACME", "ACME"},
+        {"memo from name off", {"ACME", ""}, noMemoFromName, "ACME", ""},
+        {"reference when memo stays empty", {"ACME", "", "", "R1"}, noMemoFromName, "ACME", "Reference R1"},
+        {"reference loses to memo", {"ACME", "Invoice 5", "", "R1"}, noMemoFromName, "ACME", "Invoice 5"},
+        {"no name, payee cleaned from memo",
+         {"", "POS PURCHASE 1234 WALMART STORE #5678"},
+         defaults,
+         "WALMART STORE",
+         "POS PURCHASE 1234 WALMART STORE #5678"},
+        {"no name, empty name allowed",
+         {"", "POS PURCHASE 1234 WALMART STORE #5678"},
+         allowEmpty,
+         "",
+         "POS PURCHASE 1234 WALMART STORE #5678"},
+        {"nothing: No payee", {}, defaults, "No payee", ""},
+        {"nothing but a check number", {"", "", "", "", "1234"}, defaults, "CHECK 1234", ""},
+        {"nothing, empty name allowed", {"", "", "", "", "1234"}, allowEmpty, "", ""},
+        {"only a reference", {"", "", "", "R1"}, noMemoFromName, "No payee", "Reference R1"},
+        // The memo copies the payee before "No payee" is put in, so the reference still applies.
+        {"only a reference, memo from name", {"", "", "", "R1"}, defaults, "No payee", "Reference R1"},
+        {"switched", {"ACME", "Invoice 5"}, switched, "Invoice 5", "ACME"},
+        {"switched, raw memo empty", {"ACME", ""}, switched, "ACME", "ACME"},
+        {"switched, raw name empty", {"", "Invoice 5"}, switched, "Invoice 5", "Invoice 5"},
+    };
+    for (const Case& c : cases) {
+        TParsedTransaction* t = Row(c.raw);
+        FillTransactionPayeeMemo(*t, c.options, FTables);
+        EXPECT_EQ(t->Payee(), Q(c.payee)) << c.what;
+        EXPECT_EQ(t->Memo(), Q(c.memo)) << c.what;
+        EXPECT_EQ(t->MappedPayee(), Q(c.payee)) << c.what << " (no payee rows)";
+    }
+}
+
+TEST_F(PayeeMappingTest, EveryFillStartsAgainFromTheRawTexts) {
+    FTables.Payee.SetLines(L({"ACME*=Acme Inc"}));
+    TParsedTransaction* t = Row({"ACME 42", "Invoice 5", "Office"});
+
+    FillTransactionPayeeMemo(*t, TRowFillOptions{true, true, false}, FTables);
+    EXPECT_EQ(t->Payee(), Q("Invoice 5"));
+    EXPECT_EQ(t->MappedPayee(), Q("Invoice 5"));
+
+    FillTransactionPayeeMemo(*t, FOptions, FTables);
+    EXPECT_EQ(t->Payee(), Q("ACME 42"));
+    EXPECT_EQ(t->Memo(), Q("Invoice 5"));
+    EXPECT_EQ(t->MappedPayee(), Q("Acme Inc"));
+
+    // A table change shows at the next fill.
+    FTables.Payee.SetRow(0, Q("ACME*"), Q("Acme Corp"));
+    FillTransactionPayeeMemo(*t, FOptions, FTables);
+    EXPECT_EQ(t->MappedPayee(), Q("Acme Corp"));
+    FTables.Payee.Clear();
+    FillTransactionPayeeMemo(*t, FOptions, FTables);
+    EXPECT_EQ(t->MappedPayee(), Q("ACME 42"));
+}
+
+// ---- The lookups
+
+TEST_F(PayeeMappingTest, PayeeTableStarForms) {
+    struct Case {
+        const char* what;
+        const char* payee;
+        QStringList rows;
+        const char* mapped;
+    };
+    const Case cases[] = {
+        {"Payee* keeps the text before", "PAYPAL AMAZON MKTPLACE", L({"AMAZON*=Amazon"}), "PAYPAL Amazon"},
+        {"*Payee* gives the output alone", "PAYPAL AMAZON MKTPLACE", L({"*AMAZON*=Amazon"}), "Amazon"},
+        {"Payee replaces the match", "PAYPAL AMAZON MKTPLACE", L({"AMAZON=Amazon"}),
+         "PAYPAL Amazon MKTPLACE"},
+        {"*Payee keeps the text after", "AMAZON MKTPLACE 12", L({"*MKTPLACE=Marketplace"}), "Marketplace 12"},
+        {"Payee* at the start", "AMAZON MKTPLACE 12", L({"AMAZON*=Amazon.com"}), "Amazon.com"},
+        {"lower-case input", "AMAZON.COM", L({"amazon=Amazon"}), "Amazon.COM"},
+        {"lower-case payee", "Amazon Mktplace", L({"*MKTPLACE*=Market"}), "Market"},
+        {"input blanks are trimmed", "PAYPAL AMAZON", L({"  *AMAZON*  =Amazon"}), "Amazon"},
+        {"first matching row wins", "AMAZON MKTPLACE", L({"*MKTPLACE*=First", "*AMAZON*=Second"}), "First"},
+        {"row not in force is passed", "AMAZON MKTPLACE", L({"*MKTPLACE*=", "*AMAZON*=Second"}), "Second"},
+        {"star alone matches all", "ANYTHING", L({"*OTHER*=Other", "*=Misc"}), "Misc"},
+        {"no matching row", "PAYPAL EBAY", L({"*AMAZON*=Amazon"}), "PAYPAL EBAY"},
+    };
+    for (const Case& c : cases) {
+        FTables.Payee.SetLines(c.rows);
+        TParsedTransaction* t = Row({c.payee, "memo"});
+        FillTransactionPayeeMemo(*t, FOptions, FTables);
+        EXPECT_EQ(t->Payee(), Q(c.payee)) << c.what;
+        EXPECT_EQ(t->MappedPayee(), Q(c.mapped)) << c.what;
+    }
+}
+
+TEST_F(PayeeMappingTest, CategoryFromPayeeCategoryAndCategoryTables) {
+    struct Case {
+        const char* what;
+        const char* payee;
+        const char* rawCategory;
+        QStringList payeeCategoryRows;
+        QStringList categoryRows;
+        const char* mapped;
+    };
+    const Case cases[] = {
+        {"no rows: the raw category", "STARBUCKS 1234", "Coffee", {}, {}, "Coffee"},
+        {"no star replaces the match in the payee",
+         "STARBUCKS 1234",
+         "Coffee",
+         L({"STARBUCKS=Meals"}),
+         {},
+         "Meals 1234"},
+        {"both stars: the output", "STARBUCKS 1234", "Coffee", L({"*STARBUCKS*=Meals"}), {}, "Meals"},
+        // Positions found in the payee are cut from the raw category.
+        {"trailing star keeps the category before",
+         "MY STARBUCKS",
+         "Coffee shop",
+         L({"STARBUCKS*=Meals"}),
+         {},
+         "CofMeals"},
+        {"leading star keeps the category after",
+         "STARBUCKS",
+         "Coffee shops",
+         L({"*STARBUCKS=Meals"}),
+         {},
+         "Mealsops"},
+        {"category row", "ACME", "Groceries", {}, L({"GROCERIES=Food"}), "Food"},
+        {"category row wins over payee-category row", "STARBUCKS 1234", "Coffee", L({"*STARBUCKS*=Meals"}),
+         L({"*COFFEE*=Drinks"}), "Drinks"},
+        {"payee-category result when no category row matches", "STARBUCKS 1234", "Coffee",
+         L({"*STARBUCKS*=Meals"}), L({"*TRAVEL*=Trips"}), "Meals"},
+        {"star row maps every category", "ACME", "Office", {}, L({"*TRAVEL*=Trips", "*=Misc"}), "Misc"},
+        {"star row maps the empty category", "ACME", "", {}, L({"*=Misc"}), "Misc"},
+        {"an earlier matching row beats the star row",
+         "ACME",
+         "Travel",
+         {},
+         L({"*TRAVEL*=Trips", "*=Misc"}),
+         "Trips"},
+        {"double star alone", "ACME", "", {}, L({"**=Misc"}), "Misc"},
+    };
+    for (const Case& c : cases) {
+        FTables.PayeeCategory.SetLines(c.payeeCategoryRows);
+        FTables.Category.SetLines(c.categoryRows);
+        TParsedTransaction* t = Row({c.payee, "memo", c.rawCategory});
+        FillTransactionPayeeMemo(*t, FOptions, FTables);
+        EXPECT_EQ(t->MappedCategory(), Q(c.mapped)) << c.what;
+        EXPECT_EQ(t->RawJustCategory(), Q(c.rawCategory)) << c.what;
+    }
+}
+
+// ---- Extending the tables after a load
+
+TEST_F(PayeeMappingTest, FillAppendsSortedDistinctPayeesAndCategoriesAfterMappedRows) {
+    FTables.Payee.SetLines(L({"OLD=", "STARBUCKS=Coffee"}));
+    FTables.PayeeCategory.SetLines(L({"OLD="}));
+    FTables.Category.SetLines(L({"Travel=Trips", "Old cat="}));
+
+    const RawRow rows[] = {
+        {"zeta", "", "Food"},  {"Amazon mktplace", "", "travel"},
+        {"ALPHA", "", ""},     {"alpha", "", "food"},
+        {"Starbucks", "", ""}, {"", "", "Fuel"},
+        {"zeta", "", "Food"},
+    };
+    std::vector<TParsedTransaction*> transactions;
+    for (const RawRow& r : rows) {
+        transactions.push_back(Row(r));
+        FillTransactionPayeeMemo(*transactions.back(), FOptions, FTables);
+    }
+    FillPayeeCategoryMapping(FTables, transactions);
+
+    // The payees of the row fill, "No payee" included; the first spelling met of a payee is kept.
+    EXPECT_EQ(FTables.Payee.Lines(),
+              L({"STARBUCKS=Coffee", "ALPHA=", "Amazon mktplace=", "No payee=", "zeta="}));
+    // Only unmapped rows before: the cleanup leaves its one empty row, the new rows follow it.
+    EXPECT_EQ(FTables.PayeeCategory.Lines(),
+              L({"=", "ALPHA=", "Amazon mktplace=", "No payee=", "Starbucks=", "zeta="}));
+    EXPECT_EQ(FTables.Category.Lines(), L({"Travel=Trips", "Food=", "Fuel="}));
+
+    // The user maps one payee; the next load drops the rows still without output.
+    FTables.Payee.SetRow(4, Q("zeta"), Q("Zeta Corp"));
+    std::vector<TParsedTransaction*> next{Row({"BETA", "", "Books"})};
+    FillTransactionPayeeMemo(*next.front(), FOptions, FTables);
+    FillPayeeCategoryMapping(FTables, next);
+    EXPECT_EQ(FTables.Payee.Lines(), L({"STARBUCKS=Coffee", "zeta=Zeta Corp", "BETA="}));
+    EXPECT_EQ(FTables.PayeeCategory.Lines(), L({"=", "BETA="}));
+    EXPECT_EQ(FTables.Category.Lines(), L({"Travel=Trips", "Books="}));
+
+    // A load without payees or categories only cleans.
+    FillPayeeCategoryMapping(FTables, {});
+    EXPECT_EQ(FTables.PayeeCategory.Lines(), L({"="}));
+    EXPECT_EQ(FTables.Category.Lines(), L({"Travel=Trips"}));
+}
+
+TEST_F(PayeeMappingTest, FillSortsIgnoringLetterCase) {
+    std::vector<TParsedTransaction*> transactions;
+    for (const char* name : {"delta", "Charlie", "BRAVO", "alpha", "Echo 2", "echo 10"}) {
+        transactions.push_back(Row({name}));
+        FillTransactionPayeeMemo(*transactions.back(), FOptions, FTables);
+    }
+    FillPayeeCategoryMapping(FTables, transactions);
+    EXPECT_EQ(FTables.Payee.Lines(), L({"alpha=", "BRAVO=", "Charlie=", "delta=", "echo 10=", "Echo 2="}));
+}
+
+// ---- Scale
+
+TEST_F(PayeeMappingTest, ScaleTwoHundredThousandRowsFiftyThousandPayees) {
+    constexpr int kRows = 200000;
+    constexpr int kPayees = 50000;
+    constexpr int kMapped = 50;
+
+    TParsedAccount* other = TParsedAccount::Create(QStringLiteral("statement.csv"));
+    other->SetAccountName(QStringLiteral("Savings"));
+    TParsedAccount* sameLabel = TParsedAccount::Create(QStringLiteral("statement.csv"));
+    sameLabel->SetAccountName(QStringLiteral("SAVINGS"));
+
+    std::vector<TParsedTransaction*> transactions;
+    transactions.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        auto* t = new TParsedTransaction;
+        TParsedAccount* accounts[] = {FAccount, other, sameLabel};
+        accounts[i % 3]->AddTransaction(t);
+        const int p = static_cast<int>((qint64(i) * 7919) % kPayees);
+        // Every second row spells the payee in another letter case.
+        t->SetRawName((i % 2 ? QStringLiteral("Store %1") : QStringLiteral("STORE %1")).arg(p));
+        t->SetRawMemo(i % 2 ? QStringLiteral("Card 1234") : QString());
+        t->SetRawCategory(QStringLiteral("Category %1").arg(p % 500));
+        transactions.push_back(t);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (TParsedTransaction* t : transactions)
+        FillTransactionPayeeMemo(*t, FOptions, FTables);
+    const qint64 firstFill = timer.restart();
+
+    FillPayeeCategoryMapping(FTables, transactions);
+    const qint64 extend = timer.restart();
+
+    // Every distinct payee once per payee table.
+    QSet<QString> distinct;
+    for (const TParsedTransaction* t : transactions)
+        distinct.insert(t->Payee().toUpper());
+    EXPECT_EQ(distinct.size(), kPayees);
+    EXPECT_EQ(FTables.Payee.RowCount(), distinct.size());
+    EXPECT_EQ(FTables.PayeeCategory.RowCount(), distinct.size());
+    EXPECT_EQ(FTables.Category.RowCount(), 500);
+
+    for (int i = 0; i < kMapped; ++i) {
+        const int row = i * (FTables.Payee.RowCount() / kMapped);
+        const TMappingRow r = FTables.Payee.Rows()[row];
+        FTables.Payee.SetRow(row, r.Input, QStringLiteral("Store %1").arg(i));
+    }
+    FTables.Category.SetRow(0, FTables.Category.Rows()[0].Input, QStringLiteral("Mapped"));
+    timer.restart();
+    for (TParsedTransaction* t : transactions)
+        FillTransactionPayeeMemo(*t, FOptions, FTables);
+    const qint64 refill = timer.restart();
+
+    TAccountMapping accounts;
+    accounts.UpdateAccountMapping(transactions);
+    const qint64 accountMapping = timer.restart();
+
+    int mappedPayees = 0;
+    for (const TParsedTransaction* t : transactions)
+        if (t->MappedPayee() != t->Payee()) ++mappedPayees;
+    EXPECT_GT(mappedPayees, 0);
+    EXPECT_EQ(accounts.Boxes().size(), 2u);
+    EXPECT_EQ(sameLabel->TransactionCount(), 0);
+    EXPECT_EQ(other->TransactionCount(), kRows - (kRows + 2) / 3);
+
+    std::cout << "[ timing   ] " << kRows << " rows, " << distinct.size() << " payees: first fill "
+              << firstFill << " ms, table extension " << extend << " ms, fill with " << kMapped
+              << " payee rows " << refill << " ms, account mapping " << accountMapping << " ms\n";
+}
+
+} // namespace
