@@ -63,6 +63,7 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
     FOptions.Language = store.ReadString(QStringLiteral("language"), FOptions.Language);
 
     FOptions.LoadPath = ExistingFile(store, QStringLiteral("loadpath"));
+    if (!FOptions.LoadPath.isEmpty()) FOptions.OpenFolder = QFileInfo(FOptions.LoadPath).absolutePath() + u'/';
     FOptions.SavePath = ExistingFile(store, QStringLiteral("savepath"));
     if (!FOptions.SavePath.isEmpty()) FOptions.SaveFolder = QFileInfo(FOptions.SavePath).absolutePath() + u'/';
 

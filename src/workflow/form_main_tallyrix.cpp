@@ -9,6 +9,7 @@
 #include "parsing/DateHelper.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/SpecialFolders.h"
 #include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
 
@@ -206,6 +207,45 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     UpdateTransactionsView();
     FAccounts.UpdateAccountMapping(FTransactions);
     FView.AccountBoxesChanged();
+}
+
+void TMainWorkflow::Browse() {
+    QString proposal;
+    const QString box = FFileName.trimmed();
+    if (!box.isEmpty() && box != FileNamePlaceholder()) {
+        if (FOptions.OpenFolder.isEmpty()) {
+            const QString folder = FolderOf(box);
+            FOptions.OpenFolder = !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : DownloadFolder();
+        }
+        proposal = FileNameOf(box);
+    } else {
+        if (FOptions.OpenFolder.isEmpty()) FOptions.OpenFolder = DownloadFolder();
+        if (!FOptions.LoadPath.isEmpty()) proposal = FileNameOf(FOptions.LoadPath); // the last file read
+    }
+    const QStringList files = FView.ChooseInputFiles(FOptions.OpenFolder, proposal);
+    if (files.isEmpty()) return;
+    ClearListView();
+    FSourceLines.clear();
+    for (const QString& path : files) {
+        FFileName = path;
+        FOptions.OpenFolder = FolderOf(path);
+        LoadSourceFile(path);
+        FView.ProcessPendingEvents();
+    }
+}
+
+void TMainWorkflow::FileNameEntered() {
+    if (QFileInfo(FFileName).isFile())
+        RereadCurrentFile();
+    else
+        Browse();
+}
+
+QString TMainWorkflow::DownloadFolder() {
+    QString folder = TSpecialFolders::Downloads();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = TSpecialFolders::Documents();
+    if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+    return folder;
 }
 
 void TMainWorkflow::LoadClipboardText(const QString& text, bool hasText) {
@@ -621,6 +661,11 @@ void TMainWorkflow::SetInputDateFormat(const QString& format) {
 
 void TMainWorkflow::SetChargesWithdrawals(int index) {
     FOptions.ChargesWithdrawals = index == 1 ? 1 : 0;
+    ReloadCSVFile();
+}
+
+void TMainWorkflow::SetInputEncoding(const QString& choice) {
+    FOptions.InputEncoding = InputEncodings().contains(choice) ? choice : InputEncodings().first();
     ReloadCSVFile();
 }
 

@@ -57,6 +57,12 @@ public:
         (void)folder, (void)proposal;
         return QString();
     }
+    // The open dialog of "Browse": folder is the start folder, fileName the proposed name.
+    // Returns the chosen files in the dialog's order, none when cancelled.
+    virtual QStringList ChooseInputFiles(const QString& folder, const QString& fileName) {
+        (void)folder, (void)fileName;
+        return {};
+    }
     // Opens a written file with the program registered for its type.
     virtual void OpenDocument(const QString& path) { (void)path; }
 };
@@ -91,6 +97,7 @@ struct TMainOptions {
     QString LoadPath;                                  // "loadpath" (file-name box)
     QString SavePath;                                  // "savepath" (save dialog's file name)
     QString SaveFolder;                                // the save dialog's start folder
+    QString OpenFolder;                                // the open dialog's start folder
     int PayeeMappingHeight = 0;                        // "PayeeMapping.height"
     int CategoryMappingHeight = 0;                     // "CategoryMapping.height"
     int FormTop = 0, FormLeft = 0, FormWidth = 0, FormHeight = 0; // window geometry
@@ -145,6 +152,10 @@ public:
     // --- Loading and the transaction list ------------------------------------------------------
     void LoadSourceFile(const QString& path);
     int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName, bool RemapOnEmpty);
+    // "Browse": lets the user choose files and loads them into an empty grid, one after another.
+    void Browse();
+    // Enter in the file-name box: reads the named file again, or browses when it names none.
+    void FileNameEntered();
     // "Paste": text is the clipboard's text (null when it holds none).
     void LoadClipboardText(const QString& text, bool hasText);
     void ReloadCSVFile();
@@ -201,6 +212,7 @@ public:
     void SetYear(int year);                         // re-reads the file
     void SetRowFillOptions(const TRowFillOptions& options); // rebuilds the grid
     void SetShowDates(const QString& format);       // refills the rows
+    void SetInputEncoding(const QString& choice);   // re-parses; applies when a file is next read
 
     // --- State ----------------------------------------------------------------------------------
     TMainOptions& Options() { return FOptions; }
@@ -238,6 +250,8 @@ private:
     void FillRow(TParsedTransaction& T);
     void ChangeSign(TParsedTransaction& T, bool withSplits);
     bool ProfileExists(const QString& name) const;
+    // The user's download folder, or the documents folder when there is none.
+    static QString DownloadFolder();
 
     IMainView& FView;
     TMainOptions FOptions;

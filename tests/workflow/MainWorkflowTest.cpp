@@ -7,6 +7,7 @@
 #include "model/ParsedTransaction.h"
 #include "qbo/OFXParser.h"
 #include "settings/IniFile.h"
+#include "platform/SpecialFolders.h"
 #include "settings/settings_helper.h"
 #include "workflow/form_main_tallyrix.h"
 
@@ -42,9 +43,16 @@ public:
         return OutputAnswer;
     }
     void OpenDocument(const QString& path) override { Opened.append(path); }
+    QStringList ChooseInputFiles(const QString& folder, const QString& fileName) override {
+        OpenDialogFolder = folder;
+        OpenDialogName = fileName;
+        return InputAnswer;
+    }
 
     QStringList Messages, HelpTexts, Opened;
-    QString ProposedProfile, MappingName, DialogFolder, DialogProposal, OutputAnswer;
+    QString ProposedProfile, MappingName, DialogFolder, DialogProposal, OutputAnswer, OpenDialogFolder,
+        OpenDialogName;
+    QStringList InputAnswer;
     const TCSVConfig* MappingAnswer = nullptr;
 };
 
@@ -141,6 +149,29 @@ TEST_F(MainWorkflowTest, TwoLoadsAddUpAndAreNumberedInLoadOrder) {
     EXPECT_TRUE(FWork->LoadList().isEmpty());
     EXPECT_TRUE(FWork->AccountMapping().Boxes().empty());
     EXPECT_FALSE(FWork->SourceLines().isEmpty()); // the source stays for a re-parse
+}
+
+TEST_F(MainWorkflowTest, BrowseLoadsTheChosenFilesIntoAnEmptyGrid) {
+    TSpecialFolders::SetDownloads(FDir.path() + QStringLiteral("/Downloads"));
+    QDir().mkpath(FDir.path() + QStringLiteral("/Downloads"));
+    FView.InputAnswer = {WriteFile("a.csv", kChecking), WriteFile("b.csv", kChecking)};
+    FWork->Browse();
+    EXPECT_EQ(FView.OpenDialogFolder, FDir.path() + QStringLiteral("/Downloads/"));
+    EXPECT_EQ(FWork->GridRows().size(), 6u);
+    EXPECT_EQ(FWork->LoadList(), QStringList({"3", "6"}));
+    EXPECT_EQ(FWork->FileName(), FView.InputAnswer[1]);
+
+    // The next "Browse" starts where the last file was and replaces the grid; a cancelled one
+    // changes nothing.
+    FView.InputAnswer = {FView.InputAnswer[0]};
+    FWork->Browse();
+    EXPECT_EQ(FView.OpenDialogFolder, FDir.path() + u'/');
+    EXPECT_EQ(FView.OpenDialogName, "b.csv");
+    EXPECT_EQ(FWork->GridRows().size(), 3u);
+    FView.InputAnswer.clear();
+    FWork->Browse();
+    EXPECT_EQ(FWork->GridRows().size(), 3u);
+    TSpecialFolders::SetDownloads(QString());
 }
 
 TEST_F(MainWorkflowTest, NothingFoundIsReportedOnLoadButNotOnReparse) {
