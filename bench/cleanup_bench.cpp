@@ -32,6 +32,38 @@ void BM_CleanPayeePos(benchmark::State& state, bool precheck) {
     detail::SetPayeePhrasePrecheck(true);
 }
 
+// Descriptions as statements write them, one after the other: card and ACH rows, a payroll credit, a
+// check, a transfer with a reference, lower case and letters beyond ASCII.
+const QStringList& MixedDescriptions() {
+    static const QStringList texts = {
+        QStringLiteral("POS PURCHASE 1234 WALMART STORE #123 01/05"),
+        QStringLiteral("ACH DEBIT SHELL OIL PAYMENT ID 483452"),
+        QStringLiteral("PAYROLL DEPOSIT ACME CORP"),
+        QStringLiteral("CHECK 1234"),
+        QStringLiteral("DEBIT CARD PURCHASE AMAZON MKTPLACE PMTS AMZN.COM/BILL WA"),
+        QStringLiteral("ZELLE TO JOHN SMITH ON 01/05 REF # PP0ABC"),
+        QStringLiteral("Pos Purchase 0105 Café Müller Straße 12"),
+        QStringLiteral("Online Transfer to Savings xxxxxx1234"),
+        QStringLiteral("RECURRING TRANSFER TO JANE DOE REF 99"),
+        QStringLiteral("CARTE 05/01 BOULANGERIE ÉTOILE PARIS"),
+    };
+    return texts;
+}
+
+void BM_CleanPayeeMixed(benchmark::State& state, bool precheck) {
+    detail::SetPayeePhrasePrecheck(precheck);
+    const QStringList& texts = MixedDescriptions();
+    qsizetype total = 0;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        total += CleanPayee(texts.at(next)).size();
+        next = next + 1 == texts.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations());
+    detail::SetPayeePhrasePrecheck(true);
+}
+
 void BM_ExtractCheckNumber(benchmark::State& state) {
     Run(state, ExtractCheckNumber, QStringLiteral("CHECK NO. 1234"));
 }
@@ -54,6 +86,8 @@ BENCHMARK_CAPTURE(BM_CleanPayeeCardPurchase, precheck, true);
 BENCHMARK_CAPTURE(BM_CleanPayeeCardPurchase, no_precheck, false);
 BENCHMARK_CAPTURE(BM_CleanPayeePos, precheck, true);
 BENCHMARK_CAPTURE(BM_CleanPayeePos, no_precheck, false);
+BENCHMARK_CAPTURE(BM_CleanPayeeMixed, precheck, true);
+BENCHMARK_CAPTURE(BM_CleanPayeeMixed, no_precheck, false);
 BENCHMARK(BM_ExtractCheckNumber);
 BENCHMARK(BM_ExtractCheckNumberNone);
 BENCHMARK(BM_ApplyMappingTable);

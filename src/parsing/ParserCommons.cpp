@@ -7,7 +7,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tallyrix {
 
@@ -21,6 +23,7 @@ constexpr char16_t kLeftSingleQuote = 0x2018;
 
 // The replacement of a symbol, or 0 when the character stays as it is.
 inline char16_t Replacement(char16_t c) {
+    if (c < kMiddleDot) return 0;
     switch (c) {
     case kMiddleDot:
     case kBullet:
@@ -39,192 +42,173 @@ bool StartsWithIgnoringCase(QStringView s, QStringView upperPrefix) {
     if (s.size() < upperPrefix.size()) return false;
     char16_t buf[1];
     for (qsizetype i = 0; i < upperPrefix.size(); ++i) {
-        upperInto(s.sliced(i, 1), buf);
+        const char16_t c = s[i].unicode();
+        if (c < 128) {
+            buf[0] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        } else {
+            upperInto(s.sliced(i, 1), buf);
+        }
         if (buf[0] != upperPrefix[i].unicode()) return false;
     }
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Phrases searched in an upper-cased copy, with the set of their ASCII characters
+// The text being cleaned
 
-// A set of ASCII characters. A character outside ASCII marks the set as "not ASCII only"; such a
-// phrase is always searched.
-struct TCharSet {
-    quint64 lo = 0;
-    quint64 hi = 0;
-    bool other = false;
+// A text being cleaned; room for typical descriptions without a heap allocation.
+using TBuffer = QVarLengthArray<char16_t, 256>;
 
-    void add(char16_t c) {
-        if (c < 64)
-            lo |= quint64(1) << c;
-        else if (c < 128)
-            hi |= quint64(1) << (c - 64);
-        else
-            other = true;
-    }
-    // True when every character of p may be in this set.
-    bool mayHold(const TCharSet& p) const { return !p.other && (p.lo & ~lo) == 0 && (p.hi & ~hi) == 0; }
-};
-
-TCharSet CharSetOf(QStringView s) {
-    TCharSet set;
-    for (QChar c : s)
-        set.add(c.unicode());
-    return set;
+void SetBuffer(TBuffer& b, QStringView s) {
+    b.resize(s.size());
+    std::copy(s.utf16(), s.utf16() + s.size(), b.data());
 }
 
-// A set of adjacent character pairs, hashed into 1024 bits.
-struct TPairSet {
-    std::array<quint64, 16> bits{};
-
-    static unsigned Hash(char16_t a, char16_t b) { return (unsigned(a) * 37u + unsigned(b)) & 1023u; }
-    void add(unsigned h) { bits[h >> 6] |= quint64(1) << (h & 63); }
-    bool has(unsigned h) const { return (bits[h >> 6] >> (h & 63)) & 1; }
-};
-
-// A phrase searched in upper-cased texts: its characters, and the hashes of its first and last
-// character pairs (phrases of two or more characters).
-struct TPhrase {
-    QString upper;
-    TCharSet chars;
-    bool hasPairs = false;
-    unsigned firstPair = 0;
-    unsigned lastPair = 0;
-};
-
-TPhrase MakePhrase(const char16_t* text) {
-    TPhrase p;
-    p.upper = upperSimple(QStringView(text));
-    p.chars = CharSetOf(p.upper);
-    const qsizetype n = p.upper.size();
-    if (n >= 2) {
-        p.hasPairs = true;
-        p.firstPair = TPairSet::Hash(p.upper[0].unicode(), p.upper[1].unicode());
-        p.lastPair = TPairSet::Hash(p.upper[n - 2].unicode(), p.upper[n - 1].unicode());
-    }
-    return p;
-}
-
-template <std::size_t N> std::vector<TPhrase> MakePhrases(const std::array<const char16_t*, N>& texts) {
-    std::vector<TPhrase> phrases;
-    phrases.reserve(N);
-    for (const char16_t* t : texts)
-        phrases.push_back(MakePhrase(t));
-    return phrases;
+QStringView ViewOf(const TBuffer& b) {
+    return QStringView(b.data(), b.size());
 }
 
 // A text together with its upper-cased copy, edited in step so that a phrase found in the copy can
-// be cut from the text at the same position.
+// be cut from the text at the same position. The copy is upper-cased once and then edited like the
+// text, never upper-cased again.
 //
-// Most phrases do not occur in a given text. Before searching, the pre-check compares a phrase with
-// the ASCII characters of the copy (kept a superset: edits only remove characters or insert blanks)
-// and with its adjacent character pairs (rebuilt after an edit that may join new pairs; cutting the
-// ends only drops pairs). A phrase whose characters or first or last pair the text lacks cannot
-// occur in it.
+// It keeps an index of the phrases of a table that may occur in it (see TPhraseTable). Edits only
+// remove characters or put blanks in; after one, only the positions whose three characters it
+// changed are indexed again.
 class TCaseText {
 public:
-    explicit TCaseText(const QString& s) { Assign(s); }
-
-    void Assign(const QString& s) {
-        FText = s;
-        FUpper = upperSimple(s);
-        FChars = CharSetOf(FUpper);
-        FChars.add(u' ');
-        FPairsStale = true;
+    // The text s; with normalizeSymbols, as NormalizeSymbols gives it.
+    TCaseText(const TPhraseTable& phrases, QStringView s, bool normalizeSymbols = false) : FPhrases(phrases) {
+        Assign(s, normalizeSymbols);
     }
 
-    const QString& Text() const { return FText; }
+    void Assign(QStringView s, bool normalizeSymbols = false) {
+        const qsizetype n = s.size();
+        FText.resize(n);
+        FUpper.resize(n);
+        const char16_t* in = s.utf16();
+        char16_t* text = FText.data();
+        char16_t* upper = FUpper.data();
+        qsizetype i = 0;
+        for (; i < n && in[i] < 128; ++i) {
+            const char16_t c = in[i];
+            text[i] = c;
+            upper[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+        }
+        if (i < n) {
+            // The symbols and their replacements are their own upper case.
+            for (qsizetype k = i; k < n; ++k) {
+                const char16_t r = normalizeSymbols ? Replacement(in[k]) : char16_t(0);
+                text[k] = r != 0 ? r : in[k];
+            }
+            upperInto(QStringView(text + i, n - i), upper + i);
+        }
+        Reindex();
+    }
+
+    // Indexes the text anew when it has lost half its length since it was last indexed: the
+    // phrases of what was cut would otherwise all be searched in vain.
+    void ReindexWhenShrunk() {
+        if (2 * FText.size() <= FIndexedSize) Reindex();
+    }
+
+    QStringView Text() const { return ViewOf(FText); }
+    QStringView Upper() const { return ViewOf(FUpper); }
     bool IsEmpty() const { return FText.isEmpty(); }
 
-    qsizetype IndexOf(const TPhrase& p) const {
-        if (g_phrasePrecheck && !MayHold(p)) return -1;
-        return findIn(FUpper, p.upper);
-    }
+    qsizetype IndexOf(QStringView upperPhrase) const { return findIn(Upper(), upperPhrase); }
+
+    // The first phrase of the table from i on, before end, that may occur in the text; every phrase
+    // when the pre-check is off.
+    int NextCandidate(int i, int end) const { return g_phrasePrecheck ? FPhrases.Next(FIndex, i, end) : i; }
 
     // Replaces len units at pos by one blank.
     void ReplaceByBlank(qsizetype pos, qsizetype len) {
-        FText.replace(pos, len, QChar(u' '));
-        FUpper.replace(pos, len, QChar(u' '));
-        NoteJoin(pos);
-        NoteJoin(pos + 1);
+        FText[pos] = u' ';
+        FUpper[pos] = u' ';
+        const qsizetype n = FText.size();
+        std::copy(FText.data() + pos + len, FText.data() + n, FText.data() + pos + 1);
+        std::copy(FUpper.data() + pos + len, FUpper.data() + n, FUpper.data() + pos + 1);
+        FText.resize(n - len + 1);
+        FUpper.resize(n - len + 1);
+        // The positions whose three characters hold the new blank.
+        Rescan(pos - 2, pos + 1);
     }
 
-    // Removes every occurrence of p, left to right, without searching the joins again. Works in
-    // place: the characters after an occurrence move left over it.
-    void RemoveAll(const TPhrase& p) {
-        qsizetype pos = IndexOf(p);
-        if (pos < 0) return;
-        const qsizetype len = p.upper.size();
+    // Removes every occurrence of upperPhrase, left to right, without searching the joins again.
+    // Works in place: the characters after an occurrence move left over it. False when there was
+    // none.
+    bool RemoveAll(QStringView upperPhrase) {
+        qsizetype pos = IndexOf(upperPhrase);
+        if (pos < 0) return false;
+        const qsizetype len = upperPhrase.size();
         const qsizetype n = FText.size();
-        QChar* text = FText.data();
-        QChar* upper = FUpper.data();
+        char16_t* text = FText.data();
+        char16_t* upper = FUpper.data();
         qsizetype write = pos;
         qsizetype read = pos;
+        const qsizetype firstJoin = pos;
+        qsizetype lastJoin = pos;
         while (pos >= 0) {
             for (; read < pos; ++read, ++write) {
                 text[write] = text[read];
                 upper[write] = upper[read];
             }
+            lastJoin = write;
             read = pos + len;
-            pos = findIn(QStringView(upper, n), p.upper, read);
-            FJoins.push_back(write);
+            pos = findIn(QStringView(upper, n), upperPhrase, read);
         }
         for (; read < n; ++read, ++write) {
             text[write] = text[read];
             upper[write] = upper[read];
         }
-        FText.truncate(write);
-        FUpper.truncate(write);
-        for (const qsizetype j : FJoins)
-            NoteJoin(j);
-        FJoins.clear();
+        FText.resize(write);
+        FUpper.resize(write);
+        // The positions whose three characters reach across a join, and the ones between.
+        Rescan(firstJoin - 2, lastJoin);
+        return true;
     }
 
-    void ReplaceChar(QChar from, QChar to) {
-        if (!FUpper.contains(from)) return;
-        FText.replace(from, to);
-        FUpper.replace(from, to);
-        FChars.add(to.unicode());
-        FPairsStale = true;
+    void ReplaceChar(char16_t from, char16_t to) {
+        for (qsizetype i = 0; i < FText.size(); ++i) {
+            if (FUpper[i] != from) continue;
+            FText[i] = to;
+            FUpper[i] = to;
+            Rescan(i - 2, i + 1);
+        }
     }
 
-    void Trim() { Keep(trimLow(FText)); }
+    void Trim() {
+        const QStringView part = trimLow(Text());
+        Keep(part.utf16() - FText.data(), part.size());
+    }
 
-    // Keeps only the part [pos, pos + len).
+    // Keeps only the part [pos, pos + len). Cutting the ends makes no new neighbours.
     void Keep(qsizetype pos, qsizetype len) {
         if (pos == 0 && len == FText.size()) return;
-        FText = FText.sliced(pos, len);
-        FUpper = FUpper.sliced(pos, len);
+        std::copy(FText.data() + pos, FText.data() + pos + len, FText.data());
+        std::copy(FUpper.data() + pos, FUpper.data() + pos + len, FUpper.data());
+        FText.resize(len);
+        FUpper.resize(len);
     }
 
 private:
-    void Keep(QStringView part) { Keep(part.data() - FText.constData(), part.size()); }
-
-    // Characters at i - 1 and i have become neighbours.
-    void NoteJoin(qsizetype i) {
-        if (FPairsStale || i < 1 || i >= FUpper.size()) return;
-        FPairs.add(TPairSet::Hash(FUpper[i - 1].unicode(), FUpper[i].unicode()));
+    void Reindex() {
+        FPhrases.Clear(FIndex);
+        Rescan(0, FText.size());
+        FIndexedSize = FText.size();
     }
 
-    bool MayHold(const TPhrase& p) const {
-        if (!FChars.mayHold(p.chars)) return false;
-        if (!p.hasPairs) return true;
-        if (FPairsStale) {
-            FPairs = TPairSet();
-            for (qsizetype i = 1; i < FUpper.size(); ++i)
-                FPairs.add(TPairSet::Hash(FUpper[i - 1].unicode(), FUpper[i].unicode()));
-            FPairsStale = false;
-        }
-        return FPairs.has(p.firstPair) && FPairs.has(p.lastPair);
+    // Indexes the positions from to to (excluded) again.
+    void Rescan(qsizetype from, qsizetype to) {
+        if (g_phrasePrecheck) FPhrases.Scan(Upper(), from, to, FIndex);
     }
 
-    QString FText;
-    QString FUpper;
-    TCharSet FChars;
-    mutable TPairSet FPairs;
-    mutable bool FPairsStale = true;
-    QVarLengthArray<qsizetype, 8> FJoins;
+    const TPhraseTable& FPhrases;
+    TBuffer FText;
+    TBuffer FUpper;
+    TTextIndex FIndex;
+    qsizetype FIndexedSize = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -288,12 +272,23 @@ constexpr auto kDirectionWords = std::to_array<const char16_t*>({u"OUTWARD", u"I
 constexpr auto kNumberWords = std::to_array<const char16_t*>({u"NUMBER", u"NBR", u"NUM", u"NO"});
 constexpr QStringView kNumberMarks = u".,#:-/";
 
+// The list of a phrase table, with more lists appended.
+template <std::size_t N, typename... More>
+std::vector<const char16_t*> ListOf(const std::array<const char16_t*, N>& texts, const More&... more) {
+    std::vector<const char16_t*> list(texts.begin(), texts.end());
+    (list.insert(list.end(), more.begin(), more.end()), ...);
+    return list;
+}
+
+constexpr auto kPurchase = std::to_array<const char16_t*>({u"PURCHASE"});
+
 struct TTables {
-    std::vector<TPhrase> payment = MakePhrases(kPaymentPhrases);
-    std::vector<TPhrase> noise = MakePhrases(kNoiseWords);
-    std::vector<TPhrase> kinds = MakePhrases(kKindPhrases);
-    std::vector<TPhrase> directions = MakePhrases(kDirectionWords);
-    TPhrase purchase = MakePhrase(u"PURCHASE");
+    TPhraseTable phrases;
+    TPhraseTable::TRange payment = phrases.AddList(ListOf(kPaymentPhrases));
+    TPhraseTable::TRange noise = phrases.AddList(ListOf(kNoiseWords));
+    // The kinds, then PURCHASE (removed on a condition), then the direction words.
+    TPhraseTable::TRange kinds = phrases.AddList(ListOf(kKindPhrases, kPurchase, kDirectionWords));
+    int purchase = kinds.begin + int(kKindPhrases.size());
     QString purchasesList = QStringLiteral("\"PURCHASES\"");
 };
 
@@ -307,19 +302,22 @@ const TTables& Tables() {
 
 // Phrase removal, "#" to blank and the leading and trailing date, on r.
 void RemovePhrasesAndDates(TCaseText& r) {
-    for (const TPhrase& p : Tables().payment)
-        r.RemoveAll(p);
+    const TTables& tables = Tables();
+    for (int i = r.NextCandidate(tables.payment.begin, tables.payment.end); i < tables.payment.end;
+         i = r.NextCandidate(i + 1, tables.payment.end))
+        r.RemoveAll(tables.phrases.Upper(i));
     r.ReplaceChar(u'#', u' ');
     r.Trim();
 
     // A first word of 8 or more characters that is a date.
-    const QString& t = r.Text();
-    const qsizetype blank = t.indexOf(u' ');
-    if (blank >= 8 && TDateHelper::IsDate(t.left(blank))) r.Keep(blank + 1, t.size() - blank - 1);
+    const QStringView t = r.Text();
+    const qsizetype blank = findIn(t, u' ');
+    if (blank >= 8 && TDateHelper::IsDate(t.first(blank).toString())) r.Keep(blank + 1, t.size() - blank - 1);
 
     // The last 10 characters after a blank, when they are a date.
-    const qsizetype n = r.Text().size();
-    if (n >= 12 && r.Text()[n - 11] == u' ' && TDateHelper::IsDate(r.Text().right(10))) r.Keep(0, n - 11);
+    const QStringView u = r.Text();
+    const qsizetype n = u.size();
+    if (n >= 12 && u[n - 11] == u' ' && TDateHelper::IsDate(u.last(10).toString())) r.Keep(0, n - 11);
     r.Trim();
 }
 
@@ -342,7 +340,7 @@ inline bool IsReferenceChar(QChar c) {
 // The end of the reference that follows a noise word ending at start: reference characters, the A
 // or P of a time ('1030A '), and a letter between a blank and a digit ('X 12 B34'). start when
 // nothing follows that counts.
-qsizetype ReferenceEnd(const QString& t, qsizetype start) {
+qsizetype ReferenceEnd(QStringView t, qsizetype start) {
     const qsizetype n = t.size();
     qsizetype j = start;
     while (j < n) {
@@ -371,11 +369,15 @@ qsizetype ReferenceEnd(const QString& t, qsizetype start) {
 // Replaces the first occurrence of every noise word, with the reference after it, by a blank. A word
 // followed by nothing that counts as a reference stays.
 void RemoveNoiseWords(TCaseText& r) {
-    for (const TPhrase& k : Tables().noise) {
+    const TTables& tables = Tables();
+    r.ReindexWhenShrunk();
+    for (int i = r.NextCandidate(tables.noise.begin, tables.noise.end); i < tables.noise.end;
+         i = r.NextCandidate(i + 1, tables.noise.end)) {
+        const QStringView k = tables.phrases.Upper(i);
         const qsizetype pos = r.IndexOf(k);
         if (pos < 0) continue;
-        const QString& t = r.Text();
-        const qsizetype start = pos + k.upper.size();
+        const QStringView t = r.Text();
+        const qsizetype start = pos + k.size();
         qsizetype end = ReferenceEnd(t, start);
         if (end == start) continue;
         if (end + 3 <= t.size() && t[end] == u'A' && t[end + 1] == u'T' && t[end + 2] == u' ') end += 3;
@@ -383,81 +385,112 @@ void RemoveNoiseWords(TCaseText& r) {
     }
 }
 
+// The kind phrases, PURCHASE unless the text holds the keyword PURCHASES, and the direction words.
 void RemoveKindPhrases(TCaseText& r) {
     const TTables& tables = Tables();
-    for (const TPhrase& p : tables.kinds)
+    r.ReindexWhenShrunk();
+    for (int i = r.NextCandidate(tables.kinds.begin, tables.kinds.end); i < tables.kinds.end;
+         i = r.NextCandidate(i + 1, tables.kinds.end)) {
+        const QStringView p = tables.phrases.Upper(i);
+        // Without any PURCHASE there is nothing to remove, and the keyword test can be skipped.
+        if (i == tables.purchase &&
+            (r.IndexOf(p) < 0 ||
+             TMatchHelper::Match(r.Text().toString(), tables.purchasesList, false, false, QString())))
+            continue;
         r.RemoveAll(p);
-    // Without any PURCHASE there is nothing to remove, and the keyword test can be skipped.
-    if (r.IndexOf(tables.purchase) >= 0 &&
-        !TMatchHelper::Match(r.Text(), tables.purchasesList, false, false, QString()))
-        r.RemoveAll(tables.purchase);
-    for (const TPhrase& p : tables.directions)
-        r.RemoveAll(p);
+    }
 }
 
-inline bool IsRunChar(QChar c) {
-    return c == u'-' || c == u'/' || isAsciiDigit(c);
+// Kinds of characters in the number runs: the ones a run is made of, and the ones that end it.
+enum : quint8 { kRunChar = 1, kRunBreaker = 2 };
+
+constexpr std::array<quint8, 128> kRunKinds = [] {
+    std::array<quint8, 128> kinds{};
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        kinds[c] = kRunChar;
+    kinds[u'-'] = kinds[u'/'] = kRunChar;
+    kinds[u' '] = kinds[u','] = kRunBreaker;
+    return kinds;
+}();
+
+inline quint8 RunKind(char16_t c) {
+    return c < 128 ? kRunKinds[c] : 0;
 }
 
-inline bool IsRunBreaker(QChar c) {
-    return c == u' ' || c == u',';
+inline bool IsRunBreaker(char16_t c) {
+    return RunKind(c) == kRunBreaker;
 }
 
 // Deletes the numbers after the first word: a stretch of digits, "-" and "/" of 3 or more characters
 // ended by a blank or comma, or of any length at the end of the text. Another character ends the
 // stretch being collected; the stretch collected so far still counts at the next blank or comma
-// ('STORE 123ABC X' loses '123').
-QString RemoveNumberRuns(const QString& t) {
+// ('STORE 123ABC X' loses '123'). Writes the result to out (room for t.size() units) and returns
+// its length.
+qsizetype RemoveNumberRuns(QStringView t, char16_t* out) {
+    const char16_t* in = t.utf16();
     const qsizetype n = t.size();
     qsizetype first = 0;
-    while (first < n && !IsRunBreaker(t[first]))
+    while (first < n && !IsRunBreaker(in[first]))
         ++first;
-    if (first >= n) return t;
+    if (first >= n) {
+        std::copy(in, in + n, out);
+        return n;
+    }
 
-    QString out;
-    out.reserve(n);
-    out.append(QStringView(t).first(first + 1));
+    std::copy(in, in + first + 1, out);
+    qsizetype size = first + 1;
     qsizetype runStart = -1; // in out
     qsizetype runLen = 0;
     bool collecting = true;
+    // Deletes the run collected so far; what followed it moves left.
+    const auto deleteRun = [&] {
+        std::copy(out + runStart + runLen, out + size, out + runStart);
+        size -= runLen;
+    };
     for (qsizetype i = first + 1; i < n; ++i) {
-        const QChar c = t[i];
-        if (IsRunBreaker(c)) {
-            if (runLen >= 3) out.remove(runStart, runLen);
+        const char16_t c = in[i];
+        const quint8 kind = RunKind(c);
+        if (kind == kRunBreaker) {
+            if (runLen >= 3) deleteRun();
             runStart = -1;
             runLen = 0;
             collecting = true;
-        } else if (IsRunChar(c)) {
+        } else if (kind == kRunChar) {
             if (collecting) {
-                if (runStart < 0) runStart = out.size();
+                if (runStart < 0) runStart = size;
                 ++runLen;
             }
         } else {
             collecting = false;
         }
-        out.append(c);
+        out[size++] = c;
     }
-    if (runLen > 0) out.remove(runStart, runLen);
-    return out;
+    if (runLen > 0) deleteRun();
+    return size;
 }
 
-// Commas to blanks, leading dashes and one trailing dash removed, blanks collapsed, trimmed.
-QString Tidy(const QString& s) {
-    QString t = s;
-    t.replace(u',', u' ');
-    QStringView v = trimLow(t);
+// Commas to blanks, leading dashes and one trailing dash removed, blanks collapsed, trimmed. Works
+// in place on the n units at s and returns the part that remains.
+QStringView Tidy(char16_t* s, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        s[i] = s[i] == u',' ? u' ' : s[i];
+    QStringView v = trimLow(QStringView(s, n));
     while (!v.isEmpty() && v.front() == u'-')
         v = v.sliced(1);
 
-    QString out;
-    out.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == u' ' && i + 1 < v.size() && v[i + 1] == u' ') continue;
-        out.append(v[i]);
+    // Of every run of blanks only the last one stays.
+    char16_t* out = s + (v.utf16() - s);
+    qsizetype size = 0;
+    const qsizetype last = v.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        const char16_t c = v[i].unicode();
+        out[size] = c;
+        size += c != u' ' || v[i + 1] != u' ';
     }
-    QStringView w = trimLow(out);
+    if (last >= 0) out[size++] = v[last].unicode();
+    QStringView w = trimLow(QStringView(out, size));
     if (!w.isEmpty() && w.back() == u'-') w.chop(1);
-    return trimLow(w).toString();
+    return trimLow(w);
 }
 
 // Replaces every occurrence of needle in t by a blank.
@@ -553,34 +586,38 @@ QString ApplyMappingTable(const QString& text, const QStringList& table, const Q
 }
 
 QString RemovePayeePhrases(const QString& s) {
-    TCaseText r(s);
+    TCaseText r(Tables().phrases, s);
     RemovePhrasesAndDates(r);
-    return r.Text();
+    return r.Text().toString();
 }
 
 QString CleanPayee(const QString& s) {
-    TCaseText r(NormalizeSymbols(s));
+    TCaseText r(Tables().phrases, s, true);
     RemovePhrasesAndDates(r);
     if (r.IsEmpty()) return s;
 
-    QString fallback = StartsWithIgnoringCase(s, u"LOAN PAYMENT NO") ? s : r.Text();
+    // What the cleanup returns when a stage leaves nothing.
+    TBuffer fallback;
+    SetBuffer(fallback, StartsWithIgnoringCase(s, u"LOAN PAYMENT NO") ? QStringView(s) : r.Text());
 
     RemoveNoiseWords(r);
     r.Trim();
-    if (r.IsEmpty()) r.Assign(fallback);
-    fallback = r.Text();
+    if (r.IsEmpty()) r.Assign(ViewOf(fallback));
+    SetBuffer(fallback, r.Text());
 
     RemoveKindPhrases(r);
     r.Trim();
-    if (r.IsEmpty()) r.Assign(fallback);
-    fallback = r.Text();
+    if (r.IsEmpty()) r.Assign(ViewOf(fallback));
+    SetBuffer(fallback, r.Text());
 
-    QString t = r.Text();
-    if (StartsWithIgnoringCase(t, u"AT ")) t.remove(0, 3);
-    if (t.startsWith(u',')) t.remove(0, 1);
+    QStringView t = r.Text();
+    if (StartsWithIgnoringCase(t, u"AT ")) t = t.sliced(3);
+    if (t.startsWith(u',')) t = t.sliced(1);
 
-    t = Tidy(RemoveNumberRuns(t));
-    return t.isEmpty() ? fallback : t;
+    TBuffer out;
+    out.resize(t.size());
+    const QStringView result = Tidy(out.data(), RemoveNumberRuns(t, out.data()));
+    return (result.isEmpty() ? ViewOf(fallback) : result).toString();
 }
 
 QString ExtractCheckNumber(const QString& s) {

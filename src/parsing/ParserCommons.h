@@ -63,8 +63,9 @@ const QStringList& PayeeNoiseWords();
 const QStringList& CheckWords();
 
 namespace detail {
-// Turns off the character-set pre-check that lets CleanPayee skip searching for phrases whose
-// characters the text does not hold; tests compare both ways.
+// Turns off the phrase index that lets CleanPayee and RemovePayeePhrases skip searching for phrases
+// whose first or last three characters the text does not hold, so that every phrase is searched;
+// tests compare both ways.
 void SetPayeePhrasePrecheck(bool enabled);
 } // namespace detail
 

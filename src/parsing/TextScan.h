@@ -8,8 +8,10 @@
 #include <QStringView>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace tallyrix::textscan {
 
@@ -292,5 +294,170 @@ inline int readIntDef(QStringView s, int def) {
     int v;
     return readInt(s, v) ? v : def;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Phrase lists searched one phrase after the other
+
+// A set of phrases of a TPhraseTable, one bit per phrase in table order.
+struct TPhraseSet {
+    static constexpr int kWords = 3;
+    static constexpr int kCapacity = 64 * kWords;
+
+    std::array<std::uint64_t, kWords> bits{};
+
+    void Add(int i) { bits[std::size_t(i >> 6)] |= std::uint64_t(1) << (i & 63); }
+    // The first phrase from i on, kCapacity when there is none.
+    int Next(int i) const {
+        for (int k = i >> 6; k < kWords; ++k) {
+            std::uint64_t m = bits[std::size_t(k)];
+            if (k == i >> 6) m &= ~std::uint64_t(0) << (i & 63);
+            if (m != 0) return 64 * k + std::countr_zero(m);
+        }
+        return kCapacity;
+    }
+};
+
+// What a TPhraseTable knows of a text: the phrases whose first three characters may occur in it,
+// and the three-character sequences of the text, hashed. Both are set by TPhraseTable::Clear.
+struct TTextIndex {
+    static constexpr unsigned kTrigramBits = 1024;
+
+    TPhraseSet starts;
+    std::array<std::uint64_t, kTrigramBits / 64> trigrams;
+
+    void AddTrigram(unsigned h) { trigrams[h >> 6] |= std::uint64_t(1) << (h & 63); }
+    bool HasTrigram(unsigned h) const { return (trigrams[h >> 6] >> (h & 63)) & 1; }
+};
+
+// Lists of phrases (up to TPhraseSet::kCapacity in all) that a parser searches one after the other
+// in an upper-cased text, indexed by the hashes of their first and last three characters.
+//
+// When most phrases do not occur in a given text, searching each in turn is the bulk of the work.
+// One pass over the text (Scan) hashes the three characters at every position; a phrase is worth
+// searching (Next) only when its first and its last three characters are among them, a phrase of
+// one or two characters when its first character is. Every phrase that occurs passes, so skipping
+// the others changes no result. After an edit that only removes characters or puts blanks in, the
+// positions whose neighbours changed are scanned again; what no longer occurs may stay in the
+// index, and is then searched in vain.
+class TPhraseTable {
+public:
+    // Positions of one list in the table.
+    struct TRange {
+        int begin = 0;
+        int end = 0;
+    };
+
+    TRange AddList(const std::vector<const char16_t*>& texts) {
+        TRange range{Size(), Size()};
+        for (const char16_t* text : texts)
+            Add(upperSimple(QStringView(text)));
+        range.end = Size();
+        return range;
+    }
+
+    int Size() const { return int(FUpper.size()); }
+    QStringView Upper(int i) const { return FUpper[std::size_t(i)]; }
+
+    void Clear(TTextIndex& index) const {
+        index.starts = TPhraseSet();
+        index.trigrams.fill(0);
+    }
+
+    // Adds the three characters at each position from to to (excluded) of upper to index.
+    void Scan(QStringView upper, qsizetype from, qsizetype to, TTextIndex& index) const {
+        const char16_t* u = upper.utf16();
+        const qsizetype n = upper.size();
+        from = std::max<qsizetype>(from, 0);
+        to = std::min(to, n);
+        if (from >= to) return;
+        // The three characters from i on, rolled along; past the end of the text kOther.
+        unsigned key = Slot(u[from]) << 7 | (from + 1 < n ? Slot(u[from + 1]) : kOther);
+        // The set of phrases in three words of its own, so that it stays in registers.
+        std::uint64_t s0 = index.starts.bits[0];
+        std::uint64_t s1 = index.starts.bits[1];
+        std::uint64_t s2 = index.starts.bits[2];
+        const auto addPhrases = [&](const TPhraseSet& set) {
+            s0 |= set.bits[0];
+            s1 |= set.bits[1];
+            s2 |= set.bits[2];
+        };
+        const auto add = [&](unsigned c) {
+            key = (key << 7 | c) & kKeyMask;
+            const std::uint64_t h = Mix(key);
+            addPhrases(FByStart[StartBucket(h)]);
+            index.AddTrigram(TrigramBit(h));
+            if (FShortStarts[key >> 14]) addPhrases(FShortByStart[key >> 14]);
+        };
+        const qsizetype inner = std::min(to, n - 2);
+        qsizetype i = from;
+        for (; i < inner; ++i)
+            add(Slot(u[i + 2]));
+        for (; i < to; ++i)
+            add(kOther);
+        index.starts.bits = {s0, s1, s2};
+    }
+
+    // The first phrase from i on, before end, that may occur in a text with this index; end when
+    // there is none.
+    int Next(const TTextIndex& index, int i, int end) const {
+        for (i = index.starts.Next(i); i < end; i = index.starts.Next(i + 1)) {
+            const TEnds& ends = FEnds[std::size_t(i)];
+            if (ends.first < 0 ||
+                (index.HasTrigram(unsigned(ends.first)) && index.HasTrigram(unsigned(ends.last))))
+                return i;
+        }
+        return end;
+    }
+
+private:
+    // Characters from here on, and the end of the text, share the last slot.
+    static constexpr unsigned kOther = 127;
+    static constexpr unsigned kKeyMask = (1u << 21) - 1;
+    static constexpr int kStartBits = 10;
+    static_assert(TTextIndex::kTrigramBits == 1u << 10);
+
+    static unsigned Slot(char16_t c) { return c < kOther ? c : kOther; }
+    static unsigned KeyOf(QStringView three) {
+        return Slot(three[0].unicode()) << 14 | Slot(three[1].unicode()) << 7 | Slot(three[2].unicode());
+    }
+    // The hash of a key of three slots: its top bits pick the bucket of the phrases that start with
+    // those characters, the next ten the bit of the trigram set.
+    static std::uint64_t Mix(unsigned key) { return key * 0x9E3779B97F4A7C15ull; }
+    static unsigned StartBucket(std::uint64_t h) { return unsigned(h >> (64 - kStartBits)); }
+    static unsigned TrigramBit(std::uint64_t h) { return unsigned(h >> (64 - kStartBits - 10)) & 1023u; }
+
+    // The trigram bits of the first and last three characters; -1 for a shorter phrase.
+    struct TEnds {
+        int first = -1;
+        int last = -1;
+    };
+
+    void Add(const QString& upper) {
+        const int i = Size();
+        const qsizetype n = upper.size();
+        Q_ASSERT(i < TPhraseSet::kCapacity && n > 0);
+        FUpper.push_back(upper);
+        TEnds ends;
+        if (n < 3) {
+            const unsigned c = Slot(upper[0].unicode());
+            FShortStarts[c] = true;
+            FShortByStart[c].Add(i);
+        } else {
+            const std::uint64_t first = Mix(KeyOf(QStringView(upper).first(3)));
+            FByStart[StartBucket(first)].Add(i);
+            ends.first = int(TrigramBit(first));
+            ends.last = int(TrigramBit(Mix(KeyOf(QStringView(upper).last(3)))));
+        }
+        FEnds.push_back(ends);
+    }
+
+    std::vector<QString> FUpper;
+    std::vector<TEnds> FEnds;
+    // The phrases of fewer than three characters by their first character.
+    std::array<bool, kOther + 1> FShortStarts{};
+    std::array<TPhraseSet, kOther + 1> FShortByStart{};
+    // The longer phrases by the bucket of their first three characters.
+    std::array<TPhraseSet, 1u << kStartBits> FByStart{};
+};
 
 } // namespace tallyrix::textscan

@@ -1,6 +1,9 @@
 #include "parsing/ParserCommons.h"
 
 #include "FixedDateEnvironment.h"
+#include "parsing/DateHelper.h"
+#include "parsing/MatchHelper.h"
+#include "parsing/TextScan.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -161,6 +164,16 @@ TEST_F(ParserCommonsTest, CleanPayee) {
         {"dashes only", "---", "---"},
         {"loan payment", "LOAN PAYMENT NO 12345", "NO"},
 
+        // Phrases made or unmade by a removal, overlapping phrases.
+        {"kind phrase formed when the star goes", "ACH *DEBIT SHELL", "SHELL"},
+        {"PURCHASE formed when the star goes", "POS PUR*CHASE 1234 WALMART", "POS WALMART"},
+        {"noise word formed when the caret goes", "CAR^D PURCHASE X", "X"},
+        {"payment phrase formed by a later removal is not searched again", "BILL PAY^MENT TO ACME",
+         "TO ACME"},
+        {"noise word formed when a noise word and its reference go", "MACHDEPOSIT 5 ID 77 SHOP", "SHOP"},
+        {"overlapping occurrences removed left to right", "XXXXXXXXXX 12 SHOP", "XX 12 SHOP"},
+        {"adjacent occurrences", "CARDCARD SHOP", "SHOP"},
+
         // Kind words and PURCHASE.
         {"PURCHASES kept", "PURCHASES RETURN", "PURCHASES RETURN"},
         {"PURCHASE removed", "GAS PURCHASE MOBIL", "GAS MOBIL"},
@@ -241,17 +254,207 @@ TEST(ParserCommons, WordLists) {
     EXPECT_EQ(CheckWords().join(u'|').toStdString(), "CHECK|CHEQUE|CHQ|CHK");
 }
 
+// The payee cleanup written out step by step with plain text operations, each phrase searched in
+// the whole text, the upper-cased copy made again for every search: slow and plain, the reference
+// the cleanup is compared with.
+namespace reference {
+
+QString Upper(const QString& s) {
+    return textscan::upperSimple(QStringView(s));
+}
+
+QString Trim(const QString& s) {
+    return textscan::trimLow(s).toString();
+}
+
+bool IsAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// s without any occurrence of phrase, ignoring case; occurrences are found left to right in s as it
+// was, so a phrase that the removal forms is not removed.
+QString RemoveEvery(const QString& s, const QString& phrase) {
+    const QString upper = Upper(s);
+    const QString p = Upper(phrase);
+    QString out;
+    qsizetype last = 0;
+    for (qsizetype i = upper.indexOf(p); i >= 0; i = upper.indexOf(p, last)) {
+        out += s.mid(last, i - last);
+        last = i + p.size();
+    }
+    return out + s.mid(last);
+}
+
+QString RemovePayeePhrases(const QString& s) {
+    QString r = s;
+    for (const char* phrase :
+         {"On-line Banking bill payment to", "DIRECT DEBIT PAYMENT TO", "BILL PAYMENT TO",
+          "TRANSFER REFERENCE", "CARD PAYMENT TO", "BILL PAYMENT VIA FASTER PAYMENT TO", "Direct Debit to",
+          "Credit Payment to", "Debit Card Purchase at", "Debit Card Purchase,", "Online Bill Payment,", "^"})
+        r = RemoveEvery(r, QString::fromLatin1(phrase));
+    r = Trim(r.replace(u'#', u' '));
+    const qsizetype blank = r.indexOf(u' ');
+    if (blank >= 8 && TDateHelper::IsDate(r.left(blank))) r = r.mid(blank + 1);
+    if (r.size() >= 12 && r[r.size() - 11] == u' ' && TDateHelper::IsDate(r.right(10))) r.chop(11);
+    return Trim(r);
+}
+
+// The end of the reference after a noise word that ends at start.
+qsizetype ReferenceEnd(const QString& r, qsizetype start) {
+    qsizetype j = start;
+    for (; j < r.size(); ++j) {
+        const QChar c = r[j];
+        if (QStringView(u" #,-./:").contains(c) || IsAsciiDigit(c)) continue;
+        if (j == start) break;
+        const bool afterBlank = r[j - 1] == u' ';
+        const bool beforeBlank = j + 1 < r.size() && r[j + 1] == u' ';
+        if (QStringView(u"APap").contains(c) && !afterBlank && beforeBlank) continue;
+        if (c.isLetter() && afterBlank && j + 1 < r.size() && IsAsciiDigit(r[j + 1])) continue;
+        break;
+    }
+    return j;
+}
+
+// Deletes the runs of digits, "-" and "/" after the first word.
+QString RemoveNumberRuns(QString r) {
+    const auto isBreaker = [](QChar c) { return c == u' ' || c == u','; };
+    qsizetype i = 0;
+    while (i < r.size() && !isBreaker(r[i]))
+        ++i;
+    if (i == r.size()) return r;
+    qsizetype runStart = -1;
+    qsizetype runLength = 0;
+    bool collecting = true;
+    for (++i; i < r.size(); ++i) {
+        const QChar c = r[i];
+        if (isBreaker(c)) {
+            if (runLength >= 3) {
+                r.remove(runStart, runLength);
+                i -= runLength;
+            }
+            runStart = -1;
+            runLength = 0;
+            collecting = true;
+        } else if (c == u'-' || c == u'/' || IsAsciiDigit(c)) {
+            if (collecting && runStart < 0) runStart = i;
+            if (collecting) ++runLength;
+        } else {
+            collecting = false;
+        }
+    }
+    if (runLength > 0) r.remove(runStart, runLength);
+    return r;
+}
+
+QString CleanPayee(const QString& s) {
+    QString r = RemovePayeePhrases(NormalizeSymbols(s));
+    if (r.isEmpty()) return s;
+    QString fallback = Upper(s).startsWith(u"LOAN PAYMENT NO") ? s : r;
+
+    for (const QString& word : PayeeNoiseWords()) {
+        const qsizetype pos = Upper(r).indexOf(word);
+        if (pos < 0) continue;
+        const qsizetype start = pos + word.size();
+        qsizetype end = ReferenceEnd(r, start);
+        if (end == start) continue;
+        if (r.mid(end, 3) == u"AT ") end += 3;
+        r.replace(pos, end - pos, u' ');
+    }
+    r = Trim(r);
+    if (r.isEmpty()) r = fallback;
+    fallback = r;
+
+    for (const char* phrase : {"*",
+                               "VISA DDA REF AUT",
+                               "VISA DDA PUR AUT",
+                               "VISA DDA PUR",
+                               "DDA PURCHASE AUT",
+                               "DDA WITHDRAW AUT",
+                               "DDA WITHDRAW",
+                               "DDA PURCHASE",
+                               "CCD DEBIT",
+                               "WITHDRAWAL DEBIT CARD VISA CHECK",
+                               "RECURRING WITHDRAWAL",
+                               "CCD DEPOSIT",
+                               "CCD DEBIT",
+                               "ACH DEBIT",
+                               "ACH CREDIT",
+                               "POS DEBIT",
+                               "ACH ELECTRONIC DEBIT",
+                               "ACH ELECTRONIC CREDIT",
+                               "Bill Payment",
+                               "Incoming wire Transfer",
+                               "Incoming Wire Transactions",
+                               "Wire From",
+                               "ELECTRONIC PMT-WEB",
+                               "eTransfer Debit",
+                               "Store Purchase",
+                               "DEBIT CARD PURCHASE",
+                               "CARD PURCHASE RETURN",
+                               "CARD PURCHASE",
+                               "DEBIT PIN PURCHASE",
+                               "ACH PMT",
+                               "Pending DEBIT PURCHASE",
+                               "DIRECT DEBIT",
+                               "PENDING AUTHORIZATION",
+                               "PENDING DEBIT PIN PURCHASE",
+                               "PENDING PIN PURCHASE",
+                               "PENDING MOBILE WALLET AUTHORIZATION",
+                               "ACB CREDIT",
+                               "IBANK PAYMENT TO ABSA BANK",
+                               "LOAN PAYMENT",
+                               "CREDIT TRANSFER",
+                               "PAYMENT RECEIVED",
+                               "PAYMENT FROM",
+                               "PAYMENT TO",
+                               "CHECKCARD",
+                               "CKCD",
+                               "XXXX",
+                               "DEBIT",
+                               "CARD"})
+        r = RemoveEvery(r, QString::fromLatin1(phrase));
+    if (!TMatchHelper::Match(r, QStringLiteral("\"PURCHASES\""), false, false, QString()))
+        r = RemoveEvery(r, QStringLiteral("PURCHASE"));
+    for (const char* word : {"OUTWARD", "INWARD", "RECEIVED", ")))"})
+        r = RemoveEvery(r, QString::fromLatin1(word));
+    r = Trim(r);
+    if (r.isEmpty()) r = fallback;
+    fallback = r;
+
+    if (Upper(r).startsWith(u"AT ")) r.remove(0, 3);
+    if (r.startsWith(u',')) r.remove(0, 1);
+    r = Trim(RemoveNumberRuns(r).replace(u',', u' '));
+    while (r.startsWith(u'-'))
+        r.remove(0, 1);
+    while (r.contains(u"  "))
+        r.replace(QStringLiteral("  "), QStringLiteral(" "));
+    r = Trim(r);
+    if (r.endsWith(u'-')) r.chop(1);
+    r = Trim(r);
+    return r.isEmpty() ? fallback : r;
+}
+
+} // namespace reference
+
 // Descriptions assembled from the words the cleanup reacts to, in random letter case, with
-// references, times, dates and a dotless i that upper-cases to I: the pre-check that skips phrases
-// whose characters the text lacks must not change any result.
-TEST_F(ParserCommonsTest, PrecheckChangesNothing) {
+// references, times, dates and characters beyond ASCII (letters that upper-case into ASCII, a
+// surrogate pair, the symbols NormalizeSymbols replaces); pieces that the cleanup removes are put
+// inside words and phrases, so that their removal joins new neighbours and forms new phrases.
+QStringList GeneratedDescriptions(int count, quint32 seed) {
     QStringList fragments = PayeeNoiseWords();
     fragments += QStringList{"BILL PAYMENT TO",
+                             "On-line Banking bill payment to",
                              "Debit Card Purchase,",
+                             "Debit Card Purchase at",
                              "ACH DEBIT",
+                             "CCD DEBIT",
+                             "Bill Payment",
+                             "LOAN PAYMENT",
+                             "PAYMENT TO",
                              "PURCHASE",
                              "PURCHASES",
                              "CARD",
+                             "CKCD",
                              "OUTWARD",
                              ")))",
                              "*",
@@ -263,33 +466,65 @@ TEST_F(ParserCommonsTest, PrecheckChangesNothing) {
                              ":",
                              ".",
                              "AT",
+                             "A",
+                             "P",
                              "1030A",
                              "12",
                              "123456",
                              "X34",
                              "01/05/2018",
+                             "12/31/2018",
                              "STARBUCKS",
                              "SEATTLE",
                              "AMAZON",
                              "xxxx",
                              QStringLiteral("DEPOSıT"),
+                             QStringLiteral("Caſh"),
+                             QStringLiteral("Café"),
+                             QStringLiteral("ÉTOILE"),
+                             QStringLiteral("Straße"),
+                             QStringLiteral("\U0001F600"),
                              QStringLiteral("\u2022"),
+                             QStringLiteral("\u00B7"),
+                             QStringLiteral("\u2018"),
+                             "\t",
                              "LOAN PAYMENT NO"};
-    // Pieces that the cleanup removes, put inside words so that the removal joins new neighbours.
-    const QStringList cuts = {"*", "^", "#", ")))", "OUTWARD", "PURCHASE", "CARD", "AT "};
-    QRandomGenerator random(20240615);
-    int changed = 0;
-    for (int i = 0; i < 20000; ++i) {
+    const QStringList cuts = {"*",    "^",   "#",  ")))",          "OUTWARD", "PURCHASE",
+                              "CARD", "AT ", "XX", "Bill Payment", " "};
+    QRandomGenerator random(seed);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
         QString text;
-        const int parts = 1 + int(random.bounded(7));
+        const int parts = 1 + int(random.bounded(8));
         for (int p = 0; p < parts; ++p) {
             QString f = fragments.at(random.bounded(int(fragments.size())));
-            if (random.bounded(2)) f = f.toLower();
+            switch (random.bounded(4)) {
+            case 0:
+                f = f.toLower();
+                break;
+            case 1: {
+                const int k = int(random.bounded(int(f.size())));
+                f[k] = f[k].toLower();
+                break;
+            }
+            default:
+                break;
+            }
             text += f;
             if (random.bounded(4)) text += u' ';
         }
-        for (int c = int(random.bounded(3)); c > 0; --c)
+        for (int c = int(random.bounded(4)); c > 0; --c)
             text.insert(random.bounded(int(text.size()) + 1), cuts.at(random.bounded(int(cuts.size()))));
+        texts.append(text);
+    }
+    return texts;
+}
+
+// The phrase index lets the cleanup skip phrases that cannot occur; searching every phrase must
+// give the same results.
+TEST_F(ParserCommonsTest, PrecheckChangesNothing) {
+    int changed = 0;
+    for (const QString& text : GeneratedDescriptions(20000, 20240615)) {
         detail::SetPayeePhrasePrecheck(true);
         const QString fast = CleanPayee(text);
         const QString fastPhrases = RemovePayeePhrases(text);
@@ -303,6 +538,20 @@ TEST_F(ParserCommonsTest, PrecheckChangesNothing) {
     }
     // The inputs must exercise the removals, not pass through untouched.
     EXPECT_GT(changed, 15000);
+}
+
+// The cleanup edits one working copy in place; the reference builds a new text at every step.
+TEST_F(ParserCommonsTest, CleanPayeeAgreesWithReference) {
+    int removedPhrases = 0;
+    for (const QString& text : GeneratedDescriptions(30000, 7)) {
+        const QString phrases = RemovePayeePhrases(text);
+        ASSERT_EQ(phrases.toStdString(), reference::RemovePayeePhrases(text).toStdString())
+            << text.toStdString();
+        ASSERT_EQ(CleanPayee(text).toStdString(), reference::CleanPayee(text).toStdString())
+            << text.toStdString();
+        if (phrases != text.trimmed()) ++removedPhrases;
+    }
+    EXPECT_GT(removedPhrases, 10000);
 }
 
 } // namespace
