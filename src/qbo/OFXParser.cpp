@@ -9,6 +9,8 @@
 #include "qbo/OFXWriterState.h"
 #include "qbo/currencies.h"
 
+#include <cstring>
+
 namespace tallyrix {
 
 using namespace ofxtext;
@@ -109,14 +111,16 @@ const QString kStmtTrnStart = QStringLiteral("<STMTTRN>");
 const QString kStmtTrnEnd = QStringLiteral("</STMTTRN>");
 const QString kInvBankTranStart = QStringLiteral("<INVBANKTRAN>");
 const QString kInvBankTranEnd = QStringLiteral("</INVBANKTRAN>");
-const QString kTrnTypeTag = QStringLiteral("<TRNTYPE>");
+const QString kTrnTypeCredit = QStringLiteral("<TRNTYPE>CREDIT");
+const QString kTrnTypeDebit = QStringLiteral("<TRNTYPE>DEBIT");
+const QString kTrnTypeCheck = QStringLiteral("<TRNTYPE>CHECK");
 const QString kDtPostedTag = QStringLiteral("<DTPOSTED>");
 const QString kTrnAmtTag = QStringLiteral("<TRNAMT>");
 const QString kFitIdTag = QStringLiteral("<FITID>");
 const QString kCheckNumTag = QStringLiteral("<CHECKNUM>");
 const QString kNameTag = QStringLiteral("<NAME>");
 const QString kMemoTag = QStringLiteral("<MEMO>");
-const QString kSubAcctFundTag = QStringLiteral("<SUBACCTFUND>");
+const QString kSubAcctFundCash = QStringLiteral("<SUBACCTFUND>CASH");
 
 void startTag(QStringList& lines, QLatin1String name) {
     lines.append(QLatin1Char('<') + name + QLatin1Char('>'));
@@ -196,26 +200,114 @@ QString currencyOf(const TParsedAccount* a) {
 }
 
 // --- Transactions -------------------------------------------------------------------------------
+//
+// A record is written for every row of a statement. The record writer therefore looks at each text
+// once, and where a cleanup step would leave it as it is (the usual case) it takes the text as it
+// stands instead of copying it step by step; every line is built in one allocation.
 
-// NAME or MEMO cut to limit: trimmed, cut, reduced to ASCII under "Western". The reduction can
-// lengthen a text, so under "Western" a first pass with a generous limit comes before the final one.
-QString fitText(const QString& s, qsizetype limit) {
-    const auto pass = [](const QString& text, qsizetype n) {
-        return TOFXParser::NormalizeASCII(CutAt(TrimControls(text), n));
-    };
-    return isWestern() ? pass(pass(s, kPreReductionLength), limit) : pass(s, limit);
+// Appends the line tag + text, text being an element value that needs no cleaning.
+void appendLine(QStringList& lines, const QString& tag, QStringView text) {
+    QString line(tag.size() + text.size(), Qt::Uninitialized);
+    QChar* p = line.data();
+    std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
+    std::memcpy(p + tag.size(), text.data(), text.size() * sizeof(QChar));
+    lines.append(std::move(line));
+}
+
+// The element line of value, exactly as AddOFXTag writes it; without copies when the value has
+// nothing to clean but blanks around it.
+void appendElement(QStringList& lines, const QString& tag, QStringView value) {
+    if (TextFlags(value) & (kControlChar | kAngleBracket | kAmpersand)) {
+        TOFXParser::AddOFXTag(lines, tag, value.toString());
+        return;
+    }
+    value = TrimmedView(value);
+    if (!value.isEmpty()) appendLine(lines, tag, value);
+}
+
+// NAME or MEMO after the tag removal, the fitting to its limit and the "&" rule. text is a view of
+// the transaction's own text when only blanks and the cut had to go, else of cleaned or reduced;
+// every "&" in it stands for the space it became. Views into itself: neither copied nor moved.
+struct FittedText {
+    FittedText() = default;
+    FittedText(const FittedText&) = delete;
+    FittedText& operator=(const FittedText&) = delete;
+
+    QStringView text;
+    unsigned flags = 0; // TextFlags of text (or of a text containing it)
+    QString cleaned;    // the source without tags
+    TextBuffer reduced; // the ASCII reduction under "Western"
+
+    // The text with its "&" made spaces.
+    QString spaced() const {
+        QString out = text.toString();
+        if (flags & kAmpersand) out.replace(QLatin1Char('&'), QLatin1Char(' '));
+        return out;
+    }
+};
+
+// Fits source as NAME or MEMO: tags deleted, blanks trimmed, cut to limit and, under "Western",
+// reduced to ASCII; there the text is first cut to a generous limit and reduced, then trimmed and
+// cut to the final limit, since the reduction may lengthen it (ß -> ss).
+void fitText(const QString& source, qsizetype limit, bool western, FittedText& f) {
+    QStringView text = source;
+    unsigned flags = TextFlags(text);
+    if (flags & kAngleBracket) {
+        f.cleaned = withoutTags(source);
+        text = f.cleaned;
+        flags = TextFlags(text);
+    }
+    if (western) {
+        text = CutView(TrimmedView(text), kPreReductionLength);
+        if (flags & (kControlChar | kNonAscii)) {
+            // Reduced, the text is ASCII without control characters, but "&", "<" or ">" may come
+            // out of the best fit (« gives "<<").
+            AppendAsciiReduction(text, f.reduced);
+            text = QStringView(f.reduced.constData(), f.reduced.size());
+            flags = TextFlags(text);
+        }
+    }
+    f.text = CutView(TrimmedView(text), limit);
+    f.flags = flags;
+}
+
+// The element line of NAME or MEMO, as AddOFXTag writes the text with its "&" made spaces.
+void appendFitted(QStringList& lines, const QString& tag, const FittedText& f) {
+    if (f.flags & (kControlChar | kAngleBracket)) {
+        TOFXParser::AddOFXTag(lines, tag, f.spaced());
+        return;
+    }
+    // Without control characters only blanks and the spaces of "&" remain to be trimmed.
+    QStringView v = f.text;
+    while (!v.isEmpty() && (v.front() == QLatin1Char(' ') || v.front() == QLatin1Char('&')))
+        v = v.sliced(1);
+    while (!v.isEmpty() && (v.back() == QLatin1Char(' ') || v.back() == QLatin1Char('&')))
+        v.chop(1);
+    if (v.isEmpty()) return;
+    if (!(f.flags & kAmpersand)) {
+        appendLine(lines, tag, v);
+        return;
+    }
+    QString line(tag.size() + v.size(), Qt::Uninitialized);
+    QChar* p = line.data();
+    std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
+    p += tag.size();
+    for (const QChar c : v)
+        *p++ = c == QLatin1Char('&') ? QChar(u' ') : c;
+    lines.append(std::move(line));
 }
 
 // The reference of the source as FITID: trimmed and without "<" and ">". A reference longer than
 // OFX allows keeps its start and gets a hash of the whole, so that long references sharing a
 // start stay apart.
 QString sourceReference(const QString& reference) {
-    QString ref = TrimControls(reference);
-    if (hasAngleBrackets(ref)) {
-        ref.remove(QLatin1Char('<'));
-        ref.remove(QLatin1Char('>'));
-        ref = TrimControls(ref);
-    }
+    const QStringView trimmed = TrimmedView(reference);
+    if (!(TextFlags(trimmed) & kAngleBracket) && trimmed.size() <= kFitidLength)
+        return trimmed.size() == reference.size() ? reference : trimmed.toString();
+    QString ref = trimmed.toString();
+    ref.remove(QLatin1Char('<'));
+    ref.remove(QLatin1Char('>'));
+    ref = TrimControls(ref);
     if (ref.size() > kFitidLength) {
         const QByteArray utf8 = ref.toUtf8();
         const QString hash = QString::number(Fnv1a32(utf8.constData(), utf8.size()));
@@ -224,29 +316,63 @@ QString sourceReference(const QString& reference) {
     return ref;
 }
 
+// FNV-1a continued over the characters of an ASCII text, one byte each (their UTF-8).
+std::uint32_t fnvAscii(std::uint32_t hash, QStringView text) {
+    for (const QChar c : text) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 // "R" + FNV-1a of date (without zone suffix), amount text and the upper-cased start of the name.
 // The zone suffix stays out so that a daylight-saving change between two conversions of the same
 // statement does not change the reference.
-QString deterministicReference(const QString& dateDigits, const QString& amountText, const QString& name) {
-    const QByteArray input = (dateDigits + amountText + upperAscii(name.left(kHashedNameLength))).toUtf8();
-    return QLatin1Char('R') + QString::number(Fnv1a32(input.constData(), input.size()));
+QString deterministicReference(QStringView dateDigits, QStringView amountText, const FittedText& name) {
+    const QStringView head = name.text.first(qMin(name.text.size(), kHashedNameLength));
+    std::uint32_t hash;
+    if (!(TextFlags(dateDigits) & kNonAscii) && !(TextFlags(amountText) & kNonAscii) &&
+        !(TextFlags(head) & kNonAscii)) {
+        hash = fnvAscii(fnvAscii(2166136261u, dateDigits), amountText);
+        for (const QChar c : head) {
+            char16_t u = c.unicode();
+            if (u == u'&') u = u' ';
+            if (u >= u'a' && u <= u'z') u -= 32;
+            hash ^= u;
+            hash *= 16777619u;
+        }
+    } else {
+        const QByteArray input = (dateDigits.toString() + amountText.toString() +
+                                  upperAscii(name.spaced().left(kHashedNameLength)))
+                                     .toUtf8();
+        hash = Fnv1a32(input.constData(), input.size());
+    }
+    QChar text[11];
+    text[0] = u'R';
+    return QString(text, WriteDecimal(text + 1, hash) - text);
 }
 
+// "R", the local date and time now with milliseconds, and the process's next reference number.
 QString generatedReference() {
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     const QDateTime now = TClock::Now();
-    return QLatin1Char('R') + TimestampDigits(now.date(), now.time()) + QString::number(counter);
+    QChar text[1 + kTimestampDigitsLength + 10];
+    text[0] = u'R';
+    const QChar* end = WriteDecimal(WriteTimestampDigits(text + 1, now.date(), now.time()), counter);
+    return QString(text, end - text);
 }
 
 // FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
 // use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
 // converting the same statement again gives the same FITIDs.
 QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
-    AccountFitids& seen = Document().fitids[account];
-    if (!seen.used.contains(fitid)) {
-        seen.used.insert(fitid);
-        return fitid;
+    DocumentState& doc = Document();
+    if (!doc.accountFitids || doc.fitidAccount != account) {
+        doc.accountFitids = &doc.fitids[account]; // stays valid: the map never moves its values
+        doc.fitidAccount = account;
     }
+    AccountFitids& seen = *doc.accountFitids;
+    if (seen.used.insert(fitid)) return fitid;
     int n = seen.nextSuffix.value(fitid, 2);
     QString candidate;
     do {
@@ -265,6 +391,40 @@ bool hasCheckNumber(const TParsedTransaction* t) {
     bool ok = false;
     const qlonglong n = check.toLongLong(&ok);
     return ok && n != 0;
+}
+
+// Appends the DTPOSTED line of an OLE date and copies its date digits (without zone suffix) to
+// digits. Inside a document the zone suffix is fixed, so the line of a date written just before
+// is shared.
+void appendPosted(QStringList& lines, double date, QChar* digits) {
+    DocumentState& doc = Document();
+    const bool inDocument = !doc.zoneSuffix.isEmpty();
+    if (inDocument && date != 0 && date == doc.postedDate && !doc.postedLine.isNull()) {
+        lines.append(doc.postedLine);
+        std::memcpy(digits, doc.postedLine.constData() + kDtPostedTag.size(),
+                    kDateTimeDigitsLength * sizeof(QChar));
+        return;
+    }
+    QDate day;
+    QTime time;
+    const bool ownDate = date != 0 && SplitOleDate(date, day, time);
+    if (!ownDate) {
+        const QDateTime now = TClock::Now();
+        day = now.date();
+        time = now.time();
+    }
+    const QString suffix = TOFXParser::OFXZoneSuffix();
+    QString line(kDtPostedTag.size() + kDateTimeDigitsLength + suffix.size(), Qt::Uninitialized);
+    QChar* p = line.data();
+    std::memcpy(p, kDtPostedTag.constData(), kDtPostedTag.size() * sizeof(QChar));
+    p = WriteDateTimeDigits(p + kDtPostedTag.size(), day, time);
+    std::memcpy(p, suffix.constData(), suffix.size() * sizeof(QChar));
+    std::memcpy(digits, line.constData() + kDtPostedTag.size(), kDateTimeDigitsLength * sizeof(QChar));
+    if (ownDate && inDocument) {
+        doc.postedDate = date;
+        doc.postedLine = line;
+    }
+    lines.append(std::move(line));
 }
 
 void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAccount* owner);
@@ -299,45 +459,39 @@ void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAc
     if (investment) lines.append(kInvBankTranStart);
     lines.append(kStmtTrnStart);
     const bool check = hasCheckNumber(t);
-    TOFXParser::TransactionItemToOFX(lines, kTrnTypeTag,
-                                     amount > 0 ? QStringLiteral("CREDIT")
-                                     : check    ? QStringLiteral("CHECK")
-                                                : QStringLiteral("DEBIT"));
+    lines.append(amount > 0 ? kTrnTypeCredit : check ? kTrnTypeCheck : kTrnTypeDebit);
 
-    QDate date;
-    QTime time;
-    if (t->Date() == 0 || !SplitOleDate(t->Date(), date, time)) {
-        const QDateTime now = TClock::Now();
-        date = now.date();
-        time = now.time();
-    }
-    const QString dateDigits = DateTimeDigits(date, time);
-    TOFXParser::TransactionItemToOFX(lines, kDtPostedTag, dateDigits + TOFXParser::OFXZoneSuffix());
-    const QString amountText = TOFXParser::OFXAmountToStr(amount);
-    TOFXParser::TransactionItemToOFX(lines, kTrnAmtTag, amountText);
+    QChar dateDigits[kDateTimeDigitsLength];
+    appendPosted(lines, t->Date(), dateDigits);
+    QChar amountText[kMaxAmountLength];
+    const QChar separator = s.decimalSeparator.isNull() ? TRegional::DecimalSeparator() : s.decimalSeparator;
+    const QStringView amountView(amountText, WriteAmount(amountText, amount, separator));
+    appendElement(lines, kTrnAmtTag, amountView);
 
-    QString name = withoutTags(t->MappedPayee());
-    QString memo = withoutTags(t->Memo());
+    const bool western = isWestern();
+    FittedText name, memo;
+    fitText(t->MappedPayee(), kNameLength, western, name);
+    fitText(t->Memo(), s.memoLimit, western, memo);
     if (hasAngleBrackets(t->CheckNum())) t->SetCheckNum(withoutTags(t->CheckNum()));
-    name = fitText(name, kNameLength);
-    memo = fitText(memo, s.memoLimit);
-    name.replace(QLatin1Char('&'), QLatin1Char(' '));
-    memo.replace(QLatin1Char('&'), QLatin1Char(' '));
-    memo = TrimControls(QString(memo + QLatin1Char(' ') + t->Reference2()));
 
     // A reference that is blank once cleaned would leave the record without its required FITID.
     QString fitid = sourceReference(t->Reference());
     if (fitid.isEmpty())
-        fitid = s.deterministicReference ? deterministicReference(dateDigits, amountText, name)
-                                         : generatedReference();
-    TOFXParser::TransactionItemToOFX(lines, kFitIdTag,
-                                     uniqueFitid(owner ? owner : doc.statementAccount, fitid));
-    if (check) TOFXParser::TransactionItemToOFX(lines, kCheckNumTag, CutAt(t->CheckNum(), kCheckNumLength));
-    TOFXParser::TransactionItemToOFX(lines, kNameTag, name);
-    TOFXParser::TransactionItemToOFX(lines, kMemoTag, memo);
+        fitid = s.deterministicReference
+                    ? deterministicReference(QStringView(dateDigits, kDateTimeDigitsLength), amountView, name)
+                    : generatedReference();
+    appendElement(lines, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
+    if (check) appendElement(lines, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
+    appendFitted(lines, kNameTag, name);
+    // The second reference follows the memo as it is: neither cut, nor reduced, nor cleaned of "&".
+    const QString& reference2 = t->Reference2();
+    if (reference2.isEmpty())
+        appendFitted(lines, kMemoTag, memo);
+    else
+        TOFXParser::AddOFXTag(lines, kMemoTag, TrimControls(memo.spaced() + QLatin1Char(' ') + reference2));
     lines.append(kStmtTrnEnd);
     if (investment) {
-        TOFXParser::AddOFXTag(lines, kSubAcctFundTag, QStringLiteral("CASH"));
+        lines.append(kSubAcctFundCash);
         lines.append(kInvBankTranEnd);
     }
 }
@@ -530,23 +684,10 @@ QString TOFXParser::OFXAmountToStr(double amount) {
 }
 
 QString TOFXParser::NormalizeASCII(const QString& s) {
-    if (!isWestern()) return s;
-    bool ascii = true, controls = false;
-    for (QChar c : s) {
-        ascii = ascii && c.unicode() < 0x80;
-        controls = controls || c.unicode() < u' ';
-    }
-    if (ascii && !controls) return s;
-    QString out = ascii
-                      ? s
-                      : TCodePage::Decode(
-                            TCodePage::Encode(TCodePage::Decode(TCodePage::Encode(s, TCodePage::Windows1252),
-                                                                TCodePage::Windows1252),
-                                              TCodePage::UsAscii),
-                            TCodePage::UsAscii);
-    for (QChar& c : out)
-        if (c.unicode() < u' ') c = QChar(u' ');
-    return out;
+    if (!isWestern() || !(TextFlags(s) & (kNonAscii | kControlChar))) return s;
+    TextBuffer out;
+    AppendAsciiReduction(s, out);
+    return QString(out.constData(), out.size());
 }
 
 QString TOFXParser::CleanAccountID(const QString& s) {

@@ -3,6 +3,9 @@
 #include "qbo/OFXText.h"
 #include "qbo/OFXWriterState.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tallyrix {
 
 using namespace ofxwriter;
@@ -22,6 +25,69 @@ DocumentState& Document() {
 std::uint32_t& ReferenceCounter() {
     static std::uint32_t counter = 0;
     return counter;
+}
+
+// --- FITID set ----------------------------------------------------------------------------------
+
+namespace {
+
+// A 32-bit hash of the UTF-16 units of a text, four units at a time.
+std::uint32_t textHash(QStringView text) {
+    const char16_t* p = text.utf16();
+    qsizetype n = text.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(n + 1);
+    for (; n >= 4; p += 4, n -= 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, static_cast<std::size_t>(n) * sizeof(char16_t));
+        h = (h ^ word) * 0x94D049BB133111EBull;
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+} // namespace
+
+std::size_t FitidSet::slotOf(QStringView text, std::uint32_t hash) const {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
+        const Slot& slot = FSlots[k];
+        if (slot.entry == 0 || (slot.hash == hash && FTexts[slot.entry - 1] == text)) return k;
+    }
+}
+
+bool FitidSet::insert(const QString& text) {
+    if ((FTexts.size() + 1) * 2 > FSlots.size()) grow();
+    const std::uint32_t hash = textHash(text);
+    Slot& slot = FSlots[slotOf(text, hash)];
+    if (slot.entry != 0) return false;
+    FTexts.push_back(text);
+    slot = {hash, static_cast<std::uint32_t>(FTexts.size())};
+    return true;
+}
+
+bool FitidSet::contains(QStringView text) const {
+    return !FTexts.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
+}
+
+void FitidSet::grow() {
+    std::vector<Slot> slots(std::max<std::size_t>(64, FSlots.size() * 2));
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& slot : FSlots) {
+        if (slot.entry == 0) continue;
+        std::size_t k = slot.hash & mask;
+        while (slots[k].entry != 0)
+            k = (k + 1) & mask;
+        slots[k] = slot;
+    }
+    FSlots.swap(slots);
 }
 
 } // namespace ofxwriter

@@ -1,7 +1,15 @@
 #include "qbo/OFXText.h"
 
+#include "platform/CodePage.h"
+
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tallyrix::ofxtext {
 
@@ -22,32 +30,171 @@ QChar* putDigits(QChar* out, int value, int width) {
 }
 
 QChar* putDateTime(QChar* out, const QDate& date, const QTime& time) {
-    out = putDigits(out, date.year(), 4);
-    out = putDigits(out, date.month(), 2);
-    out = putDigits(out, date.day(), 2);
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day); // one calendar conversion instead of three
+    out = putDigits(out, year, 4);
+    out = putDigits(out, month, 2);
+    out = putDigits(out, day, 2);
     out = putDigits(out, time.hour(), 2);
     out = putDigits(out, time.minute(), 2);
     return putDigits(out, time.second(), 2);
 }
 
+// TextFlags of the ASCII characters.
+constexpr std::array<std::uint8_t, 128> kAsciiFlags = [] {
+    std::array<std::uint8_t, 128> flags{};
+    for (int c = 0; c < 0x20; ++c)
+        flags[c] = kControlChar;
+    flags['<'] = flags['>'] = kAngleBracket;
+    flags['&'] = kAmpersand;
+    return flags;
+}();
+
+// The best-fit ASCII text of one character (one UTF-16 unit, or a surrogate pair), converted the
+// way a whole text is: to Windows-1252 and back, then to US-ASCII and back. Never empty.
+QString convertedToAscii(QStringView character) {
+    const QString western =
+        TCodePage::Decode(TCodePage::Encode(character, TCodePage::Windows1252), TCodePage::Windows1252);
+    return TCodePage::Decode(TCodePage::Encode(western, TCodePage::UsAscii), TCodePage::UsAscii);
+}
+
+// convertedToAscii, worked out once per character and thread: the letters of Western, Central
+// European, Greek and Cyrillic names in a table, any other character in a map.
+const QString& asciiReplacement(QStringView character) {
+    constexpr char32_t kTableEnd = 0x500;
+    thread_local std::array<QString, kTableEnd - 0x80> table; // null: not worked out yet
+    thread_local std::unordered_map<char32_t, QString> others;
+    // A lone surrogate is its own key: no character has a code point in the surrogate range.
+    const char32_t key =
+        character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+    if (key < kTableEnd) {
+        QString& known = table[key - 0x80];
+        if (known.isNull()) known = convertedToAscii(character);
+        return known;
+    }
+    const auto it = others.find(key);
+    if (it != others.end()) return it->second;
+    return others.emplace(key, convertedToAscii(character)).first->second;
+}
+
 } // namespace
 
-QString TrimControls(const QString& s) {
+unsigned TextFlags(QStringView s) {
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    unsigned flags = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: the texts are scanned for every record written.
+    if (end - p >= 8) {
+        const __m128i belowSpace = _mm_set1_epi16(0x1F);
+        const __m128i less = _mm_set1_epi16(u'<'), greater = _mm_set1_epi16(u'>');
+        const __m128i ampersand = _mm_set1_epi16(u'&');
+        __m128i all = _mm_setzero_si128(), controls = all, angles = all, ampersands = all;
+        for (; end - p >= 8; p += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            all = _mm_or_si128(all, v);
+            // A unit is below the space when subtracting 0x1F with saturation leaves nothing.
+            controls =
+                _mm_or_si128(controls, _mm_cmpeq_epi16(_mm_subs_epu16(v, belowSpace), _mm_setzero_si128()));
+            angles =
+                _mm_or_si128(angles, _mm_or_si128(_mm_cmpeq_epi16(v, less), _mm_cmpeq_epi16(v, greater)));
+            ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi16(v, ampersand));
+        }
+        const __m128i high = _mm_and_si128(all, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) flags |= kNonAscii;
+        if (_mm_movemask_epi8(controls) != 0) flags |= kControlChar;
+        if (_mm_movemask_epi8(angles) != 0) flags |= kAngleBracket;
+        if (_mm_movemask_epi8(ampersands) != 0) flags |= kAmpersand;
+    }
+#endif
+    for (; p != end; ++p)
+        flags |= *p < 0x80 ? kAsciiFlags[*p] : unsigned(kNonAscii);
+    return flags;
+}
+
+QStringView TrimmedView(QStringView s) {
     qsizetype begin = 0, end = s.size();
     while (begin < end && s[begin].unicode() <= u' ')
         ++begin;
     while (end > begin && s[end - 1].unicode() <= u' ')
         --end;
-    return begin == 0 && end == s.size() ? s : s.sliced(begin, end - begin);
+    return s.sliced(begin, end - begin);
+}
+
+QStringView CutView(QStringView s, qsizetype n) {
+    if (n < 0 || s.size() <= n) return s;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate()) --n;
+    return s.first(n);
+}
+
+QString TrimControls(const QString& s) {
+    const QStringView trimmed = TrimmedView(s);
+    return trimmed.size() == s.size() ? s : trimmed.toString();
 }
 
 QString CutAt(const QString& s, qsizetype n) {
-    if (n < 0 || s.size() <= n) return s;
-    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate()) --n;
-    return s.left(n);
+    const QStringView cut = CutView(s, n);
+    return cut.size() == s.size() ? s : cut.toString();
+}
+
+void AppendAsciiReduction(QStringView s, TextBuffer& out) {
+    const qsizetype n = s.size();
+    // Room for one character per unit, the usual outcome; longer replacements make more.
+    qsizetype o = out.size();
+    out.resize(o + n);
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x80) {
+            d[o++] = QChar(u < u' ' ? u' ' : u);
+            continue;
+        }
+        const qsizetype length =
+            QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode()) ? 2 : 1;
+        const QString& replacement = asciiReplacement(s.sliced(i, length));
+        i += length - 1;
+        const qsizetype needed = o + replacement.size() + (n - 1 - i);
+        if (needed > out.size()) {
+            out.resize(needed);
+            d = out.data();
+        }
+        for (const QChar c : replacement)
+            d[o++] = c.unicode() < u' ' ? QChar(u' ') : c;
+    }
+    out.resize(o);
 }
 
 QString FormatAmount(double value, QChar decimalSeparator) {
+    QChar text[kMaxAmountLength];
+    return QString(text, WriteAmount(text, value, decimalSeparator));
+}
+
+qsizetype WriteAmount(QChar* out, double value, QChar decimalSeparator) {
+    // Nearly every amount is a whole number of cents: when cents / 100 gives the value back and the
+    // value is below 2^46 (where neighbouring doubles lie less than 0.01 apart, so no other number
+    // of cents, nor a shorter decimal text, reads back as the same double), those cents are the
+    // rounded amount itself.
+    if (std::fabs(value) < 70368744177664.0) { // 2^46
+        const long long cents = std::llround(value * 100);
+        if (static_cast<double>(cents) / 100 == value) {
+            const std::uint64_t magnitude = static_cast<std::uint64_t>(cents < 0 ? -cents : cents);
+            QChar* o = out;
+            if (cents < 0) *o++ = u'-';
+            char16_t whole[16];
+            int count = 0;
+            std::uint64_t w = magnitude / 100;
+            do {
+                whole[count++] = static_cast<char16_t>(u'0' + w % 10);
+                w /= 10;
+            } while (w != 0);
+            while (count > 0)
+                *o++ = QChar(whole[--count]);
+            *o++ = decimalSeparator;
+            *o++ = QChar(static_cast<char16_t>(u'0' + magnitude % 100 / 10));
+            *o++ = QChar(static_cast<char16_t>(u'0' + magnitude % 10));
+            return o - out;
+        }
+    }
     if (!std::isfinite(value)) value = 0;
     // The shortest fixed-notation text of the magnitude; the largest double has 309 digits.
     char text[400];
@@ -87,15 +234,14 @@ QString FormatAmount(double value, QChar decimalSeparator) {
     for (qsizetype k = first; k < count && zero; ++k)
         zero = digits[k] == '0';
 
-    QString out;
-    out.reserve(count - first + 2);
-    if (value < 0 && !zero) out += u'-';
+    QChar* o = out;
+    if (value < 0 && !zero) *o++ = u'-';
     for (qsizetype k = first; k < wholeCount; ++k)
-        out += QLatin1Char(digits[k]);
-    out += decimalSeparator;
-    out += QLatin1Char(digits[count - 2]);
-    out += QLatin1Char(digits[count - 1]);
-    return out;
+        *o++ = QLatin1Char(digits[k]);
+    *o++ = decimalSeparator;
+    *o++ = QLatin1Char(digits[count - 2]);
+    *o++ = QLatin1Char(digits[count - 1]);
+    return o - out;
 }
 
 std::uint32_t Fnv1a32(const char* data, qsizetype size) {
@@ -123,16 +269,31 @@ bool SplitOleDate(double ole, QDate& date, QTime& time) {
 }
 
 QString DateTimeDigits(const QDate& date, const QTime& time) {
-    QString out(18, Qt::Uninitialized);
-    QChar* p = putDateTime(out.data(), date, time);
-    p[0] = u'.';
-    p[1] = p[2] = p[3] = u'0';
+    QString out(kDateTimeDigitsLength, Qt::Uninitialized);
+    WriteDateTimeDigits(out.data(), date, time);
     return out;
 }
 
-QString TimestampDigits(const QDate& date, const QTime& time) {
-    QString out(17, Qt::Uninitialized);
-    putDigits(putDateTime(out.data(), date, time), time.msec(), 3);
+QChar* WriteDateTimeDigits(QChar* out, const QDate& date, const QTime& time) {
+    QChar* p = putDateTime(out, date, time);
+    p[0] = u'.';
+    p[1] = p[2] = p[3] = u'0';
+    return p + 4;
+}
+
+QChar* WriteTimestampDigits(QChar* out, const QDate& date, const QTime& time) {
+    return putDigits(putDateTime(out, date, time), time.msec(), 3);
+}
+
+QChar* WriteDecimal(QChar* out, std::uint32_t value) {
+    char16_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = QChar(digits[--count]);
     return out;
 }
 

@@ -2,10 +2,11 @@
 
 #include <QChar>
 #include <QHash>
-#include <QSet>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tallyrix {
 
@@ -42,21 +43,52 @@ struct WriterSettings {
 
 enum class StatementKind { Bank, CreditCard, Investment };
 
+// A set of texts for the FITIDs of a statement, which take one lookup per record written: an
+// open-addressing table of 32-bit hashes and positions in the list of texts, so that a lookup reads
+// a text only when its hash matches and growing the table never reads a text again.
+class FitidSet {
+public:
+    // Adds text; false when it was there already.
+    bool insert(const QString& text);
+    bool contains(QStringView text) const;
+    qsizetype size() const { return static_cast<qsizetype>(FTexts.size()); }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0; // position in FTexts + 1; 0: free
+    };
+    // The position of the slot of text, or of the free slot where it belongs.
+    std::size_t slotOf(QStringView text, std::uint32_t hash) const;
+    void grow();
+
+    std::vector<Slot> FSlots; // a power of two long, at most half full
+    std::vector<QString> FTexts;
+};
+
 // The FITIDs written for one account in the current document, so that none repeats.
 struct AccountFitids {
-    QSet<QString> used;
+    FitidSet used;
     QHash<QString, int> nextSuffix; // per FITID met again: the number its next repetition gets
 };
 
 // What the writer remembers while one document is written; AddOFXHeader starts it afresh.
 struct DocumentState {
     std::unordered_map<const TParsedAccount*, AccountFitids> fitids;
+    // The FITIDs of the account whose record was written last: runs of records of one account
+    // look the account up once.
+    const TParsedAccount* fitidAccount = nullptr;
+    AccountFitids* accountFitids = nullptr;
     const TParsedAccount* statementAccount = nullptr; // of the statement opened last
     bool statementOpen = false;
     StatementKind statementKind = StatementKind::Bank;
     // Zone suffix of every date of the document, fixed when it starts (empty between documents):
     // the dates of one file carry one offset, and the clock is asked once, not once per row.
     QString zoneSuffix;
+    // The DTPOSTED line written last and the date it shows (only for a date of its own, not for
+    // "now"): rows of one day share one line instead of formatting it again.
+    double postedDate = 0;
+    QString postedLine;
 };
 
 WriterSettings& Settings();

@@ -2,8 +2,16 @@
 
 #include "platform/CodePage.h"
 #include "qbo/OFXText.h"
+#include "qbo/OFXWriterState.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <charconv>
+#include <cmath>
+#include <iomanip>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace tallyrix {
 namespace {
@@ -797,6 +805,579 @@ TEST_F(OFXParserTest, FillCurrenciesGivesThePickList) {
     ASSERT_EQ(list.size(), 176);
     EXPECT_EQ(list.first(), "USD");
     EXPECT_EQ(list.last(), "ETH");
+}
+
+// --- The record writer against a step-by-step one ----------------------------------------------
+
+// The record writer written the plain way, one copy of the text per step, as the behaviour reads:
+// the optimised writer must give the same lines, the same FITIDs and the same changes to the
+// transactions. It shares only the date reading, FNV-1a, the code pages and the writer's settings
+// and document state with the writer.
+namespace stepwise {
+
+using ofxwriter::Document;
+using ofxwriter::Settings;
+
+QString TrimControls(const QString& s) {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && s[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && s[end - 1].unicode() <= u' ')
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QString CutAt(const QString& s, qsizetype n) {
+    if (n < 0 || s.size() <= n) return s;
+    if (n > 0 && s[n - 1].isHighSurrogate() && s[n].isLowSurrogate()) --n;
+    return s.left(n);
+}
+
+// Two decimals, half away from zero, on the shortest text of the value.
+QString FormatAmount(double value, QChar separator) {
+    if (!std::isfinite(value)) value = 0;
+    std::string text(400, '\0');
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), std::fabs(value), std::chars_format::fixed);
+    text.resize(result.ptr - text.data());
+    const std::size_t point = text.find('.');
+    std::string whole = "0" + text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    fraction += "000";
+    std::string digits = whole + fraction.substr(0, 2);
+    if (fraction[2] >= '5') {
+        std::size_t k = digits.size() - 1;
+        while (digits[k] == '9')
+            digits[k--] = '0';
+        ++digits[k];
+    }
+    whole = digits.substr(0, digits.size() - 2);
+    while (whole.size() > 1 && whole[0] == '0')
+        whole.erase(0, 1);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    return QString::fromLatin1((value < 0 && !zero ? "-" : "") + whole) + separator +
+           QString::fromLatin1(digits.substr(digits.size() - 2));
+}
+
+QString NormalizeASCII(const QString& s) {
+    if (Settings().encoding != QLatin1String("Western")) return s;
+    QString out =
+        TCodePage::Decode(TCodePage::Encode(TCodePage::Decode(TCodePage::Encode(s, TCodePage::Windows1252),
+                                                              TCodePage::Windows1252),
+                                            TCodePage::UsAscii),
+                          TCodePage::UsAscii);
+    for (QChar& c : out)
+        if (c.unicode() < u' ') c = QChar(u' ');
+    return out;
+}
+
+QString ElementValue(const QString& value) {
+    QString v = TrimControls(value);
+    v.remove(QLatin1Char('<'));
+    v.remove(QLatin1Char('>'));
+    for (QChar& c : v)
+        if (c.unicode() < u' ') c = QChar(u' ');
+    v = TrimControls(v);
+    v.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    return v;
+}
+
+void Element(QStringList& lines, const QString& tag, const QString& value) {
+    const QString v = ElementValue(value);
+    if (!v.isEmpty()) lines.append(tag + v);
+}
+
+QString WithoutTags(QString s) {
+    s.remove(QLatin1String("<br>"), Qt::CaseInsensitive);
+    s.remove(QLatin1Char('>'));
+    s.remove(QLatin1Char('<'));
+    return s;
+}
+
+QString UpperAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+    return s;
+}
+
+QString FitText(const QString& s, qsizetype limit) {
+    const auto pass = [](const QString& text, qsizetype n) {
+        return NormalizeASCII(CutAt(TrimControls(text), n));
+    };
+    return Settings().encoding == QLatin1String("Western") ? pass(pass(s, 255), limit) : pass(s, limit);
+}
+
+QString SourceReference(const QString& reference) {
+    QString ref = TrimControls(reference);
+    ref.remove(QLatin1Char('<'));
+    ref.remove(QLatin1Char('>'));
+    ref = TrimControls(ref);
+    if (ref.size() > 255) {
+        const QByteArray utf8 = ref.toUtf8();
+        const QString hash = QString::number(ofxtext::Fnv1a32(utf8.constData(), utf8.size()));
+        ref = CutAt(ref, 255 - 1 - hash.size()) + QLatin1Char('-') + hash;
+    }
+    return ref;
+}
+
+struct AccountFitids {
+    QSet<QString> used;
+    QHash<QString, int> nextSuffix;
+};
+using Fitids = std::unordered_map<const TParsedAccount*, AccountFitids>;
+
+QString UniqueFitid(Fitids& fitids, const TParsedAccount* account, const QString& fitid) {
+    AccountFitids& seen = fitids[account];
+    if (!seen.used.contains(fitid)) {
+        seen.used.insert(fitid);
+        return fitid;
+    }
+    int n = seen.nextSuffix.value(fitid, 2);
+    QString candidate;
+    do {
+        const QString suffix = QLatin1Char('-') + QString::number(n++);
+        candidate = CutAt(fitid, 255 - suffix.size()) + suffix;
+    } while (seen.used.contains(candidate));
+    seen.nextSuffix.insert(fitid, n);
+    seen.used.insert(candidate);
+    return candidate;
+}
+
+bool HasCheckNumber(const TParsedTransaction* t) {
+    const QString& check = t->CheckNum();
+    if (check.isEmpty() || t->AccountType() == 2) return false;
+    if (Settings().nonNumericChecks) return true;
+    bool ok = false;
+    const qlonglong n = check.toLongLong(&ok);
+    return ok && n != 0;
+}
+
+void WriteTransaction(Fitids& fitids, QStringList& lines, TParsedTransaction* t,
+                      const TParsedAccount* owner) {
+    const ofxwriter::WriterSettings& s = Settings();
+    if (t->SplitParent() && s.splitSeparate) {
+        for (TParsedTransaction* part : t->Split()) {
+            part->SetDate(t->Date());
+            part->SetMappedPayee(part->RawCategory() + QLatin1String("- ") + t->MappedPayee());
+            if (part->RawMemo().isEmpty()) {
+                const QString category = part->RawCategory();
+                part->SetRawMemo(category.isEmpty() ? t->RawMemo()
+                                                    : category + QLatin1String(" - ") + t->RawMemo());
+            }
+            part->SetMemo(part->RawMemo());
+            if (part->SplitAmount() != 0) WriteTransaction(fitids, lines, part, owner);
+        }
+        return;
+    }
+    const ofxwriter::DocumentState& doc = Document();
+    const bool investment = doc.statementOpen && doc.statementKind == ofxwriter::StatementKind::Investment;
+    const double amount = t->SplitPart() ? t->SplitAmount() : t->Amount();
+    if (investment) lines.append("<INVBANKTRAN>");
+    lines.append("<STMTTRN>");
+    const bool check = HasCheckNumber(t);
+    Element(lines, "<TRNTYPE>", amount > 0 ? "CREDIT" : check ? "CHECK" : "DEBIT");
+
+    QDate date;
+    QTime time;
+    if (t->Date() == 0 || !ofxtext::SplitOleDate(t->Date(), date, time)) {
+        const QDateTime now = TClock::Now();
+        date = now.date();
+        time = now.time();
+    }
+    const QString dateDigits = QString::asprintf("%04d%02d%02d%02d%02d%02d.000", date.year(), date.month(),
+                                                 date.day(), time.hour(), time.minute(), time.second());
+    Element(lines, "<DTPOSTED>", dateDigits + TOFXParser::OFXZoneSuffix());
+    const QString amountText = FormatAmount(
+        amount, s.decimalSeparator.isNull() ? TRegional::DecimalSeparator() : s.decimalSeparator);
+    Element(lines, "<TRNAMT>", amountText);
+
+    QString name = WithoutTags(t->MappedPayee());
+    QString memo = WithoutTags(t->Memo());
+    if (t->CheckNum().contains('<') || t->CheckNum().contains('>'))
+        t->SetCheckNum(WithoutTags(t->CheckNum()));
+    name = FitText(name, 32);
+    memo = FitText(memo, s.memoLimit);
+    name.replace(QLatin1Char('&'), QLatin1Char(' '));
+    memo.replace(QLatin1Char('&'), QLatin1Char(' '));
+    memo = TrimControls(memo + QLatin1Char(' ') + t->Reference2());
+
+    QString fitid = SourceReference(t->Reference());
+    if (fitid.isEmpty() && s.deterministicReference) {
+        const QByteArray input = (dateDigits + amountText + UpperAscii(name.left(30))).toUtf8();
+        fitid = QLatin1Char('R') + QString::number(ofxtext::Fnv1a32(input.constData(), input.size()));
+    } else if (fitid.isEmpty()) {
+        const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
+        const QDateTime now = TClock::Now();
+        fitid =
+            QLatin1Char('R') + now.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QString::number(counter);
+    }
+    Element(lines, "<FITID>", UniqueFitid(fitids, owner ? owner : doc.statementAccount, fitid));
+    if (check) Element(lines, "<CHECKNUM>", CutAt(t->CheckNum(), 12));
+    Element(lines, "<NAME>", name);
+    Element(lines, "<MEMO>", memo);
+    lines.append("</STMTTRN>");
+    if (investment) {
+        lines.append("<SUBACCTFUND>CASH");
+        lines.append("</INVBANKTRAN>");
+    }
+}
+
+} // namespace stepwise
+
+// Deterministic pseudo-random numbers (xorshift32).
+struct TestRandom {
+    std::uint32_t state;
+    std::uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+    bool OneIn(int n) { return Below(n) == 0; }
+};
+
+// Pieces of the texts of the generated rows: plain words most of the time, and everything a cleanup
+// step acts on: blanks and control characters, tags and brackets, "&", letters that the ASCII
+// reduction replaces (some by two letters, some by "<<" or "&"), other scripts, surrogate pairs and
+// lone surrogates.
+const QString kPieces[] = {
+    "CARD",
+    "PURCHASE",
+    "SEATTLE",
+    "WA",
+    "Store",
+    "no.",
+    "12345",
+    "-",
+    "/",
+    "  ",
+    " ",
+    "&",
+    "&amp;",
+    "<br>",
+    "<BR>",
+    "<b>",
+    "</b>",
+    "<",
+    ">",
+    "\t",
+    "\r\n",
+    QStringLiteral("\x01"),
+    "Café",
+    "Straße",
+    "Œuvre",
+    "Ñandú",
+    "«quoted»",
+    QStringLiteral("\uFF06"),
+    "€",
+    "½",
+    "“Łódź”",
+    "日本",
+    "שלום",
+    "Ж",
+    QStringLiteral("\U0001F600"),
+    QString(QChar(0xD800)),
+    QString(QChar(0xDC00)),
+    QStringLiteral("\u00A0"),
+    "a",
+    "z",
+    "x",
+};
+
+// A text of about length units made of pieces, mostly plain words.
+QString RandomText(TestRandom& random, int length) {
+    QString out;
+    while (out.size() < length) {
+        if (random.Below(3) != 0)
+            out += kPieces[random.Below(4)] + QLatin1Char(' ');
+        else
+            out += kPieces[random.Below(std::size(kPieces))];
+    }
+    return out.left(length);
+}
+
+// A length around a limit the writer applies (name 32, memo 155, first cut 255), or a short one.
+int RandomLength(TestRandom& random) {
+    const int limits[] = {32, 155, 255};
+    switch (random.Below(4)) {
+    case 0:
+        return random.Below(8);
+    case 1:
+        return limits[random.Below(3)] - 2 + random.Below(5);
+    case 2:
+        return 300 + random.Below(100);
+    default:
+        return 10 + random.Below(50);
+    }
+}
+
+double RandomAmount(TestRandom& random) {
+    switch (random.Below(8)) {
+    case 0:
+        return 0;
+    case 1:
+        return (random.Below(2) ? 1 : -1) * random.Below(100000) / 1000.0; // half cents among them
+    case 2:
+        return (random.Below(2) ? -1e15 : 3.5e13) + random.Below(1000) / 100.0;
+    case 3:
+        return random.Below(2) ? -0.004 : 2.675;
+    default:
+        return (random.Below(3) ? -1 : 1) * random.Below(10000000) / 100.0;
+    }
+}
+
+QString RandomReference(TestRandom& random, int row) {
+    switch (random.Below(10)) {
+    case 0:
+        return QStringLiteral("POS"); // repeated
+    case 1:
+        return QStringLiteral("POS-%1").arg(random.Below(4)); // meets the numbered repeats
+    case 2:
+        return QStringLiteral(" <T%1> ").arg(random.Below(50));
+    case 3:
+        return QStringLiteral("A&B\t%1").arg(row);
+    case 4:
+        return QString(250 + random.Below(20), QChar(u'7')) + QString::number(random.Below(3));
+    case 5:
+        return QStringLiteral(" <> ");
+    case 6:
+        return QStringLiteral("TX%1").arg(row);
+    default:
+        return QString();
+    }
+}
+
+// The rows of one generated statement, made the same way for every seed; the same seed twice gives
+// two equal, independent sets of rows.
+std::vector<TParsedTransaction*> RandomRows(std::uint32_t seed, int count) {
+    TestRandom random{seed};
+    TParsedAccount* accounts[] = {TParsedAccount::Create("a.csv"), TParsedAccount::Create("a.csv"),
+                                  TParsedAccount::Create("a.csv"), TParsedAccount::Create("a.csv")};
+    const std::uint8_t types[] = {1, 2, 4, 8};
+    for (int k = 0; k < 4; ++k) {
+        accounts[k]->SetAccountID(QString::number(1000 + k));
+        accounts[k]->SetAccountType(types[k]);
+    }
+    std::vector<TParsedTransaction*> rows;
+    const double day = Ole(2024, 1, 2);
+    for (int row = 0; row < count; ++row) {
+        auto* t = new TParsedTransaction;
+        accounts[random.Below(8) == 0 ? 1 + random.Below(3) : 0]->AddTransaction(t);
+        const int dateKind = random.Below(12);
+        t->SetDate(dateKind == 0 ? 0 : dateKind == 1 ? 3e6 : day + row / 7 + (dateKind == 2 ? 0.37 : 0));
+        t->SetAmount(RandomAmount(random));
+        t->SetPayee(RandomText(random, RandomLength(random)));
+        t->SetMemo(RandomText(random, RandomLength(random)));
+        if (random.OneIn(4)) {
+            const QString checks[] = {
+                "1001", "0", " <77> ", "A-7", "12345678901234", QStringLiteral("\U0001F600")};
+            t->SetCheckNum(checks[random.Below(std::size(checks))]);
+        }
+        t->SetReference(RandomReference(random, row));
+        if (random.OneIn(6))
+            t->SetReference2(random.OneIn(2) ? QStringLiteral("R&2 <x>") : QStringLiteral(" inv 9\t"));
+        if (random.OneIn(25)) {
+            t->SetRawMemo(t->Memo());
+            for (int k = 0; k < 3; ++k) {
+                auto* part = new TParsedTransaction;
+                part->SetRawCategory(k == 1 ? QString() : RandomText(random, 12));
+                part->SetSplitAmount(k == 2 ? 0 : RandomAmount(random));
+                if (k == 0) part->SetRawMemo(QStringLiteral("own memo"));
+                t->AddSplitTransaction(part);
+            }
+        }
+        rows.push_back(t);
+    }
+    return rows;
+}
+
+// A document from rows as the saving code assembles it, with writeRecord writing each record.
+template <typename WriteRecord>
+QStringList AssembleDocument(const std::vector<TParsedTransaction*>& rows, WriteRecord writeRecord) {
+    QStringList lines;
+    TOFXParser::AddOFXHeader(lines, "3000");
+    const std::initializer_list<std::uint8_t> groups[] = {{1, 8}, {2}, {4}};
+    for (const auto& types : groups) {
+        TParsedAccount* current = nullptr;
+        for (TParsedTransaction* t : rows) {
+            TParsedAccount* a = t->Account();
+            if (std::find(types.begin(), types.end(), a->FinalAccountType()) == types.end()) continue;
+            if (!current) TOFXParser::AddAccountTypeHeader(lines, a);
+            if (a != current) {
+                if (current) TOFXParser::AddAccountFooter(lines, current);
+                current = a;
+                TOFXParser::AddAccountHeader(lines, a);
+            }
+            writeRecord(lines, t);
+        }
+        if (current) {
+            TOFXParser::AddAccountFooter(lines, current);
+            TOFXParser::AddAccountTypeFooter(lines, current);
+        }
+    }
+    TOFXParser::AddOFXFooter(lines);
+    return lines;
+}
+
+// What writing changed in the rows: the stored check numbers and the prepared split parts.
+QStringList WrittenFields(const std::vector<TParsedTransaction*>& rows) {
+    QStringList out;
+    for (const TParsedTransaction* t : rows) {
+        out.append(t->CheckNum());
+        for (const TParsedTransaction* part : t->Split())
+            out.append(QString::number(part->Date()) + '|' + part->MappedPayee() + '|' + part->Memo());
+    }
+    return out;
+}
+
+// The first line where two documents differ, with its neighbours: far more readable than two
+// lists of thousands of lines.
+void ExpectSameLines(const QStringList& actual, const QStringList& expected) {
+    const qsizetype common = std::min(actual.size(), expected.size());
+    qsizetype k = 0;
+    while (k < common && actual[k] == expected[k])
+        ++k;
+    if (k == common && actual.size() == expected.size()) return;
+    ADD_FAILURE() << "first difference at line " << k << " of " << actual.size() << " / " << expected.size()
+                  << "\n  written:  "
+                  << actual.mid(std::max<qsizetype>(0, k - 3), 6).join(" | ").toStdString()
+                  << "\n  expected: "
+                  << expected.mid(std::max<qsizetype>(0, k - 3), 6).join(" | ").toStdString();
+}
+
+TEST_F(OFXParserTest, RecordsEqualThoseOfTheStepwiseWriter) {
+    struct Case {
+        const char* encoding;
+        bool deterministic;
+        int memoLimit;
+        bool nonNumericChecks;
+        bool splitSeparate;
+        QChar separator; // null: the platform's
+    };
+    const Case cases[] = {
+        {"Western", false, 155, true, true, QChar()},
+        {"Western", true, 300, false, true, QChar(u',')},
+        {"Unicode", false, 155, true, false, QChar()},
+        {"Unicode", true, 40, true, true, QChar(0x066B)}, // Arabic decimal separator
+        {"Hebrew", false, -1, false, true, QChar()},
+        {"Hebrew", true, 155, true, true, QChar(u'&')},
+        {"Japanese", false, 155, true, true, QChar()},
+        {"Japanese", true, 0, true, true, QChar(u'.')},
+    };
+    std::uint32_t seed = 20240305;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.encoding << (c.deterministic ? " deterministic" : " generated")
+                                        << " memo limit " << c.memoLimit);
+        TOFXParser::SetEncoding(c.encoding);
+        TOFXParser::SetDeterministicReference(c.deterministic);
+        TOFXParser::SetLimitMemo(true, c.memoLimit);
+        TOFXParser::SetNonNumericChecks(c.nonNumericChecks);
+        TOFXParser::MakeSplitTransactionsSeparate(c.splitSeparate);
+        TOFXParser::SetDecimalSeparator(c.separator);
+        ++seed;
+        const std::vector<TParsedTransaction*> rows = RandomRows(seed, 3000);
+        const std::vector<TParsedTransaction*> sameRows = RandomRows(seed, 3000);
+
+        const std::uint32_t counter = TOFXParser::ReferenceCounter();
+        const QStringList written = AssembleDocument(
+            rows, [](QStringList& lines, TParsedTransaction* t) { TOFXParser::AddTransaction(lines, t); });
+        ofxwriter::ReferenceCounter() = counter;
+        stepwise::Fitids fitids;
+        const QStringList expected =
+            AssembleDocument(sameRows, [&](QStringList& lines, TParsedTransaction* t) {
+                stepwise::WriteTransaction(fitids, lines, t, t->Account());
+            });
+        ExpectSameLines(written, expected);
+        EXPECT_EQ(WrittenFields(rows), WrittenFields(sameRows));
+
+        // Records written outside a document (zone suffix of the moment, no shared date lines).
+        ofxwriter::Document() = ofxwriter::DocumentState{};
+        fitids.clear();
+        QStringList alone, aloneExpected;
+        for (int k = 0; k < 200; ++k) {
+            if (k == 100) TClock::SetUtcOffsetSeconds(-4 * 3600); // the offset of the moment counts
+            TOFXParser::AddTransaction(alone, rows[k]);
+            stepwise::WriteTransaction(fitids, aloneExpected, sameRows[k], sameRows[k]->Account());
+        }
+        // Both wrote generated references from one counter: number them alike before comparing.
+        if (!c.deterministic) {
+            static const QRegularExpression generated(QStringLiteral("^<FITID>R\\d{17}\\K\\d+$"));
+            for (QStringList* lines : {&alone, &aloneExpected})
+                for (QString& line : *lines)
+                    line.replace(generated, QStringLiteral("n"));
+        }
+        ExpectSameLines(alone, aloneExpected);
+        TClock::SetUtcOffsetSeconds(kOffsetSeconds);
+    }
+}
+
+TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
+    struct Case {
+        char16_t unit;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        {0x01, ofxtext::kControlChar},
+        {0x1F, ofxtext::kControlChar},
+        {u' ', 0},
+        {u'<', ofxtext::kAngleBracket},
+        {u'>', ofxtext::kAngleBracket},
+        {u'&', ofxtext::kAmpersand},
+        {0x7F, 0},
+        {0xE9, ofxtext::kNonAscii},
+        {0x0416, ofxtext::kNonAscii},
+        {0x8000, ofxtext::kNonAscii},
+        {0xFF1C, ofxtext::kNonAscii},
+        {0xFFFF, ofxtext::kNonAscii},
+    };
+    for (const Case& c : cases) {
+        // Short texts and texts of several blocks of eight, the unit at each place.
+        for (qsizetype length = 1; length <= 25; ++length)
+            for (qsizetype at = 0; at < length; ++at) {
+                QString text(length, QChar(u'a'));
+                text[at] = QChar(c.unit);
+                ASSERT_EQ(ofxtext::TextFlags(text), c.flags)
+                    << "unit " << std::hex << int(c.unit) << std::dec << " at " << at << " of " << length;
+            }
+    }
+    EXPECT_EQ(ofxtext::TextFlags(QString()), 0u);
+}
+
+TEST_F(OFXParserTest, FitidSetKeepsEveryTextOnce) {
+    ofxwriter::FitidSet set;
+    EXPECT_FALSE(set.contains(u"F0"));
+    for (int k = 0; k < 20000; ++k)
+        ASSERT_TRUE(set.insert(QStringLiteral("F%1").arg(k))) << k;
+    for (int k = 0; k < 20000; k += 7) {
+        EXPECT_FALSE(set.insert(QStringLiteral("F%1").arg(k))) << k;
+        EXPECT_TRUE(set.contains(QStringLiteral("F%1").arg(k))) << k;
+        EXPECT_FALSE(set.contains(QStringLiteral("F%1-2").arg(k))) << k;
+    }
+    EXPECT_EQ(set.size(), 20000);
+}
+
+TEST_F(OFXParserTest, NormalizeAsciiEqualsTheCodePageRoundTrip) {
+    TestRandom random{7};
+    for (int k = 0; k < 2000; ++k) {
+        const QString text = RandomText(random, RandomLength(random));
+        EXPECT_EQ(TOFXParser::NormalizeASCII(text), stepwise::NormalizeASCII(text)) << text.toStdString();
+    }
+}
+
+TEST_F(OFXParserTest, AmountTextEqualsTheStepwiseRounding) {
+    TestRandom random{11};
+    const double powers[] = {1, 10, 100, 1000, 10000};
+    for (int k = 0; k < 50000; ++k) {
+        // Whole numbers of tenths, cents, mills and so on, up to far beyond 2^53; a third of them
+        // cents between 2^45 and 2^48, where doubles come to lie more than a cent apart.
+        const double whole = random.OneIn(3)
+                                 ? std::ldexp(100.0 + random.Below(700), 38) + random.Next()
+                                 : double(random.Next()) * (random.OneIn(2) ? random.Below(3000000) : 1);
+        const double value = (random.OneIn(2) ? -1 : 1) * whole / powers[random.Below(5)];
+        EXPECT_EQ(TOFXParser::OFXAmountToStr(value), stepwise::FormatAmount(value, QChar(u'.')))
+            << std::setprecision(17) << value;
+    }
 }
 
 } // namespace
