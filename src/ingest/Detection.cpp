@@ -4,12 +4,15 @@
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "parsing/TextScan.h"
 #include "platform/Regional.h"
 
-#include <QVarLengthArray>
+#include <QHash>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tallyrix {
@@ -31,32 +34,51 @@ const QString& OpeningBalance() {
     return text;
 }
 
-// Match(line, OPENING BALANCE) in contains mode without building the normalised line: the same
-// characters are dropped and the rest compared upper-cased. (The "payment s" rewrite of the matcher
-// cannot make or break this keyword, which holds no "T" followed by "S".)
+// A character of a value as the matcher compares it (upper-cased), or -1 when it drops it.
+int Compared(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'a' && u <= u'z') return u - 32;
+    if (TMatchHelper::IsDroppedFromValue(c)) return -1;
+    return u < 0x80 ? u : c.toUpper().unicode();
+}
+
+// Match(line, OPENING BALANCE) in contains mode without building the normalised line: from each
+// "O" the characters the matcher keeps are compared with the keyword, those it drops are passed
+// over. (The "payment s" rewrite of the matcher cannot make or break this keyword, which holds no
+// "T" followed by "S".)
 bool ContainsOpeningBalance(QStringView line) {
     static constexpr char16_t kWord[] = u"OPENINGBALANCE";
     constexpr qsizetype kLength = std::size(kWord) - 1;
-    QVarLengthArray<char16_t, 512> compact;
-    for (QChar c : line) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            compact.append(char16_t(u - 32));
-        else if (u < 0x80 ? u != u' ' && !TMatchHelper::IsDroppedFromValue(c)
-                          : !TMatchHelper::IsDroppedFromValue(c))
-            compact.append(u < 0x80 ? u : c.toUpper().unicode());
+    // Most lines hold no "B" in any case, which a plain character search shows quickly, unless
+    // some character beyond ASCII is compared as "B" (checked once over all of them).
+    static const bool onlyAsciiB = [] {
+        for (char32_t u = 0x80; u <= 0xFFFF; ++u)
+            if (Compared(QChar(char16_t(u))) == u'B') return false;
+        return true;
+    }();
+    if (onlyAsciiB && !line.contains(u'B') && !line.contains(u'b')) return false;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = line[i].unicode();
+        if (u != u'O' && u != u'o' && (u < 0x80 || Compared(line[i]) != u'O')) continue;
+        qsizetype k = 1;
+        for (qsizetype j = i + 1; j < n && k < kLength; ++j) {
+            const int c = Compared(line[j]);
+            if (c < 0) continue;
+            if (c != kWord[k]) break;
+            ++k;
+        }
+        if (k == kLength) return true;
     }
-    return QStringView(compact.constData(), compact.size()).contains(QStringView(kWord, kLength));
-}
-
-bool HasDigit(const QString& text) {
-    for (QChar c : text)
-        if (c.isDigit()) return true;
     return false;
 }
 
 bool IsAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool HasAsciiDigit(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(), IsAsciiDigit);
 }
 
 // 1-based position of the first ch in text, 0 when there is none.
@@ -466,6 +488,286 @@ void CollectMappedColumns(const TCSVConfig& c, QStringList& list) {
         if (!field->isEmpty()) list.append(*field);
 }
 
+namespace {
+
+// detail::CannotReadAsDate with the dot flag given.
+bool CannotReadAsDate(QStringView cell, bool dots) {
+    qsizetype points = 0;
+    qsizetype commas = 0;
+    qsizetype minuses = 0;
+    bool significant = false;
+    bool numeric = true;
+    for (QChar ch : cell) {
+        const char16_t u = ch.unicode();
+        if (u >= u'1' && u <= u'9')
+            significant = true;
+        else if (u == u'.')
+            ++points;
+        else if (u == u',')
+            ++commas;
+        else if (u == u'-')
+            ++minuses;
+        else if (u != u'0')
+            numeric = false;
+        if (significant && !numeric) return false;
+    }
+    // The parser screens for a digit 1 to 9, and none of its rewrites brings one in.
+    if (!significant) return true;
+    if (!numeric) return false;
+    // With dots no date separator, a point left in a text of digits and marks ends the parse, and
+    // such a text gives the rewrites before that check nothing to work on.
+    if (points > 0 && !dots) return true;
+
+    // Digits, one point or comma, digits, maybe a leading minus: the parse splits them into fields.
+    if (points + commas != 1) return false;
+    const bool negative = cell.front() == u'-';
+    if (minuses != (negative ? 1 : 0)) return false;
+    const qsizetype start = negative ? 1 : 0;
+    const qsizetype mark = points > 0 ? cell.indexOf(u'.') : cell.indexOf(u',');
+    const qsizetype wholeDigits = mark - start;
+    const qsizetype fractionDigits = cell.size() - mark - 1;
+    if (wholeDigits < 1 || fractionDigits < 1) return false;
+    // The fields come from turning the marks into slashes; a separator made of digits would
+    // change them.
+    for (const QString& separator : TDateHelper::GetDateSeparators())
+        if (HasAsciiDigit(separator)) return false;
+    // The minus becomes a slash too: an empty first field leaves no order without an empty day,
+    // month or year.
+    if (negative) return true;
+    // Whole part 100 or more: no month, and too long for a day. The year the parser adds to the
+    // two fields is too long for a day as well when it has three digits or more.
+    if (fractionDigits > 2 || wholeDigits < 3 || wholeDigits > 9 || cell.front() == u'0') return false;
+    const int year = TDateHelper::DefaultYearToUse();
+    return year <= 0 || year >= 100;
+}
+
+constexpr char16_t kQuote = u'"';
+
+// The blanks SplitCSVLine reads as blanks: U+00A0, and U+C2A0 (a UTF-8 C2 A0 read as one unit).
+bool IsNonBreakingSpace(char16_t u) {
+    return u == 0x00A0 || u == 0xC2A0;
+}
+
+} // namespace
+
+bool detail::CannotReadAsDate(const QString& cell) {
+    return tallyrix::CannotReadAsDate(cell, TDateHelper::IsDotConsideredAsSeparator());
+}
+
+bool detail::IsPlainAmount(const QString& cell) {
+    const QChar decimal = TRegional::DecimalSeparator();
+    if (decimal != u'.' && decimal != u',') return false;
+    const qsizetype start = !cell.isEmpty() && cell.front() == u'-' ? 1 : 0;
+    const qsizetype point = cell.size() - 3;
+    if (point - start < 1 || point - start > 12 || cell[point] != u'.') return false;
+    for (qsizetype i = start; i < cell.size(); ++i)
+        if (i != point && !IsAsciiDigit(cell[i])) return false;
+    return true;
+}
+
+void detail::SplitLineCells(const QString& line, QChar separator, TLineCells& out) {
+    out.Cells.clear();
+    if (line.isEmpty()) return;
+
+    QStringView text = textscan::trimLow(line);
+    // A whole line wrapped in one pair of quotes with no quote inside.
+    if (text.size() >= 2 && text.front() == kQuote && text.back() == kQuote) {
+        const QStringView inner = text.sliced(1, text.size() - 2);
+        if (inner.contains(separator) && !inner.contains(QChar(kQuote))) text = inner;
+    }
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return IsNonBreakingSpace(c.unicode()); })) {
+        out.Mapped = text.toString();
+        for (QChar& c : out.Mapped)
+            if (IsNonBreakingSpace(c.unicode())) c = u' ';
+        text = out.Mapped;
+    }
+    // Fields joined from several ranges (quote characters dropped inside them) go to Joined. They
+    // take at most the length of the text, so with that room reserved the views stay valid.
+    const qsizetype n = text.size();
+    out.Joined.resize(0);
+    out.Joined.reserve(n);
+
+    qsizetype rangeStart = 0;
+    qsizetype rangeEnd = 0;
+    qsizetype joinedStart = -1;
+    auto add = [&](qsizetype from, qsizetype to) {
+        if (to <= from) return;
+        if (joinedStart >= 0) {
+            out.Joined.append(text.sliced(from, to - from));
+        } else if (rangeEnd > rangeStart) {
+            joinedStart = out.Joined.size();
+            out.Joined.append(text.sliced(rangeStart, rangeEnd - rangeStart));
+            out.Joined.append(text.sliced(from, to - from));
+        } else {
+            rangeStart = from;
+            rangeEnd = to;
+        }
+    };
+    // Trims the field, peels off surrounding pairs of quotes and trims again.
+    auto emit = [&] {
+        QStringView v = joinedStart >= 0 ? QStringView(out.Joined).sliced(joinedStart)
+                                         : text.sliced(rangeStart, rangeEnd - rangeStart);
+        v = textscan::trimLow(v);
+        while (v.size() >= 3 && v.front() == kQuote && v.back() == kQuote)
+            v = v.sliced(1, v.size() - 2);
+        out.Cells.push_back(textscan::trimLow(v));
+        rangeStart = rangeEnd = 0;
+        joinedStart = -1;
+    };
+
+    const char16_t sep = separator.unicode();
+    bool inQuotes = false;
+    qsizetype runStart = 0;
+    qsizetype separatorEndedAt = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == kQuote) {
+            if (!inQuotes) {
+                add(runStart, i);
+                runStart = i + 1;
+                inQuotes = true;
+            } else if (i + 1 < n && text[i + 1].unicode() == kQuote) {
+                // A doubled quote inside quotes stands for one quote.
+                add(runStart, i + 1);
+                runStart = i + 2;
+                ++i;
+            } else {
+                add(runStart, i);
+                runStart = i + 1;
+                inQuotes = false;
+            }
+        } else if (c == sep && !inQuotes) {
+            add(runStart, i);
+            emit();
+            runStart = i + 1;
+            separatorEndedAt = i;
+        }
+    }
+    if (n > 0 && separatorEndedAt == n - 1) {
+        // A separator in the last position opens one more, empty field.
+        out.Cells.push_back(QStringView());
+        return;
+    }
+    add(runStart, n);
+    emit();
+}
+
+namespace {
+
+// cell := raw.trimmed().toUpper(). A cell of plain ASCII with no blank or control character at
+// either end (the splitter has trimmed it) is upper-cased into cell's own buffer, which is reused
+// from row to row.
+void ReadCell(QStringView raw, QString& cell) {
+    const qsizetype n = raw.size();
+    if (n > 0 && raw.front().unicode() > u' ' && raw.back().unicode() > u' ') {
+        cell.resize(n);
+        QChar* to = cell.data();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t u = raw[i].unicode();
+            if (u >= 0x80) break;
+            to[i] = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
+        }
+        if (i == n) return;
+    }
+    cell = raw.toString().trimmed().toUpper();
+}
+
+// What body detection reads from a cell (trimmed and upper-cased): whether the date parser, in the
+// detection's format, reads it as a date; whether it is a strict amount after normalising; and
+// whether that amount has two characters after its first point or comma (or, with a decimal comma
+// system, after its decimal separator, counted on the cell).
+//
+// Statements repeat their descriptions, and a text with digits must go through the date parser
+// even when only the parse's side effect counts (a date readable one way only confirms a day/month
+// order), so the readings of a text are remembered. A parse that confirms an order is not: it runs
+// again each time the text comes, in order. A parse that confirms nothing has no effect beyond its
+// verdict. The verdicts depend on the dot flag, which the line splitter may turn off during a run;
+// the decimal separator and the year for dates without one stay as they are.
+class TCellReader {
+public:
+    TCellReader(QString format, QChar decimal) : FFormat(std::move(format)), FDecimal(decimal) {}
+
+    // Before the cells of a row: the dot flag, which only the line splitter changes.
+    void BeginRow() {
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        if (dots != FDots) {
+            FKnown.clear();
+            FDots = dots;
+        }
+    }
+
+    void Read(const QString& cell) {
+        FCell = &cell;
+        FNumber = -1;
+        if (CannotReadAsDate(cell, FDots)) {
+            FDate = false;
+            return;
+        }
+        const auto known = FKnown.constFind(cell);
+        if (known != FKnown.cend()) {
+            FDate = known->Date;
+            FNumber = known->Number;
+            FTwoDecimals = known->TwoDecimals;
+            return;
+        }
+        // The confirmed order is set aside so that a confirmation shows even when it repeats it.
+        const QString confirmed = TDateHelper::ConfirmedDateFormat();
+        TDateHelper::SetConfirmedDateFormat(QString());
+        double date = 0;
+        FDate = TDateHelper::ConvertDate(cell, date, FFormat, 0);
+        if (!TDateHelper::ConfirmedDateFormat().isEmpty()) return;
+        TDateHelper::SetConfirmedDateFormat(confirmed);
+        if (FKnown.size() >= kCapacity || cell.size() > kLongest) return;
+        const bool number = Number();
+        FKnown.insert(QString(cell.constData(), cell.size()), TReading{FDate, number, FTwoDecimals});
+    }
+
+    bool Date() const { return FDate; }
+
+    bool Number() {
+        if (FNumber >= 0) return FNumber == 1;
+        if (detail::IsPlainAmount(*FCell)) {
+            FNumber = 1;
+            FTwoDecimals = true;
+        } else if (!HasAsciiDigit(*FCell)) {
+            // Normalising removes and moves characters but brings in no digit, and a number
+            // needs one.
+            FNumber = 0;
+        } else {
+            const QString normalized = NormalizeAmountText(*FCell);
+            double value = 0;
+            FNumber = TryParseAmount(normalized, value, true) ? 1 : 0;
+            const qsizetype twoBack = normalized.size() - 2;
+            FTwoDecimals = twoBack == Position(normalized, u'.') || twoBack == Position(normalized, u',') ||
+                           (FDecimal != u'.' && FCell->size() - 2 == Position(normalized, FDecimal));
+        }
+        return FNumber == 1;
+    }
+
+    // Only after Number() gave true.
+    bool TwoDecimals() const { return FTwoDecimals; }
+
+private:
+    struct TReading {
+        bool Date;
+        bool Number;
+        bool TwoDecimals;
+    };
+    static constexpr qsizetype kCapacity = 16384;
+    static constexpr qsizetype kLongest = 160;
+    QString FFormat;
+    QChar FDecimal;
+    QHash<QString, TReading> FKnown;
+    bool FDots = TDateHelper::IsDotConsideredAsSeparator();
+    const QString* FCell = nullptr;
+    bool FDate = false;
+    int FNumber = -1;
+    bool FTwoDecimals = false;
+};
+
+} // namespace
+
 bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
     QStringList names;
     if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return false;
@@ -477,23 +779,158 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
     const qsizetype columns = names.size();
     QStringList used;
     CollectMappedColumns(config, used);
-    // Per column: whether used holds its name, and what its name rules out for text candidates.
-    std::vector<char> usedColumn(columns);
+    // What the names say, worked out once per column: whether a text there may be the memo, and
+    // whether an indicator column there is a bank code column that keeps it.
     std::vector<char> typeName(columns);
     std::vector<char> valueName(columns);
+    std::vector<char> bankCode(columns);
     static const QString typeWord = QStringLiteral("\"TYPE\"");
     static const QString valueWords = QStringLiteral("\"FLAG\",\"AMOUNT\",\"DATE\"");
     for (qsizetype c = 0; c < columns; ++c) {
-        usedColumn[c] = used.contains(names[c], Qt::CaseInsensitive);
         typeName[c] = Contains(names[c], typeWord);
         valueName[c] = Contains(names[c], valueWords);
+        const QString upperName = names[c].toUpper();
+        bankCode[c] = upperName.contains(QLatin1String("BAI")) || upperName.contains(QLatin1String("CODE"));
     }
+    // Whether used holds the column's name, and whether it is the indicator column; brought up to
+    // date whenever either list changes, which happens a few times per run at most.
+    std::vector<char> usedColumn(columns);
+    std::vector<char> indicatorColumn(columns);
+    auto refresh = [&] {
+        for (qsizetype c = 0; c < columns; ++c) {
+            usedColumn[c] = used.contains(names[c], Qt::CaseInsensitive);
+            indicatorColumn[c] = names[c].compare(config.ColumnTypeField, Qt::CaseInsensitive) == 0;
+        }
+    };
+    refresh();
     auto use = [&](qsizetype c, QString& field) {
         field = names[c];
         used.append(names[c]);
-        usedColumn[c] = true;
+        refresh();
     };
 
+    // The lengths of the indicator words rule most cells out before the list is searched.
+    std::uint64_t indicatorLengths = 0;
+    for (const QString& word : k.IndicatorValues)
+        indicatorLengths |= word.size() < 64 ? std::uint64_t(1) << word.size() : 0;
+    auto isIndicatorWord = [&](const QString& text) {
+        return (text.size() >= 64 || (indicatorLengths >> text.size() & 1) != 0) &&
+               k.IndicatorValues.contains(text);
+    };
+
+    // The amount fields are only assigned after the last row.
+    const bool amountMapped =
+        !config.AmountField.isEmpty() || !config.AmountInField.isEmpty() || !config.AmountOutField.isEmpty();
+    int first = -1;
+    int second = -1;
+    int bestText = -1;
+    qsizetype bestLength = 0;
+    bool indicatorDropped = false;
+    TCellReader reader(TDateHelper::GetCurrentDateFormat(), TRegional::DecimalSeparator());
+    QStringList split;
+    detail::TLineCells row;
+    QString cell;
+    for (qsizetype i = firstData; i < lines.size(); ++i) {
+        if (ContainsOpeningBalance(lines[i])) continue;
+        if (TDateHelper::IsDotConsideredAsSeparator()) {
+            // While dots count as date separators SplitCSVLine tests its cells for dates (the
+            // first one written with "/" or "-" turns dots off), so that one splits the line.
+            SplitCSVLine(lines[i], split, config.CFieldSeparator);
+            row.Cells.assign(split.cbegin(), split.cend());
+        } else {
+            detail::SplitLineCells(lines[i], config.CFieldSeparator, row);
+        }
+        reader.BeginRow();
+        // Cells past the end of a short row are empty and skipped like any empty cell.
+        const qsizetype present = std::min(static_cast<qsizetype>(row.Cells.size()), columns);
+        bool amountSeen = false;
+        for (qsizetype c = 0; c < present; ++c) {
+            // A used column matters only while it is the indicator column.
+            if (usedColumn[c] && !indicatorColumn[c]) continue;
+            if (row.Cells[c].isEmpty()) continue;
+            ReadCell(row.Cells[c], cell);
+            if (cell.isEmpty()) continue;
+            if (usedColumn[c]) {
+                // An indicator column found by its name whose values are no indicator words is
+                // given up (bank transaction code columns keep it).
+                if (!bankCode[c] && !isIndicatorWord(cell)) {
+                    config.ColumnTypeField.clear();
+                    used.removeOne(names[c]);
+                    indicatorDropped = true;
+                    refresh();
+                }
+                if (usedColumn[c]) continue;
+            }
+
+            reader.Read(cell);
+            if (reader.Date()) {
+                if (config.DateField.isEmpty()) use(c, config.DateField);
+                continue;
+            }
+
+            if (!amountMapped && !(first >= 0 && second >= 0) && !amountSeen && reader.Number()) {
+                // Two decimals, or the column right after the first amount column (money out,
+                // then money in).
+                if (reader.TwoDecimals() || (first >= 0 && c >= 1 && c - 1 == first)) {
+                    if (c != first && c != second) {
+                        if (first < 0)
+                            first = static_cast<int>(c);
+                        else if (second < 0)
+                            second = static_cast<int>(c);
+                    }
+                    amountSeen = true;
+                }
+                continue;
+            }
+
+            if (cell.size() == 1 && cell.front() == u'*') {
+                if (config.ClearedField.isEmpty()) use(c, config.ClearedField);
+                continue;
+            }
+            if (cell.size() == 3 && config.CurrencyField.isEmpty() && k.CurrencyValues.contains(cell))
+                continue;
+            if ((first >= 0 || second >= 0 || amountMapped) && config.ColumnTypeField.isEmpty() &&
+                !indicatorDropped && isIndicatorWord(cell)) {
+                use(c, config.ColumnTypeField);
+                continue;
+            }
+            // The longest text is the memo, unless the values or the name say otherwise. The cell
+            // did not read as a date above, which is the same test as TDateHelper::IsDate.
+            // Only a longer text can change the choice, so the costlier tests come last.
+            if (!config.MemoField.isEmpty() || !config.NameField.isEmpty() || cell.size() <= bestLength)
+                continue;
+            if ((typeName[c] && !indicatorDropped) || valueName[c]) continue;
+            if (reader.Number() || IsLargeExponentNumber(cell)) continue;
+            bestLength = cell.size();
+            bestText = static_cast<int>(c);
+        }
+        if (used.size() >= columns) return true;
+    }
+
+    if (first >= 0 && second >= 0) {
+        use(first, config.AmountOutField);
+        use(second, config.AmountInField);
+    } else if (first >= 0) {
+        use(first, config.AmountField);
+    }
+    if (config.MemoField.isEmpty() && bestText >= 0) config.MemoField = names[bestText];
+    return false;
+}
+
+bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig& config) {
+    QStringList names;
+    if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return false;
+    const qsizetype header = config.CHasHeader ? 1 : 0;
+    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
+    if (firstData >= lines.size()) return false;
+
+    const TDetectionKeywords& k = DetectionKeywords();
+    QStringList used;
+    CollectMappedColumns(config, used);
+    auto use = [&](qsizetype c, QString& field) {
+        field = names[c];
+        used.append(names[c]);
+    };
     int first = -1;
     int second = -1;
     int bestText = -1;
@@ -503,61 +940,30 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
     const QChar decimal = TRegional::DecimalSeparator();
     QStringList cells;
     for (qsizetype i = firstData; i < lines.size(); ++i) {
-        if (ContainsOpeningBalance(lines[i])) continue;
+        if (Contains(lines[i], OpeningBalance())) continue;
         SplitCSVLine(lines[i], cells, config.CFieldSeparator);
-        while (cells.size() < columns)
+        while (cells.size() < names.size())
             cells.append(QString());
         bool amountSeen = false;
-        for (qsizetype c = 0; c < columns; ++c) {
+        for (qsizetype c = 0; c < names.size(); ++c) {
             const QString& name = names[c];
-            // A used column matters only while it is the indicator column: its cells are not read.
-            if (usedColumn[c] && name.compare(config.ColumnTypeField, Qt::CaseInsensitive) != 0) continue;
             const QString cell = cells[c].trimmed().toUpper();
             if (cell.isEmpty()) continue;
-            // An indicator column found by its name whose values are no indicator words is given up
-            // (bank transaction code columns keep it).
-            if (usedColumn[c] && name.compare(config.ColumnTypeField, Qt::CaseInsensitive) == 0 &&
+            if (used.contains(name, Qt::CaseInsensitive) &&
+                name.compare(config.ColumnTypeField, Qt::CaseInsensitive) == 0 &&
                 !k.IndicatorValues.contains(cell)) {
                 const QString upperName = name.toUpper();
                 if (!upperName.contains(QLatin1String("BAI")) && !upperName.contains(QLatin1String("CODE"))) {
                     config.ColumnTypeField.clear();
                     used.removeOne(name);
-                    usedColumn[c] = used.contains(name, Qt::CaseInsensitive);
                     indicatorDropped = true;
                 }
             }
-            if (usedColumn[c]) continue;
+            if (used.contains(name, Qt::CaseInsensitive)) continue;
 
-            // Whether the cell is a strict amount, worked out only when a step needs it.
-            QString normalized;
-            int numberState = -1;
-            auto number = [&]() {
-                if (numberState < 0) {
-                    normalized = NormalizeAmountText(cell);
-                    double value = 0;
-                    numberState = TryParseAmount(normalized, value, true) ? 1 : 0;
-                }
-                return numberState == 1;
-            };
-
-            const bool amountMapped = !config.AmountField.isEmpty() || !config.AmountInField.isEmpty() ||
-                                      !config.AmountOutField.isEmpty();
-            // With the date column known, a cell that no later step can use needs no date test, as
-            // long as that test could not confirm a day/month order either, which takes digits.
-            // This keeps a text column from costing a date parse on every row of a large file.
-            if (!config.DateField.isEmpty() && !HasDigit(cell)) {
-                const bool amountStep =
-                    !amountMapped && !(first >= 0 && second >= 0) && !amountSeen && number();
-                const bool clearedStep = cell == u"*" && config.ClearedField.isEmpty();
-                const bool indicatorStep = !config.ColumnTypeField.isEmpty() || indicatorDropped ||
-                                                   !(amountMapped || first >= 0 || second >= 0)
-                                               ? false
-                                               : k.IndicatorValues.contains(cell);
-                const bool textStep = config.MemoField.isEmpty() && config.NameField.isEmpty() &&
-                                      cell.size() > bestLength &&
-                                      !((typeName[c] && !indicatorDropped) || valueName[c]);
-                if (!amountStep && !clearedStep && !indicatorStep && !textStep) continue;
-            }
+            const QString normalized = NormalizeAmountText(cell);
+            double value = 0;
+            const bool number = TryParseAmount(normalized, value, true);
 
             double date = 0;
             if (TDateHelper::ConvertDate(cell, date, format, 0)) {
@@ -565,12 +971,12 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
                 continue;
             }
 
-            if (!amountMapped && !(first >= 0 && second >= 0) && !amountSeen && number()) {
-                // Two decimals after a point or comma (positions are 1-based, 0 for none).
+            const bool amountMapped = !config.AmountField.isEmpty() || !config.AmountInField.isEmpty() ||
+                                      !config.AmountOutField.isEmpty();
+            if (!amountMapped && number && !(first >= 0 && second >= 0) && !amountSeen) {
                 const qsizetype twoBack = normalized.size() - 2;
                 bool candidate =
                     twoBack == Position(normalized, u'.') || twoBack == Position(normalized, u',');
-                // The column right after the first amount column (money out, then money in).
                 if (!candidate) candidate = first >= 0 && c >= 1 && c - 1 == first;
                 if (!candidate)
                     candidate = decimal != u'.' && cell.size() - 2 == Position(normalized, decimal);
@@ -590,24 +996,23 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
                 if (config.ClearedField.isEmpty()) use(c, config.ClearedField);
                 continue;
             }
-            if (cell.size() == 3 && config.CurrencyField.isEmpty() && k.CurrencyValues.contains(cell))
+            if (cell.size() == 3 && k.CurrencyValues.contains(cell) && config.CurrencyField.isEmpty())
                 continue;
             if (k.IndicatorValues.contains(cell) && (amountMapped || first >= 0 || second >= 0) &&
                 config.ColumnTypeField.isEmpty() && !indicatorDropped) {
                 use(c, config.ColumnTypeField);
                 continue;
             }
-            // The longest text is the memo, unless the values or the name say otherwise. The cell
-            // did not read as a date above, which is the same test as TDateHelper::IsDate.
-            // Only a longer text can change the choice, so the costlier tests come last.
-            if (!config.MemoField.isEmpty() || !config.NameField.isEmpty() || cell.size() <= bestLength)
-                continue;
-            if ((typeName[c] && !indicatorDropped) || valueName[c]) continue;
-            if (number() || IsLargeExponentNumber(cell)) continue;
-            bestLength = cell.size();
-            bestText = static_cast<int>(c);
+            const bool notText = number || TDateHelper::IsDate(cell) || IsLargeExponentNumber(cell) ||
+                                 (Contains(name, QStringLiteral("\"TYPE\"")) && !indicatorDropped) ||
+                                 Contains(name, QStringLiteral("\"FLAG\",\"AMOUNT\",\"DATE\"")) ||
+                                 !config.MemoField.isEmpty() || !config.NameField.isEmpty();
+            if (!notText && cell.size() > bestLength) {
+                bestLength = cell.size();
+                bestText = static_cast<int>(c);
+            }
         }
-        if (used.size() >= columns) return true;
+        if (used.size() >= names.size()) return true;
     }
 
     if (first >= 0 && second >= 0) {

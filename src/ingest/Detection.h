@@ -5,6 +5,9 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 namespace tallyrix {
 
@@ -103,6 +106,37 @@ struct TDetectionKeywords {
 
 // Built on first use and kept.
 const TDetectionKeywords& DetectionKeywords();
+
+// True when TDateHelper::ConvertDate, in the date parser's present state, cannot read cell as a
+// date, shown from the characters of the text alone: no digit 1 to 9; or only digits, points,
+// commas and minus signs with a point while dots are no date separator; or digits, one point or
+// comma and digits, behind a minus or with 100 to 999999999 before the mark and one or two digits
+// after it (when the year for dates without one has three digits or more, or is none). A text
+// for which it holds leaves the parser's state as it was. False says nothing.
+bool CannotReadAsDate(const QString& cell);
+
+// True for an amount written plainly: an optional minus, 1 to 12 digits, a point and two digits,
+// on a system whose decimal separator is a point or a comma. For such a text NormalizeAmountText
+// gives the text itself and the strict TryParseAmount reads it, so body detection takes it for an
+// amount with two decimals without running either.
+bool IsPlainAmount(const QString& cell);
+
+// The cells SplitCSVLine gives for a line, as views into the line, into Mapped (the line with its
+// non-breaking spaces made blanks) or into Joined (fields whose quote characters inside were
+// dropped); the buffers are reused from line to line. Unlike SplitCSVLine it never tests a cell
+// for a date, which that one does only while dots count as date separators.
+struct TLineCells {
+    std::vector<QStringView> Cells;
+    QString Joined;
+    QString Mapped;
+};
+void SplitLineCells(const QString& line, QChar separator, TLineCells& cells);
+
+// DetectColumnsFromBody written step by step, every test made on every cell of every row, with no
+// shortcut. It defines the behaviour: the public function gives the same verdict, leaves the same
+// config and the same date-parser state (confirmed day/month order, dot flag) on every input, and
+// is tested against this one.
+bool DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig& config);
 
 } // namespace detail
 

@@ -5,6 +5,7 @@
 #include "ingest/SourceText.h"
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
+#include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
 #include "platform/Clock.h"
@@ -18,6 +19,9 @@
 #include <QJsonObject>
 #include <QMap>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace tallyrix {
 namespace {
@@ -435,6 +439,630 @@ TEST_F(DetectionTest, CorpusExports) {
         ReleaseModelRegistries();
     }
     EXPECT_GT(checked, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Body detection against its step-by-step reference on generated sources.
+
+// What a body detection run leaves behind: the verdict, the whole config and the date parser's
+// state, which the date tests of the run may change (a confirmed day/month order, the dot flag that
+// the line splitter turns off at the first date written with "/" or "-").
+struct TBodyOutcome {
+    bool result = false;
+    TCSVConfig config;
+    QString confirmed;
+    bool dotSeparator = false;
+};
+
+std::string ProfileText(const TCSVConfig& config) {
+    QStringList lines;
+    WriteCSVConfig(config, lines);
+    return lines.join(u'|').toStdString();
+}
+
+template <typename Detect>
+TBodyOutcome RunBody(Detect detect, const QStringList& lines, const TCSVConfig& start,
+                     const QString& confirmed, bool dotSeparator) {
+    TDateHelper::SetConfirmedDateFormat(confirmed);
+    TDateHelper::ConsiderDotAsSeparator(dotSeparator);
+    TBodyOutcome outcome;
+    outcome.config = start;
+    outcome.result = detect(lines, outcome.config);
+    outcome.confirmed = TDateHelper::ConfirmedDateFormat();
+    outcome.dotSeparator = TDateHelper::IsDotConsideredAsSeparator();
+    return outcome;
+}
+
+// Runs both versions from the same config and date-parser state; true when they agree, with the
+// differences reported as failures under the trace name. The reference's outcome goes to
+// reference when given.
+bool SameBodyOutcome(const QStringList& lines, const TCSVConfig& start, const std::string& trace,
+                     TBodyOutcome* reference = nullptr) {
+    SCOPED_TRACE(trace);
+    const QString confirmed = TDateHelper::ConfirmedDateFormat();
+    const bool dotSeparator = TDateHelper::IsDotConsideredAsSeparator();
+    const TBodyOutcome expected =
+        RunBody(detail::DetectColumnsFromBodyReference, lines, start, confirmed, dotSeparator);
+    const TBodyOutcome actual = RunBody(DetectColumnsFromBody, lines, start, confirmed, dotSeparator);
+    EXPECT_EQ(actual.result, expected.result);
+    EXPECT_EQ(ProfileText(actual.config), ProfileText(expected.config));
+    // Every field, also those a profile does not write.
+    EXPECT_TRUE(actual.config == expected.config)
+        << Mapping(actual.config) << " vs " << Mapping(expected.config);
+    EXPECT_EQ(actual.confirmed, expected.confirmed);
+    EXPECT_EQ(actual.dotSeparator, expected.dotSeparator);
+    if (reference) *reference = expected;
+    return actual.result == expected.result && actual.config == expected.config &&
+           actual.confirmed == expected.confirmed && actual.dotSeparator == expected.dotSeparator;
+}
+
+// Sources of small random tables: columns of dates in several notations, amounts in many habits,
+// indicator words, currency codes, "*", texts with and without digits, blank cells; with or without
+// a title and a header; four separators.
+class TSourceGenerator {
+public:
+    explicit TSourceGenerator(unsigned seed) : FRandom(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FRandom); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <typename T, std::size_t N> const T& Pick(const T (&items)[N]) {
+        return items[Below(static_cast<int>(N))];
+    }
+
+    // RepeatedDate: a few dates over and over, day 13 or later (they confirm a day/month order).
+    // DottedValue: values such as 5.6 that read as dates only while dots separate date fields.
+    enum class EKind {
+        Date,
+        Amount,
+        Text,
+        Indicator,
+        Currency,
+        Star,
+        Blank,
+        RepeatedDate,
+        DottedValue,
+        Mixed,
+        Count
+    };
+
+    QString Date(bool lateDay = false) {
+        const int y = 2010 + Below(16), m = 1 + Below(12), d = lateDay ? 13 + Below(16) : 1 + Below(28);
+        static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); };
+        if (FDottedDatesOnly)
+            return two(d) + u'.' + two(m) + u'.' + (Chance(50) ? QString::number(y) : two(y % 100));
+        switch (Below(11)) {
+        case 0:
+            return two(m) + u'/' + two(d) + u'/' + QString::number(y);
+        case 1:
+            return two(d) + u'/' + two(m) + u'/' + QString::number(y);
+        case 2:
+            return QString::number(y) + u'-' + two(m) + u'-' + two(d);
+        case 3:
+            return two(d) + u'.' + two(m) + u'.' + QString::number(y);
+        case 4:
+            return QString::number(d) + u'-' + QLatin1String(months[m - 1]) + u'-' + two(y % 100);
+        case 5:
+            return QString::number(y) + two(m) + two(d);
+        case 6:
+            return QString::number(m) + u'/' + QString::number(d);
+        case 7:
+            return QLatin1String(months[m - 1]) + u' ' + QString::number(d) + QStringLiteral(", ") +
+                   QString::number(y);
+        case 8:
+            return two(d) + u'.' + two(m) + u'.' + two(y % 100);
+        case 9:
+            return QString::number(y) + u'-' + two(m) + u'-' + two(d) + QStringLiteral("T13:45:00");
+        default:
+            return two(m) + u'/' + two(d) + u'/' + two(y % 100);
+        }
+    }
+
+    QString Amount() {
+        const int magnitude = Below(4);
+        const long cents = 1 + Below(magnitude == 0   ? 100
+                                     : magnitude == 1 ? 10000
+                                     : magnitude == 2 ? 1000000
+                                                      : 100000000);
+        const QString whole = QString::number(cents / 100);
+        const QString fraction = QStringLiteral("%1").arg(cents % 100, 2, 10, QChar(u'0'));
+        const QString point = whole + u'.' + fraction;
+        const QString comma = whole + u',' + fraction;
+        auto grouped = [&](QChar group) {
+            QString text = whole;
+            for (qsizetype i = text.size() - 3; i > 0; i -= 3)
+                text.insert(i, group);
+            return text;
+        };
+        switch (Below(24)) {
+        case 0:
+        case 1:
+            return point;
+        case 2:
+        case 3:
+            return u'-' + point;
+        case 4:
+            return grouped(u',') + u'.' + fraction;
+        case 5:
+            return u'(' + point + u')';
+        case 6:
+            return whole;
+        case 7:
+            return QStringLiteral("-");
+        case 8:
+            return comma;
+        case 9:
+            return u'-' + grouped(u'.') + u',' + fraction;
+        case 10:
+            return whole + u'.' + fraction.left(1);
+        case 11:
+            return u'$' + point;
+        case 12:
+            return point + u'-';
+        case 13:
+            return point + QStringLiteral(" DR");
+        case 14:
+            return QStringLiteral("0.00");
+        case 15:
+            return u'+' + point;
+        case 16:
+            return QStringLiteral("1.23457E+15");
+        case 17:
+            // Small values that also read as dates while dots or commas separate date fields.
+            return QString::number(1 + Below(12)) + (Chance(50) ? u'.' : u',') +
+                   QString::number(10 + Below(22));
+        case 18:
+            return u'.' + fraction;
+        case 19:
+            return grouped(u'.') + u',' + fraction;
+        case 20:
+            return u'-' + comma;
+        case 21:
+            return QStringLiteral("EUR ") + point;
+        case 22:
+            return QString::number(100 + Below(900)) + u'.' + fraction;
+        default:
+            return u'-' + whole + u'.' + QString::number(Below(1000));
+        }
+    }
+
+    QString Text() {
+        static const char* const words[] = {"Coffee",
+                                            "shop",
+                                            "SALARY",
+                                            "Transfer",
+                                            "to",
+                                            "savings",
+                                            "POS",
+                                            "12/15",
+                                            "25/12",
+                                            "1042",
+                                            "REF",
+                                            "13.05",
+                                            "#5678",
+                                            "Café",
+                                            "straße",
+                                            "ATM",
+                                            "card",
+                                            "payment",
+                                            "Opening",
+                                            "Balance",
+                                            "Jan",
+                                            "15-Mar-24",
+                                            "2024-03-30T17:47:21",
+                                            "CHECK",
+                                            "Total:",
+                                            "DE",
+                                            "1st",
+                                            "März",
+                                            "Mon",
+                                            "x",
+                                            "1.23457E+15",
+                                            "\u2003em",
+                                            "end\u2003",
+                                            "ǆ"};
+        QString text;
+        const int count = 1 + Below(5);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) text += u' ';
+            text += QString::fromUtf8(Pick(words));
+        }
+        return text;
+    }
+
+    QString Indicator() {
+        static const char* const words[] = {"DEBIT",   "CREDIT", "DR",     "CR",           "dr",    "D",
+                                            "C",       "CHK",    "DEP",    "BIJ",          "AF",    "Débit",
+                                            "crédito", "CHARGE", "KREDIT", "Card payment", "Debit", "475"};
+        return QString::fromUtf8(Pick(words));
+    }
+
+    QString Cell(EKind kind) {
+        if (kind != EKind::Blank && Chance(12)) return Chance(80) ? QString() : QStringLiteral("  ");
+        switch (kind) {
+        case EKind::Date:
+            return Date();
+        case EKind::Amount:
+            return Amount();
+        case EKind::Text:
+            return Text();
+        case EKind::Indicator:
+            return Indicator();
+        case EKind::Currency: {
+            static const char* const codes[] = {"EUR", "USD", "usd", "GBP", "JPY", "CAD", "AUD"};
+            return QString::fromLatin1(Pick(codes));
+        }
+        case EKind::Star:
+            return Chance(70) ? QStringLiteral("*") : QString();
+        case EKind::Blank:
+            return QString();
+        case EKind::RepeatedDate:
+            return FRepeatedDates[Below(static_cast<int>(std::size(FRepeatedDates)))];
+        case EKind::DottedValue: {
+            static const char* const values[] = {"5.6",  "1.5",   "12.10", "3.1",      "10.11",
+                                                 "1.12", "#1.12", "1.12*", "1.12.2024"};
+            return QString::fromLatin1(Pick(values));
+        }
+        default:
+            return Cell(static_cast<EKind>(Below(static_cast<int>(EKind::Mixed))));
+        }
+    }
+
+    QString HeaderName(EKind kind) {
+        static const char* const dates[] = {"Date", "Posting Date", "When", "Datum", "Value date"};
+        static const char* const amounts[] = {"Amount", "Debit", "Credit", "Betrag", "Sum", "Balance", "Net"};
+        static const char* const texts[] = {"Description", "Memo", "Payee", "Details", "Notes", "Info"};
+        static const char* const indicators[] = {"Type", "CRDR", "BAI Code", "Transaction Type",
+                                                 "Flag", "Kind"};
+        static const char* const others[] = {"Currency", "Cleared", "Status", "Amount Date", "Extra", ""};
+        switch (kind) {
+        case EKind::Date:
+            return QString::fromLatin1(Pick(dates));
+        case EKind::Amount:
+            return QString::fromLatin1(Pick(amounts));
+        case EKind::Text:
+            return QString::fromLatin1(Pick(texts));
+        case EKind::Indicator:
+            return QString::fromLatin1(Pick(indicators));
+        default:
+            return QString::fromLatin1(Pick(others));
+        }
+    }
+
+    // One row of cells joined by the separator, quoted now and then.
+    QString Join(const QStringList& cells, QChar separator) {
+        QString line;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i > 0) line += separator;
+            line += Chance(8) ? u'"' + cells[i] + u'"' : cells[i];
+        }
+        return line;
+    }
+
+    QStringList Source(QChar separator) {
+        for (QString& date : FRepeatedDates)
+            date = Date(true);
+        const int columns = 2 + Below(5);
+        std::vector<EKind> kinds;
+        for (int c = 0; c < columns; ++c)
+            kinds.push_back(static_cast<EKind>(Below(static_cast<int>(EKind::Count))));
+        QStringList lines;
+        if (Chance(15)) lines.append(QStringLiteral("Statement of account"));
+        if (Chance(50)) {
+            QStringList names;
+            for (EKind kind : kinds)
+                names.append(HeaderName(kind));
+            lines.append(Join(names, separator));
+        }
+        // Now and then dates are written with dots only until after the first 20 lines, so that
+        // the splitter turns dots off in the middle of body detection.
+        const bool lateSlashes = Chance(15);
+        const int rows = lateSlashes ? 30 + Below(20) : 1 + Below(25);
+        for (int r = 0; r < rows; ++r) {
+            FDottedDatesOnly = lateSlashes && r < 28;
+            QStringList cells;
+            for (EKind kind : kinds)
+                cells.append(Cell(kind));
+            if (Chance(4))
+                cells[Below(columns)] =
+                    Chance(50) ? QStringLiteral("Opening Balance") : QStringLiteral("opening-balance");
+            if (Chance(5)) cells.removeLast();
+            if (Chance(3)) cells.append(Text());
+            lines.append(Join(cells, separator));
+        }
+        FDottedDatesOnly = false;
+        return lines;
+    }
+
+    // Mappings a profile or header detection may leave before body detection runs.
+    void Perturb(const QStringList& names, TCSVConfig& config) {
+        if (names.isEmpty()) return;
+        QString* fields[] = {&config.DateField,    &config.MemoField,     &config.NameField,
+                             &config.AmountField,  &config.AmountInField, &config.ColumnTypeField,
+                             &config.ClearedField, &config.CurrencyField};
+        const int changes = 1 + Below(3);
+        for (int i = 0; i < changes; ++i) {
+            QString& field = *fields[Below(static_cast<int>(std::size(fields)))];
+            field = Chance(25) ? QString() : names[Below(static_cast<int>(names.size()))];
+            if (Chance(10)) field = field.toLower();
+        }
+    }
+
+private:
+    std::mt19937 FRandom;
+    QString FRepeatedDates[3];
+    bool FDottedDatesOnly = false;
+};
+
+TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnGeneratedSources) {
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    const char* const formats[] = {"m/d/y", "d/m/y", "y/m/d"};
+    int compared = 0;
+    int failures = 0;
+    // How often the interesting outcomes occur, so that the comparison is known to reach them.
+    int withHeader = 0;
+    int allAssigned = 0;
+    int confirmations = 0;
+    int dotsTurnedOff = 0;
+    int twoAmountColumns = 0;
+    int indicators = 0;
+    for (unsigned seed = 1; seed <= 3000 && failures < 5; ++seed) {
+        TSourceGenerator g(seed);
+        const bool decimalComma = g.Chance(35);
+        TRegional::SetDecimalSeparator(decimalComma ? u',' : u'.');
+        TRegional::SetThousandSeparator(decimalComma ? u'.' : u',');
+        TRegional::SetListSeparator(g.Chance(50) ? u',' : u';');
+        const QString format = QString::fromLatin1(g.Pick(formats));
+        TDateHelper::SetPreferredDateFormat(format);
+        // The year for dates written without one: the clock's, none, or a one-digit year.
+        const int years[] = {2024, 2024, 2024, 0, 7};
+        TDateHelper::SetDefaultYearToUse(g.Pick(years));
+        TDateHelper::ConsiderDotAsSeparator(g.Chance(85));
+        SetNoBodyDetection(g.Chance(20));
+
+        const QStringList lines = g.Source(g.Pick(separators));
+        TCSVConfig config;
+        ResetCSVConfig(config);
+        config.CDateFormat = format;
+        config.CFieldSeparator = DetectFieldSeparator(lines, TRegional::ListSeparator());
+        config.StartLine = NoBodyDetection() ? 0 : FindHeaderLine(lines, config.CFieldSeparator) + 1;
+        config.CHasHeader =
+            config.StartLine != 0 && LooksLikeHeader(lines, config.CFieldSeparator, config.StartLine);
+        if (config.CHasHeader) DetectColumnsFromHeader(lines, config);
+        if (g.Chance(30)) {
+            QStringList names;
+            GetColumnNames(lines, names, config);
+            g.Perturb(names, config);
+        }
+        const std::string trace = "seed " + std::to_string(seed) + "\n" + lines.join(u'\n').toStdString();
+        const QString confirmed = TDateHelper::ConfirmedDateFormat();
+        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
+        TBodyOutcome outcome;
+        if (!SameBodyOutcome(lines, config, trace, &outcome)) ++failures;
+        ++compared;
+        withHeader += config.CHasHeader;
+        allAssigned += outcome.result;
+        confirmations += outcome.confirmed != confirmed;
+        dotsTurnedOff += dots && !outcome.dotSeparator;
+        twoAmountColumns += !outcome.config.AmountInField.isEmpty() && config.AmountInField.isEmpty();
+        indicators += !outcome.config.ColumnTypeField.isEmpty() && config.ColumnTypeField.isEmpty();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(compared, 3000);
+    std::printf("generated sources: %d with a header, %d all assigned, %d confirmed an order, %d turned dots "
+                "off, %d with two amount columns, %d with an indicator found\n",
+                withHeader, allAssigned, confirmations, dotsTurnedOff, twoAmountColumns, indicators);
+    EXPECT_GT(withHeader, 300);
+    EXPECT_GT(allAssigned, 100);
+    EXPECT_GT(confirmations, 100);
+    EXPECT_GT(dotsTurnedOff, 10);
+    EXPECT_GT(twoAmountColumns, 50);
+    EXPECT_GT(indicators, 50);
+}
+
+// "#1.12" reads as 12 January while dots separate date fields; once the splitter has met a date
+// written with "/" and turned dots off, the same text is an amount with two decimals.
+TEST_F(DetectionTest, ValuesAreReadAgainWhenDotsStopSeparatingDates) {
+    const QStringList lines = Lines({"15.03.2024,#1.12,Coffee shop", "16.03.2024,#1.12,Tea",
+                                     "03/17/2024,x,Cake", "03/18/2024,#1.12,Coffee shop"});
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    config.CFieldSeparator = u',';
+    config.CHasHeader = false;
+    TDateHelper::ConsiderDotAsSeparator(true);
+    EXPECT_TRUE(SameBodyOutcome(lines, config, "dots turned off in the third row"));
+    TCSVConfig detected = config;
+    TDateHelper::ConsiderDotAsSeparator(true);
+    DetectColumnsFromBody(lines, detected);
+    EXPECT_EQ(Mapping(detected), "DATE=Field1 MEMO=Field3 AMOUNT=Field2");
+    EXPECT_FALSE(TDateHelper::IsDotConsideredAsSeparator());
+}
+
+// Random texts of digits, points, commas and minus signs (and now and then a letter, a blank or a
+// slash), as amounts and dates are written.
+QString NumericText(std::mt19937& random) {
+    static const char kAlphabet[] = "0123456789012345678901234567890123456789..,,--";
+    static const char kRare[] = "a/ DE:";
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> common(0, static_cast<int>(sizeof kAlphabet) - 2);
+    std::uniform_int_distribution<int> rare(0, static_cast<int>(sizeof kRare) - 2);
+    std::uniform_int_distribution<int> percent(0, 99);
+    auto digits = [&](int from, int to) {
+        QString text;
+        const int n = std::uniform_int_distribution<int>(from, to)(random);
+        for (int i = 0; i < n; ++i)
+            text += QChar(u'0' + percent(random) % 10);
+        return text;
+    };
+    QString text;
+    if (percent(random) < 50) {
+        // Shaped like an amount: a sign now and then, digits, a mark, digits.
+        if (percent(random) < 30) text += u'-';
+        text += digits(1, 10);
+        if (percent(random) < 90) text += QChar(percent(random) < 60 ? u'.' : u',') + digits(0, 3);
+    } else {
+        const int n = length(random);
+        for (int i = 0; i < n; ++i)
+            text += QChar(percent(random) < 3 ? kRare[rare(random)] : kAlphabet[common(random)]);
+    }
+    return text;
+}
+
+// Where the shape of a text says the date parser cannot read it, the parser indeed reads no date
+// and confirms no order; in every state of the parser that the shape rules depend on.
+TEST_F(DetectionTest, TextsRuledOutAsDatesAreNoDates) {
+    struct Case {
+        const char* text;
+        bool dots;
+        int year;
+        bool ruledOut;
+    };
+    const Case cases[] = {
+        {"-1234.56", true, 2024, true},    {"-1234.56", false, 2024, true}, {"1234.56", false, 2024, true},
+        {"1234.56", true, 2024, true},     {"1234,56", true, 2024, true},   {"1234.56", true, 7, false},
+        {"12.15", true, 2024, false},      {"12.15", false, 2024, true},    {"12,15", false, 2024, false},
+        {"-12,15", false, 2024, true},     {"0.00", true, 2024, true},      {"COFFEE", true, 2024, true},
+        {"012.15", true, 2024, false},     {"1,234.56", true, 2024, false}, {"1,234.56", false, 2024, true},
+        {"POS 12/15", false, 2024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TDateHelper::ConsiderDotAsSeparator(c.dots);
+        TDateHelper::SetDefaultYearToUse(c.year);
+        EXPECT_EQ(detail::CannotReadAsDate(QString::fromLatin1(c.text)), c.ruledOut);
+    }
+
+    std::mt19937 random(7);
+    const char* const formats[] = {"m/d/y", "d/m/y", "y/m/d"};
+    const int years[] = {2024, 2024, 0, 5, 99, 100};
+    int ruledOut = 0;
+    int dates = 0;
+    for (int i = 0; i < 60000; ++i) {
+        TDateHelper::SetPreferredDateFormat(QString::fromLatin1(formats[i % 3]));
+        TDateHelper::ConsiderDotAsSeparator(i % 2 == 0);
+        TDateHelper::SetDefaultYearToUse(years[i % std::size(years)]);
+        const QString text = NumericText(random);
+        TDateHelper::SetConfirmedDateFormat(QStringLiteral("none"));
+        double date = 0;
+        const bool isDate = TDateHelper::ConvertDate(text, date, TDateHelper::GetCurrentDateFormat(), 0);
+        dates += isDate;
+        if (!detail::CannotReadAsDate(text)) continue;
+        ++ruledOut;
+        EXPECT_FALSE(isDate) << qPrintable(text);
+        EXPECT_EQ(TDateHelper::ConfirmedDateFormat(), QStringLiteral("none")) << qPrintable(text);
+    }
+    // Both kinds occur often enough for the check to mean something.
+    EXPECT_GT(ruledOut, 15000);
+    EXPECT_GT(dates, 500);
+}
+
+// A plainly written amount is its own normal form and a strict amount, with either decimal
+// separator; other texts are not taken for plain amounts.
+TEST_F(DetectionTest, PlainAmountsReadAsTheirOwnNormalForm) {
+    struct Case {
+        const char* text;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"1234.56", true},
+        {"-0.00", true},
+        {"999999999999.99", true},
+        {"1000000000000.00", false},
+        {"12.5", false},
+        {"1,234.56", false},
+        {".50", false},
+        {"-.50", false},
+        {"12.34-", false},
+        {"+12.34", false},
+        {"1234,56", false},
+        {"--1.00", false},
+    };
+    std::mt19937 random(11);
+    int plain = 0;
+    for (QChar decimal : {QChar(u'.'), QChar(u',')}) {
+        TRegional::SetDecimalSeparator(decimal);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(detail::IsPlainAmount(QString::fromLatin1(c.text)), c.plain);
+        }
+        for (int i = 0; i < 40000; ++i) {
+            const QString text = NumericText(random);
+            if (!detail::IsPlainAmount(text)) continue;
+            ++plain;
+            EXPECT_EQ(NormalizeAmountText(text), text);
+            double value = 0;
+            EXPECT_TRUE(TryParseAmount(text, value, true)) << qPrintable(text);
+        }
+    }
+    EXPECT_GT(plain, 500);
+    TRegional::SetDecimalSeparator(u'/');
+    EXPECT_FALSE(detail::IsPlainAmount(QStringLiteral("1234.56")));
+}
+
+// The splitter of body detection gives the cells of SplitCSVLine (dots off, so that one tests no
+// cell for a date either): quotes around and inside fields, doubled quotes, a quoted whole line,
+// non-breaking spaces, blanks, separators at either end.
+TEST_F(DetectionTest, LineCellsAreThoseOfTheSplitter) {
+    static const char16_t* const kPieces[] = {
+        u"a",      u"Coffee shop", u"12.50", u"\"", u"\"\"",       u"\"x,y\"",   u" ", u"\t",     u"\u00A0",
+        u"\uC2A0", u",",           u";",     u"|",  u"\"q\"\"t\"", u"  \"p\"  ", u"é", u"\u2003",
+    };
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);
+    std::uniform_int_distribution<int> count(0, 12);
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    TDateHelper::ConsiderDotAsSeparator(false);
+    QStringList expected;
+    detail::TLineCells actual;
+    for (int i = 0; i < 20000; ++i) {
+        QString line;
+        const int n = count(random);
+        for (int k = 0; k < n; ++k)
+            line += QString::fromUtf16(kPieces[piece(random)]);
+        if (i % 10 == 0) line = u'"' + line + u'"';
+        const QChar separator = separators[i % 4];
+        SplitCSVLine(line, expected, separator);
+        detail::SplitLineCells(line, separator, actual);
+        QStringList cells;
+        for (QStringView cell : actual.Cells)
+            cells.append(cell.toString());
+        ASSERT_EQ(cells, expected) << qPrintable(line);
+    }
+}
+
+// The real exports of the corpus, from a day-first and a month-first start, dots on and off.
+TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnTheCorpus) {
+    const QString folder = CorpusFolder();
+    if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
+    const QFileInfoList files =
+        QDir(folder + QStringLiteral("/files"))
+            .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& file : files) {
+        QStringList lines;
+        QString label;
+        ASSERT_TRUE(LoadTextFileLines(file.absoluteFilePath(), QStringLiteral("[auto]"), lines, label));
+        for (const char* format : {"m/d/y", "d/m/y"}) {
+            for (bool dots : {true, false}) {
+                TDateHelper::SetPreferredDateFormat(QString::fromLatin1(format));
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                TCSVConfig config;
+                ResetCSVConfig(config);
+                config.CDateFormat = QString::fromLatin1(format);
+                config.CFieldSeparator = DetectFieldSeparator(lines, TRegional::ListSeparator());
+                config.StartLine = FindHeaderLine(lines, config.CFieldSeparator) + 1;
+                config.CHasHeader = LooksLikeHeader(lines, config.CFieldSeparator, config.StartLine);
+                if (config.CHasHeader) DetectColumnsFromHeader(lines, config);
+                SameBodyOutcome(lines, config,
+                                file.fileName().toStdString() + ' ' + format + (dots ? " dots" : ""));
+                // Without a header the whole table is read by values.
+                config.CHasHeader = false;
+                ClearCSVConfigFields(TCSVConfig(config), config);
+                SameBodyOutcome(lines, config, file.fileName().toStdString() + " as values");
+            }
+        }
+    }
 }
 
 } // namespace
