@@ -3,6 +3,7 @@
 // transactions. Extra transactions are reported, not failed (the truth leaves out rows that the
 // converter keeps, such as zero-amount notices).
 
+#include "../CorpusSupport.h"
 #include "QuietTestSupport.h"
 
 #include <QMap>
@@ -13,53 +14,9 @@ namespace {
 
 using namespace quiettest;
 
-// The corpus beside the work tree (a fresh clone has shared/ next to it), or the machine's copy.
-QString CorpusFolder() {
-    const QString besideTree = QStringLiteral(TALLYRIX_TEST_DATA "/../../../shared/corpus");
-    if (QFileInfo::exists(besideTree + QStringLiteral("/truth"))) return QDir(besideTree).absolutePath();
-    const QString machine = QStringLiteral("/work/shared/corpus");
-    if (QFileInfo::exists(machine + QStringLiteral("/truth"))) return machine;
-    return QString();
-}
-
-// Exports whose layout detection reads wrongly, with the reason: the same list as the detection
-// test of the ingest area keeps. For these the misses are reported instead of failing.
-struct TExpectedMiss {
-    const char* id;
-    const char* reason;
-};
-const TExpectedMiss kExpectedMisses[] = {
-    {"b2y-be-kbc-card", "'debet' is no debit word; the lone 'credit' column becomes the signed amount"},
-    {"b2y-be-kbc",
-     "'debet' is no debit word; the lone 'credit' column becomes the amount, 'Bedrag' is never looked up"},
-    {"b2y-de-commerzbank", "one row, day-first 02.03.2018 read month-first: nothing proves the order"},
-    {"b2y-hu-erste", "Hungarian names unknown; '2019.04.19.' no date; whole amounts ('-350') are no amount "
-                     "candidates, so the balance column with two decimals is taken"},
-    {"b2y-nl-rabobank", "a row without its opening quote is joined with the next line by the reader"},
-    {"b2y-sg-posb", "one row, no header: the debit column is the only amount seen and is read as signed"},
-    {"b2y-uk-monzo",
-     "the receipt column matches the credit word RECEIPT and, alone, becomes the amount column"},
-    {"ofxs-at-ingdiba",
-     "'Soll' is a debit word, 'Haben' no credit word: the lone Soll column becomes the amount"},
-    {"ofxs-de-ing-diba", "the truth takes the value date; detection takes Buchung, the first date column"},
-    {"ofxs-de-sparkasse-1", "two-digit-year day-first date 03.04.18 on the first row stays read month-first"},
-    {"ofxs-de-sparkasse-2", "a memo cell '2018-03-30T17:47:21 ...' reads as a date with '-', which turns off "
-                            "dots as date separators, so no dd.mm.yy date reads"},
-    {"ofxs-lt-swedbank",
-     "'Suma' is unknown; the record-type column ('10', '20') qualifies as amount because a "
-     "two-character number counts as having two decimals"},
-    {"ofxs-nl-asn",
-     "no header, and the balance column comes before the amount: the first two-decimal column wins"},
-    {"ofxs-nl-knab",
-     "'CreditDebet' is claimed by the credit list (contains CREDIT) instead of serving as the "
-     "indicator, so the unsigned amounts stay positive"},
-    {"ofxs-revolut-2021",
-     "the truth takes Completed Date; detection takes Started Date, the first date column"},
-    {"ofxs-revolut-2022-pending",
-     "the truth takes Completed Date; detection takes Started Date, the first date "
-     "column (pending rows are extra)"},
-    // Workbooks, which the detection test (text exports only) does not read; the core's detection
-    // maps them the same way when called directly, so the quiet conversion is not the cause.
+// Workbooks, which the detection test (text exports only) does not read; the core's detection maps
+// them the same way when called directly, so the quiet conversion is not the cause.
+const corpus::TExpectedMiss kWorkbookMisses[] = {
     {"b2y-lt-swedbank-xls", "'D/K' is no indicator name and 'K' no indicator value: the debit rows stay "
                             "positive (the opening-balance record is extra)"},
     {"ofxs-es-santander-xlsx",
@@ -68,9 +25,8 @@ const TExpectedMiss kExpectedMisses[] = {
 };
 
 const char* ExpectedMissReason(const QString& id) {
-    for (const TExpectedMiss& miss : kExpectedMisses)
-        if (id == QLatin1String(miss.id)) return miss.reason;
-    return nullptr;
+    const char* reason = corpus::MissReason(corpus::kDetectionMisses, id);
+    return reason ? reason : corpus::MissReason(kWorkbookMisses, id);
 }
 
 // "yyyyMMdd amount" with the amount at two decimals, the form both sides are compared in.
@@ -79,7 +35,7 @@ QString Key(const QString& day, const QString& amount) {
 }
 
 TEST(QuietCorpus, EveryTruthIsInTheWrittenFile) {
-    const QString folder = CorpusFolder();
+    const QString folder = corpus::Folder();
     if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     const QFileInfoList files =
         QDir(folder + QStringLiteral("/files")).entryInfoList(QDir::Files, QDir::Name);

@@ -1,5 +1,6 @@
 #include "ingest/Detection.h"
 
+#include "../CorpusSupport.h"
 #include "../parsing/FixedDateEnvironment.h"
 #include "ingest/CSVParser.h"
 #include "ingest/SourceText.h"
@@ -312,60 +313,8 @@ TEST_F(DetectionTest, CollectMappedColumnsSkipsEmptyAndOutputFields) {
     EXPECT_EQ(list, Lines({"kept", "Date", "Tax", "Symbol"}));
 }
 
-// The real exports of the shared corpus, beside the work tree (a fresh clone has shared/ next to
-// it), or the machine's copy.
-QString CorpusFolder() {
-    const QString besideTree = QStringLiteral(TALLYRIX_TEST_DATA "/../../../shared/corpus");
-    if (QFileInfo::exists(besideTree + QStringLiteral("/truth"))) return QDir(besideTree).absolutePath();
-    const QString machine = QStringLiteral("/work/shared/corpus");
-    if (QFileInfo::exists(machine + QStringLiteral("/truth"))) return machine;
-    return QString();
-}
-
-// Exports whose layout detection reads wrongly, with the reason; for these the test reports the
-// misses instead of failing. The corpus runs on a month-first en-US system (decimal point, comma
-// list separator), as every other test here.
-struct TExpectedMiss {
-    const char* id;
-    const char* reason;
-};
-const TExpectedMiss kExpectedMisses[] = {
-    {"b2y-be-kbc-card", "'debet' is no debit word; the lone 'credit' column becomes the signed amount"},
-    {"b2y-be-kbc",
-     "'debet' is no debit word; the lone 'credit' column becomes the amount, 'Bedrag' is never looked up"},
-    {"b2y-de-commerzbank", "one row, day-first 02.03.2018 read month-first: nothing proves the order"},
-    {"b2y-hu-erste", "Hungarian names unknown; '2019.04.19.' no date; whole amounts ('-350') are no amount "
-                     "candidates, so the balance column with two decimals is taken"},
-    {"b2y-nl-rabobank", "a row without its opening quote is joined with the next line by the reader"},
-    {"b2y-sg-posb", "one row, no header: the debit column is the only amount seen and is read as signed"},
-    {"b2y-uk-monzo",
-     "the receipt column matches the credit word RECEIPT and, alone, becomes the amount column"},
-    {"ofxs-at-ingdiba",
-     "'Soll' is a debit word, 'Haben' no credit word: the lone Soll column becomes the amount"},
-    {"ofxs-de-ing-diba", "the truth takes the value date; detection takes Buchung, the first date column"},
-    {"ofxs-de-sparkasse-1", "two-digit-year day-first date 03.04.18 on the first row stays read month-first"},
-    {"ofxs-de-sparkasse-2",
-     "a memo cell '2018-03-30T17:47:21 ...' reads as a date with '-', which turns off dots "
-     "as date separators, so no dd.mm.yy date reads"},
-    {"ofxs-lt-swedbank",
-     "'Suma' is unknown; the record-type column ('10', '20') qualifies as amount because a "
-     "two-character number counts as having two decimals"},
-    {"ofxs-nl-asn",
-     "no header, and the balance column comes before the amount: the first two-decimal column wins"},
-    {"ofxs-nl-knab",
-     "'CreditDebet' is claimed by the credit list (contains CREDIT) instead of serving as the "
-     "indicator, so the unsigned amounts stay positive"},
-    {"ofxs-revolut-2021",
-     "the truth takes Completed Date; detection takes Started Date, the first date column"},
-    {"ofxs-revolut-2022-pending",
-     "the truth takes Completed Date; detection takes Started Date, the first date "
-     "column (pending rows are extra)"},
-};
-
 const char* ExpectedMissReason(const QString& id) {
-    for (const TExpectedMiss& miss : kExpectedMisses)
-        if (id == QLatin1String(miss.id)) return miss.reason;
-    return nullptr;
+    return corpus::MissReason(corpus::kDetectionMisses, id);
 }
 
 QString Key(const QString& isoDate, double amount) {
@@ -375,7 +324,7 @@ QString Key(const QString& isoDate, double amount) {
 // Every text export of the corpus, read and decoded as the loading step does, detected and parsed:
 // every (date, amount) of its truth must be among the transactions. Extra rows are reported.
 TEST_F(DetectionTest, CorpusExports) {
-    const QString folder = CorpusFolder();
+    const QString folder = corpus::Folder();
     if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     const QFileInfoList files =
         QDir(folder + QStringLiteral("/files"))
@@ -1033,7 +982,7 @@ TEST_F(DetectionTest, LineCellsAreThoseOfTheSplitter) {
 
 // The real exports of the corpus, from a day-first and a month-first start, dots on and off.
 TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnTheCorpus) {
-    const QString folder = CorpusFolder();
+    const QString folder = corpus::Folder();
     if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     const QFileInfoList files =
         QDir(folder + QStringLiteral("/files"))
