@@ -3,6 +3,7 @@
 
 #include "app/MyApp.h"
 #include "ingest/CSVConfig.h"
+#include "model/ParsedAccount.h"
 #include "parsing/DateHelper.h"
 #include "platform/ProcessTuning.h"
 #include "qbo/OFXParser.h"
@@ -74,7 +75,13 @@ int main(int argc, char* argv[]) {
         // as an interactive one with the command line ignored.
         TMainWorkflow::SetSetupAttempted(true);
     }
-    if (TMainWorkflow::isCommandLineQuiet(args)) return QuietConversion(args);
+    if (TMainWorkflow::isCommandLineQuiet(args)) {
+        const int code = QuietConversion(args);
+        // The accounts and securities of the run live until the program ends: release them here,
+        // after the window state that refers to them.
+        ReleaseModelRegistries();
+        return code;
+    }
 
     QTextStream out(stdout);
     printUsage(out);

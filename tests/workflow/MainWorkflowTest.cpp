@@ -190,7 +190,7 @@ TEST_F(MainWorkflowTest, NothingFoundIsReportedOnLoadButNotOnReparse) {
     FWork->LoadSourceFile(FDir.path() + QStringLiteral("/missing.csv"));
     FWork->LoadSourceFile(WriteFile("statement.pdf", "%PDF"));
     EXPECT_TRUE(FView.Messages.isEmpty());
-    const QString broken = WriteFile("broken.xlsx", QByteArray("PK\x03\x04 not really a zip", 24));
+    const QString broken = WriteFile("broken.xlsx", QByteArray("PK\x03\x04") + " not really a zip");
     FWork->LoadSourceFile(broken);
     ASSERT_EQ(FView.Messages.size(), 1);
     EXPECT_TRUE(FView.Messages[0].startsWith("It looks like I cannot open this excel file."));
