@@ -29,7 +29,6 @@ const QString kFoundHelp = QStringLiteral("The file is loaded and %1 bank or cre
 const QString kCannotSave = QStringLiteral("Cannot save to this file");
 const QString kClipboardEmpty =
     QStringLiteral("Clipboard appears to be empty. Please your data to clipboard first");
-const QString kClipboardFailed = QStringLiteral("Could not parse what is in clipboard");
 
 // Account-type groups of the document, in the order they are written.
 constexpr std::initializer_list<std::uint8_t> kBankTypes = {1, 8, 7, 3, 5, 6};
