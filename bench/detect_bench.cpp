@@ -3,6 +3,8 @@
 // a header line. Without a header the balance column is never assigned, so body detection reads
 // every row; a header naming every column ends it at the first row, and one more header layout
 // leaves a column open (always empty) so that the rows are read after a header too.
+
+#include "StatementText.h"
 #include "ingest/Detection.h"
 #include "parsing/DateHelper.h"
 #include "platform/Regional.h"
@@ -14,6 +16,9 @@
 using namespace tallyrix;
 
 namespace {
+
+using benchtext::Date;
+using benchtext::Money;
 
 constexpr int kRows = 1000000;
 
@@ -31,20 +36,6 @@ constexpr const char* kMerchants[] = {
     "ZELLE PAYMENT FROM JOHN SMITH CONF# 8HG2K",
 };
 constexpr int kMerchantCount = static_cast<int>(std::size(kMerchants));
-
-QString Money(long cents) {
-    return QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
-}
-
-// Month-first dates such as 03/15/2024, day 1 to 28, running through ten years.
-QString Date(int i) {
-    const int month = 1 + (i / 28) % 12;
-    const int day = 1 + i % 28;
-    return QStringLiteral("%1/%2/%3")
-        .arg(month, 2, 10, QChar(u'0'))
-        .arg(day, 2, 10, QChar(u'0'))
-        .arg(2015 + i / 336 % 10);
-}
 
 // Every seventh row a deposit, the others charges of varying size.
 long Cents(int i) {

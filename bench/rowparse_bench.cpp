@@ -3,6 +3,7 @@
 // number, a payee, a memo continued in a second column and account columns. Besides the time, each
 // run reports the size of the source and the memory of the process (current and peak resident
 // size): before the parse with only the source lines, after it with the transactions held.
+#include "StatementText.h"
 #include "ingest/CSVParser.h"
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
@@ -21,6 +22,9 @@
 using namespace tallyrix;
 
 namespace {
+
+using benchtext::Date;
+using benchtext::Money;
 
 constexpr const char* kMerchants[] = {
     "POS PURCHASE 4821 WALMART STORE #5678 SPRINGFIELD IL",
@@ -67,19 +71,6 @@ void RestartPeak() {
 double HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<double>(m.uordblks + m.hblkhd);
-}
-
-QString Money(long cents) {
-    return QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
-}
-
-QString Date(int i) {
-    const int month = 1 + (i / 28) % 12;
-    const int day = 1 + i % 28;
-    return QStringLiteral("%1/%2/%3")
-        .arg(month, 2, 10, QChar(u'0'))
-        .arg(day, 2, 10, QChar(u'0'))
-        .arg(2015 + i / 336 % 10);
 }
 
 QStringList BasicStatement(int rows, qsizetype& utf8Bytes) {

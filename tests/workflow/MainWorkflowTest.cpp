@@ -109,6 +109,12 @@ protected:
         ASSERT_TRUE(WriteProfileFile(
             FMaker + QStringLiteral("CSV Mappings/") + name + QStringLiteral(".csvmap"), lines));
     }
+    // Saves the profile and chooses it, as the profile list would after a mapping review.
+    void UseProfile(const QString& name, const TCSVConfig& config) {
+        WriteProfile(name, config);
+        FWork->UpdateProfileList();
+        FWork->SelectProfile(static_cast<int>(FWork->Profiles().indexOf(name)));
+    }
     std::vector<double> Amounts() const {
         std::vector<double> out;
         for (const TGridRow& r : FWork->GridRows())
@@ -278,9 +284,7 @@ TEST_F(MainWorkflowTest, ProfileWinsAndTheWindowsDateOrderOverridesItsOwn) {
     config.DateField = QStringLiteral("Field1");
     config.MemoField = QStringLiteral("Field2");
     config.AmountField = QStringLiteral("Field3");
-    WriteProfile("Semicolons", config);
-    FWork->UpdateProfileList();
-    FWork->SelectProfile(1);
+    UseProfile("Semicolons", config);
     FWork->Options().InputDateFormat = QStringLiteral("D/M/Y");
     FWork->LoadSourceFile(WriteFile("a.csv", "03/02/2024;TRAIN;-7.20\n04/02/2024;BUS;-2.00\n"));
     ASSERT_EQ(FWork->GridRows().size(), 2u);
@@ -421,9 +425,7 @@ TEST_F(MainWorkflowTest, DocumentGroupsBankBeforeCreditCardInGridOrder) {
     config.MemoField = QStringLiteral("Description");
     config.AmountField = QStringLiteral("Amount");
     config.AccountIDField = QStringLiteral("Account");
-    WriteProfile("Two accounts", config);
-    FWork->UpdateProfileList();
-    FWork->SelectProfile(1);
+    UseProfile("Two accounts", config);
     FWork->LoadSourceFile(path);
     ASSERT_EQ(FWork->AccountMapping().Boxes().size(), 2u);
     FWork->AccountMapping().MappingAccountTypeChange(0, 2); // CREDITCARD

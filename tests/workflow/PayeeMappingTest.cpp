@@ -1,3 +1,4 @@
+#include "MappingTestSupport.h"
 #include "workflow/PayeeMapping.h"
 #include "workflow/AccountMapping.h"
 
@@ -14,27 +15,10 @@
 
 using namespace tallyrix;
 
-// Readable failure output for Qt's text types (found by argument-dependent lookup in the global
-// namespace; internal linkage so that other test files may print them their own way).
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << "[" << list.join(QStringLiteral(" | ")).toStdString() << "]";
-}
-
 namespace {
 
-QString Q(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-QStringList L(std::initializer_list<const char*> items) {
-    QStringList list;
-    for (const char* s : items)
-        list.append(QString::fromUtf8(s));
-    return list;
-}
+using mappingtest::L;
+using mappingtest::Q;
 
 // The raw texts of one statement row.
 struct RawRow {
