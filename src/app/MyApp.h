@@ -25,6 +25,12 @@ public:
         FMakerStore = makerStore;
     }
     TStorage* AppStore() const { return FAppStore; }
+    // The product's help and guide page and its product page. Placeholders until the product has
+    // its own site; a build or a distribution may set others.
+    const QString& HelpUrl() const { return FHelpUrl; }
+    const QString& ProductUrl() const { return FProductUrl; }
+    void SetHelpUrl(const QString& url) { FHelpUrl = url; }
+    void SetProductUrl(const QString& url) { FProductUrl = url; }
     TStorage* MakerStore() const { return FMakerStore; }
 
     // Reads the version tag beside the program (called once the application object exists).
@@ -36,6 +42,8 @@ private:
     QString FVersion;
     QString FAppPath;
     QString FLanguage;
+    QString FHelpUrl = QStringLiteral("https://tallyrix.example/help");
+    QString FProductUrl = QStringLiteral("https://tallyrix.example/");
     TStorage* FAppStore = nullptr;
     TStorage* FMakerStore = nullptr;
 };

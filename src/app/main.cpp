@@ -10,6 +10,9 @@
 #include "settings/settings_helper.h"
 #include "workflow/form_main_tallyrix.h"
 
+#include "ui/MainWindow.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
@@ -60,30 +63,71 @@ int QuietConversion(const QStringList& args) {
     return converted && !workflow.LastSaveSucceeded() ? 1 : 0;
 }
 
+// Whether a window can be shown: a display server, or a Qt platform chosen explicitly.
+bool HasDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+void InitializeModules() {
+    TMyApp::Instance().Initialize(QCoreApplication::applicationDirPath(), QStringLiteral(TALLYRIX_VERSION));
+    TOFXParser::SetLimitMemo(true, 155);
+    TDateHelper::Initialize();
+}
+
+int InteractiveStart(int& argc, char** argv, const QStringList& args) {
+    QApplication app(argc, argv);
+    InitializeModules();
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallyrix Converter"));
+    OpenSettingsStores(TMyApp::Instance().Name());
+    TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
+    const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
+    TAppIdentity identity;
+    identity.Name = TMyApp::Instance().Name();
+    identity.Version = TMyApp::Instance().Version();
+    identity.HelpUrl = TMyApp::Instance().HelpUrl();
+    identity.ProductUrl = TMyApp::Instance().ProductUrl();
+    {
+        TfmMain window(identity);
+        window.StartUp(AppStorage(), makerFolder, UserCountry(), args);
+        window.show();
+        app.exec();
+    }
+    ReleaseModelRegistries();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     TProcessTuning::RestartWithAllocatorSettings(argv);
-    QCoreApplication app(argc, argv);
-    TMyApp::Instance().Initialize(QCoreApplication::applicationDirPath(), QStringLiteral(TALLYRIX_VERSION));
-    TOFXParser::SetLimitMemo(true, 155);
-    TDateHelper::Initialize();
+    // The allocator has read its settings; the programs this one starts get their own defaults.
+    TProcessTuning::ForgetAllocatorSettings();
 
-    const QStringList args = app.arguments().mid(1);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
     if (args.size() == 2 && args[0] == u"setup") {
         // Replacing the installed program comes with the updater; until then the start goes on
         // as an interactive one with the command line ignored.
         TMainWorkflow::SetSetupAttempted(true);
     }
     if (TMainWorkflow::isCommandLineQuiet(args)) {
+        QCoreApplication app(argc, argv);
+        InitializeModules();
         const int code = QuietConversion(args);
         // The accounts and securities of the run live until the program ends: release them here,
         // after the window state that refers to them.
         ReleaseModelRegistries();
         return code;
     }
-
-    QTextStream out(stdout);
-    printUsage(out);
-    return 0;
+    if (!HasDisplay()) {
+        QCoreApplication app(argc, argv);
+        InitializeModules();
+        QTextStream err(stderr);
+        err << "No display to open the window on.\n\n";
+        printUsage(err);
+        return 1;
+    }
+    return InteractiveStart(argc, argv, args);
 }

@@ -1,6 +1,7 @@
 #include "platform/ProcessTuning.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <unistd.h>
@@ -23,6 +24,13 @@ void TProcessTuning::RestartWithAllocatorSettings(char** argv) {
     ::unsetenv("GLIBC_TUNABLES");
 #else
     (void)argv;
+#endif
+}
+
+void TProcessTuning::ForgetAllocatorSettings() {
+#if defined(__linux__) && defined(__GLIBC__)
+    const char* value = std::getenv("GLIBC_TUNABLES");
+    if (value && std::strcmp(value, AllocatorSettings()) == 0) ::unsetenv("GLIBC_TUNABLES");
 #endif
 }
 

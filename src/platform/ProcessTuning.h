@@ -16,6 +16,10 @@ public:
     static void RestartWithAllocatorSettings(char** argv);
     // The settings the restart uses.
     static const char* AllocatorSettings();
+    // Removes the variable again when it holds exactly the settings the restart set, so that the
+    // programs this process starts (a document's viewer, the updater) run with their own
+    // defaults. The allocator has read it already; removing it changes nothing here.
+    static void ForgetAllocatorSettings();
 };
 
 } // namespace tallyrix

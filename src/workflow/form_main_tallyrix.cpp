@@ -221,7 +221,10 @@ void TMainWorkflow::Browse() {
         if (FOptions.OpenFolder.isEmpty()) FOptions.OpenFolder = DownloadFolder();
         if (!FOptions.LoadPath.isEmpty()) proposal = FileNameOf(FOptions.LoadPath); // the last file read
     }
-    const QStringList files = FView.ChooseInputFiles(FOptions.OpenFolder, proposal);
+    LoadFiles(FView.ChooseInputFiles(FOptions.OpenFolder, proposal));
+}
+
+void TMainWorkflow::LoadFiles(const QStringList& files) {
     if (files.isEmpty()) return;
     ClearListView();
     FSourceLines.clear();

@@ -154,6 +154,9 @@ public:
     int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName, bool RemapOnEmpty);
     // "Browse": lets the user choose files and loads them into an empty grid, one after another.
     void Browse();
+    // Loads files into an empty grid, one after another, as "Browse" does with the files chosen
+    // (also files dropped on the window).
+    void LoadFiles(const QStringList& files);
     // Enter in the file-name box: reads the named file again, or browses when it names none.
     void FileNameEntered();
     // "Paste": text is the clipboard's text (null when it holds none).
@@ -184,6 +187,10 @@ public:
     void RowDoubleClicked(int row);
     // Reorders the grid rows (the window's sort); order holds every row index once.
     void ReorderRows(const std::vector<int>& order);
+    // A click on a grid column header: direction +1 ascending, -1 descending (see TGridSort).
+    void SortGrid(int column, int direction);
+    // A click on a source-table column header: all rows by the column's text.
+    void SortSourceTable(int column, int direction);
 
     // --- Output -------------------------------------------------------------------------------
     std::vector<TParsedTransaction*> PrepareTransactionList() const;

@@ -1,0 +1,392 @@
+// The main window driven through its controls' names, with every dialog answered by the test.
+
+#include "UiTestSupport.h"
+
+#include "model/ParsedTransaction.h"
+#include "model/ParsedTransactionView.h"
+#include "settings/IniFile.h"
+#include "ui/GridModels.h"
+#include "workflow/HintHelper.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace tallyrix {
+namespace {
+
+const QByteArray kMarch = "Date,Description,Amount\n"
+                          "03/01/2024,COFFEE SHOP,-4.50\n"
+                          "03/02/2024,PAYROLL DEPOSIT,1500.00\n"
+                          "03/03/2024,GROCERY STORE,-82.13\n";
+const QByteArray kApril = "Date,Description,Amount\n"
+                          "04/01/2024,RENT,-900.00\n"
+                          "04/02/2024,BOOKS,-12.00\n";
+
+class MainWindowTest : public MainWindowFixture {
+protected:
+    QTableView* Grid() { return Find<QTableView>("lvImport"); }
+    int Rows() { return Grid()->model()->rowCount(); }
+    QString Cell(int row, const QString& caption) {
+        const int column = static_cast<int>(TParsedTransactionView::Header().indexOf(caption));
+        return Grid()->model()->index(row, column).data().toString();
+    }
+    QStringList Column(const QString& caption) {
+        QStringList out;
+        for (int r = 0; r < Rows(); ++r)
+            out.append(Cell(r, caption));
+        return out;
+    }
+    void Load(const QStringList& files) {
+        FDialogs->OpenAnswers.push_back(files);
+        QTest::mouseClick(Find<QPushButton>("btReadFile"), Qt::LeftButton);
+    }
+    void SelectRows(int first, int last) {
+        QItemSelection selection(Grid()->model()->index(first, 0),
+                                 Grid()->model()->index(last, Grid()->model()->columnCount() - 1));
+        Grid()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    bool EventsContain(const QString& prefix) {
+        for (const QString& e : FDialogs->Events)
+            if (e.startsWith(prefix)) return true;
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, BrowseWithTwoFilesNumbersTheRowsOfBothAndShowsTheLastFile) {
+    Start();
+    QAbstractItemModelTester tester(Grid()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QString march = WriteFile(QStringLiteral("march.csv"), kMarch);
+    const QString april = WriteFile(QStringLiteral("april.csv"), kApril);
+    Load({march, april});
+    ASSERT_EQ(Rows(), 5);
+    EXPECT_EQ(Column(QStringLiteral("Row #")), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Cell(3, QStringLiteral("Name (Payee/r)")), QStringLiteral("RENT"));
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), april);
+    EXPECT_TRUE(Find<QPushButton>("btReviewMapping")->isEnabled());
+    EXPECT_EQ(Grid()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    // The source table shows the last file's rows, split into its columns.
+    QTableView* source = Find<QTableView>("CSVView");
+    ASSERT_EQ(source->model()->rowCount(), 2);
+    EXPECT_EQ(source->model()->index(0, 1).data().toString(), QStringLiteral("RENT"));
+}
+
+TEST_F(MainWindowTest, PasteLoadsTheClipboardAndAnEmptyClipboardIsReported) {
+    Start();
+    QGuiApplication::clipboard()->setText(QString());
+    QTest::mouseClick(Find<QPushButton>("btPasteFromClipboard"), Qt::LeftButton);
+    EXPECT_TRUE(EventsContain(QStringLiteral("message: Clipboard appears to be empty")));
+    EXPECT_EQ(Rows(), 0);
+
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("Date\tDescription\tAmount\n03/01/2024\tCOFFEE\t-4.50\n03/02/2024\tSALARY\t1500.00\n"));
+    QTest::mouseClick(Find<QPushButton>("btPasteFromClipboard"), Qt::LeftButton);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-4.50", "1,500.00"}));
+}
+
+TEST_F(MainWindowTest, PositiveChargesReparseAndSelectionBarActions) {
+    Start();
+    Load({WriteFile(QStringLiteral("march.csv"), kMarch)});
+    Find<QRadioButton>("rbCreditCardSwitchPositive")->click();
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"4.50", "-1,500.00", "82.13"}));
+    Find<QRadioButton>("rbCreditCardSwitchNegative")->click();
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-4.50", "1,500.00", "-82.13"}));
+
+    QWidget* bar = Find<QWidget>("SelectedPanel");
+    EXPECT_TRUE(bar->isHidden());
+    SelectRows(0, 1);
+    EXPECT_FALSE(bar->isHidden());
+    QTest::mouseClick(Find<QPushButton>("btUncheck"), Qt::LeftButton);
+    EXPECT_EQ(Grid()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(Grid()->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QTest::mouseClick(Find<QPushButton>("btChangeSign"), Qt::LeftButton);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"4.50", "-1,500.00", "-82.13"}));
+    // The selection survives the refresh, so a second click undoes the first.
+    QTest::mouseClick(Find<QPushButton>("btChangeSign"), Qt::LeftButton);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-4.50", "1,500.00", "-82.13"}));
+    QTest::mouseClick(Find<QPushButton>("btCheck"), Qt::LeftButton);
+    EXPECT_EQ(Grid()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // A double click changes the sign of that row only.
+    Q_EMIT Grid()->doubleClicked(Grid()->model()->index(2, 3));
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-4.50", "1,500.00", "82.13"}));
+}
+
+TEST_F(MainWindowTest, SortingByAmountAndPayeeAndConvertWritesInTheSortedOrder) {
+    Start();
+    Load({WriteFile(QStringLiteral("march.csv"), kMarch)});
+    const int amount = static_cast<int>(TParsedTransactionView::Header().indexOf(QStringLiteral("Amount")));
+    const int payee = static_cast<int>(TParsedTransactionView::Header().indexOf(QStringLiteral("Name (Payee/r)")));
+    Grid()->sortByColumn(amount, Qt::AscendingOrder);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-82.13", "-4.50", "1,500.00"}));
+    Grid()->sortByColumn(amount, Qt::DescendingOrder);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"1,500.00", "-4.50", "-82.13"}));
+    Grid()->sortByColumn(payee, Qt::AscendingOrder);
+    EXPECT_EQ(Column(QStringLiteral("Name (Payee/r)")),
+              QStringList({"COFFEE SHOP", "GROCERY STORE", "PAYROLL DEPOSIT"}));
+
+    const QString out = FDir.path() + QStringLiteral("/sorted.qbo");
+    FDialogs->SaveAnswers.push_back(out);
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_TRUE(EventsContain(QStringLiteral("save: march.qbo")));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const qsizetype coffee = text.indexOf("<TRNAMT>-4.50"), grocery = text.indexOf("<TRNAMT>-82.13"),
+                    payroll = text.indexOf("<TRNAMT>1500.00");
+    ASSERT_GE(coffee, 0);
+    EXPECT_LT(coffee, grocery);
+    EXPECT_LT(grocery, payroll);
+}
+
+TEST_F(MainWindowTest, ConvertProposesANameFromTheFileNameBox) {
+    Start();
+    // Nothing loaded: nothing to convert, no dialog.
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_FALSE(EventsContain(QStringLiteral("save:")));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("Date\tDescription\tAmount\n03/01/2024\tCOFFEE\t-4.50\n"));
+    QTest::mouseClick(Find<QPushButton>("btPasteFromClipboard"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_TRUE(EventsContain(QStringLiteral("save: file1.qbo")));
+
+    QLineEdit* box = Find<QLineEdit>("edFileName");
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("march.qbo"));
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_TRUE(EventsContain(QStringLiteral("save: march-new.qbo")));
+}
+
+TEST_F(MainWindowTest, AccountBoxChoicesAreRememberedByBoxNumber) {
+    Start();
+    const QString march = WriteFile(QStringLiteral("march.csv"), kMarch);
+    Load({march});
+    auto boxes = Find<QWidget>("paAccounts")->findChildren<QGroupBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->title(), QStringLiteral("Default"));
+    auto combos = boxes[0]->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    EXPECT_EQ(combos[0]->currentText(), QStringLiteral("10000001"));
+    EXPECT_EQ(combos[1]->currentText(), QStringLiteral("CHECKING"));
+    combos[0]->setEditText(QStringLiteral("12345678"));
+    combos[1]->setCurrentIndex(2);
+    Q_EMIT combos[1]->activated(2);
+
+    Load({march});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    boxes = Find<QWidget>("paAccounts")->findChildren<QGroupBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    combos = boxes[0]->findChildren<QComboBox*>();
+    EXPECT_EQ(combos[0]->currentText(), QStringLiteral("12345678"));
+    EXPECT_EQ(combos[1]->currentText(), QStringLiteral("CREDITCARD"));
+}
+
+TEST_F(MainWindowTest, INTUBIDDropDownAndRegionalButtons) {
+    Start();
+    QComboBox* intu = Find<QComboBox>("edINTUBID");
+    const auto enter = [&](const QString& text) {
+        intu->setEditText(text);
+        Q_EMIT intu->lineEdit()->editingFinished();
+    };
+    enter(QStringLiteral(" 1234 "));
+    enter(QStringLiteral("1234"));
+    EXPECT_EQ(intu->count(), 1);
+    for (int i = 0; i < 10; ++i)
+        enter(QString::number(5000 + i));
+    ASSERT_EQ(intu->count(), 10);
+    EXPECT_EQ(intu->itemText(0), QStringLiteral("5009"));
+    EXPECT_EQ(intu->findText(QStringLiteral("1234")), -1); // the oldest went
+
+    QCheckBox* force = Find<QCheckBox>("ForceCurrency");
+    force->setChecked(false);
+    QTest::mouseClick(Find<QPushButton>("btSetCanadaINTUBID"), Qt::LeftButton);
+    EXPECT_EQ(intu->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(Find<QComboBox>("edOFXCurrency")->currentText(), QStringLiteral("CAD"));
+    EXPECT_FALSE(force->isChecked());
+    QTest::mouseClick(Find<QPushButton>("btSetUSINTUBID"), Qt::LeftButton);
+    EXPECT_EQ(intu->currentText(), QStringLiteral("3000"));
+    EXPECT_EQ(Find<QComboBox>("edOFXCurrency")->currentText(), QStringLiteral("USD"));
+    EXPECT_TRUE(force->isChecked());
+    EXPECT_EQ(FWindow->Workflow().Options().INTUBID, QStringLiteral("3000"));
+}
+
+TEST_F(MainWindowTest, TooltipsAndHelpPanelFollowTheControlUnderTheMouse) {
+    Start();
+    QLabel* help = Find<QLabel>("laHelpHint");
+    struct Case {
+        const char* control;
+        const char* hintStart; // empty: no tooltip, the default text in the panel
+    } cases[] = {
+        {"AllowEmptyName", "QBO/QFX/OFX files require name"},
+        {"btSetUSINTUBID", "INTU.BID defines bank label"},
+        {"edOFXBalance", "Balance is not important"},
+        {"laOFXBankID", "Bank ID can be any number"},
+        {"cbInputDateFormat", "Check with your accounting software"},
+        {"ForceCurrency", "Currency should USD"},
+        {"DuplicateMemoPayee", "When payee or memo is missing"},
+        {"InputEncoding", "For non-lating characters"},
+        {"rgCreditCardSwitch", "Expenses must be negative"},
+        {"ckNoBodyDetection", "Some CSV files have additional info"},
+        {"ckOpenAfterSave", "Set \"Open After Save\""},
+        {"lvImport", ""},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = Find<QWidget>(c.control);
+        ASSERT_NE(w, nullptr);
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &event);
+        if (*c.hintStart) {
+            EXPECT_TRUE(help->text().startsWith(QString::fromUtf8(c.hintStart))) << c.control << ": "
+                                                                                  << help->text().toStdString();
+        } else {
+            EXPECT_EQ(help->text(), THintHelper::DefaultHint()) << c.control;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheNoticeBeforeTheOpenDialogLaterStartsOnlyTheDialog) {
+    Start();
+    std::vector<QString> first;
+    for (const QString& e : FDialogs->Events)
+        if (e.startsWith(u"dialog:") || e.startsWith(u"open:")) first.push_back(e);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], QStringLiteral("dialog: TConverterFirstNotice"));
+    EXPECT_TRUE(first[1].startsWith(QStringLiteral("open: ")));
+    CloseWindow();
+
+    FDialogs->Events.clear();
+    Start();
+    EXPECT_FALSE(EventsContain(QStringLiteral("dialog: TConverterFirstNotice")));
+    EXPECT_TRUE(EventsContain(QStringLiteral("open: ")));
+    CloseWindow();
+
+    // A file named on the command line is loaded and no dialog opens.
+    FDialogs->Events.clear();
+    Start({WriteFile(QStringLiteral("march.csv"), kMarch)});
+    EXPECT_FALSE(EventsContain(QStringLiteral("open: ")));
+    EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(MainWindowTest, LoneOutputNameOnlyFillsTheFileNameBox) {
+    Start({QStringLiteral("out.qbo")});
+    EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), QStringLiteral("out.qbo"));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(EventsContain(QStringLiteral("open: ")));
+}
+
+TEST_F(MainWindowTest, MappingDialogRoundTripWritesAProfileAndReparsesWithIt) {
+    Start();
+    // Two amount-like columns: the user maps the second one.
+    Load({WriteFile(QStringLiteral("two.csv"), "Date,Description,Amount,Fee\n"
+                                               "03/01/2024,COFFEE,-4.50,-1.00\n"
+                                               "03/02/2024,BOOKS,-12.00,-2.00\n")});
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, QStringLiteral("Amount")), QStringLiteral("-4.50"));
+    FDialogs->OnExec = [](QDialog& dialog) {
+        auto* amount = dialog.findChild<QComboBox*>(QStringLiteral("AmountField"));
+        auto* memo = dialog.findChild<QComboBox*>(QStringLiteral("MemoField"));
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("edProfileName"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("btSave"));
+        EXPECT_TRUE(amount && memo && name && save);
+        if (!amount || !memo || !name || !save) return int(QDialog::Rejected);
+        EXPECT_EQ(amount->currentText(), QStringLiteral("Amount"));
+        EXPECT_EQ(name->text(), QStringLiteral("Mapping1")); // the proposed name
+        amount->setCurrentIndex(amount->findText(QStringLiteral("Fee")));
+        memo->setCurrentIndex(0); // "Do not use"
+        name->setText(QStringLiteral("   "));
+        EXPECT_FALSE(save->isEnabled());
+        name->setText(QStringLiteral("  Card fees "));
+        EXPECT_TRUE(save->isEnabled());
+        save->click();
+        return dialog.result();
+    };
+    QTest::mouseClick(Find<QPushButton>("btReviewMapping"), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(FMaker + QStringLiteral("CSV Mappings/Card fees.csvmap")));
+    EXPECT_EQ(Find<QComboBox>("cbProfiles")->currentText(), QStringLiteral("Card fees"));
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-1.00", "-2.00"}));
+
+    // Cancel changes nothing.
+    FDialogs->OnExec = [](QDialog&) { return int(QDialog::Rejected); };
+    QTest::mouseClick(Find<QPushButton>("btReviewMapping"), Qt::LeftButton);
+    EXPECT_EQ(Column(QStringLiteral("Amount")), QStringList({"-1.00", "-2.00"}));
+}
+
+TEST_F(MainWindowTest, SettingsAreWrittenAtCloseAndReadAtTheNextStart) {
+    TfmMain& first = Start();
+    EXPECT_EQ(first.size(), QSize(756, 491));
+    Load({WriteFile(QStringLiteral("march.csv"), kMarch)});
+    QComboBox* dates = Find<QComboBox>("ShowDates");
+    dates->setCurrentIndex(2);
+    Q_EMIT dates->activated(2);
+    EXPECT_EQ(Cell(0, QStringLiteral("Date")), QStringLiteral("2024-03-01"));
+    Find<QComboBox>("cbOFXOutputEncoding")->setCurrentIndex(1);
+    Find<QCheckBox>("ckDeterministicReference")->setChecked(true);
+    Find<QLineEdit>("edOFXBankID")->setText(QStringLiteral("123456789"));
+    first.resize(700, 520);
+    CloseWindow();
+
+    const QString ini = FMaker + QStringLiteral("Tallyrix.ini");
+    QString value;
+    ASSERT_TRUE(TIniFile(ini).ReadValue(QStringLiteral("main"), QStringLiteral("showdates"), &value));
+    EXPECT_EQ(value, QStringLiteral("YYYY-MM-DD"));
+    ASSERT_TRUE(TIniFile(ini).ReadValue(QStringLiteral("main"), QStringLiteral("formwidth"), &value));
+    EXPECT_EQ(value, QStringLiteral("700"));
+
+    TfmMain& second = Start();
+    EXPECT_EQ(second.size(), QSize(700, 520));
+    EXPECT_EQ(Find<QComboBox>("ShowDates")->currentText(), QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(Find<QComboBox>("cbOFXOutputEncoding")->currentText(), QStringLiteral("Unicode"));
+    EXPECT_TRUE(Find<QCheckBox>("ckDeterministicReference")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("edOFXBankID")->text(), QStringLiteral("123456789"));
+    // The open dialog of the first idle moment proposes the file read last.
+    EXPECT_TRUE(EventsContain(QStringLiteral("open: Select a transaction file(s) | march.csv")));
+}
+
+TEST_F(MainWindowTest, ClicksDuringALongLoadWaitAndNeverStartASecondOperation) {
+    Start();
+    QByteArray big = "Date,Description,Amount\n";
+    for (int i = 0; i < 60000; ++i)
+        big += "03/01/2024,SHOP " + QByteArray::number(i) + ",-" + QByteArray::number(i % 500) + ".25\n";
+    const QString path = WriteFile(QStringLiteral("big.csv"), big);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Date\tDescription\tAmount\n03/01/2024\tX\t-1.00\n"));
+
+    int ticks = 0;
+    bool sawBusy = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!FWindow->Busy()) return;
+        sawBusy = true;
+        // Sent straight to the controls, as a click that reaches them during the load would be.
+        QTest::mouseClick(Find<QPushButton>("btPasteFromClipboard"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>("btReadFile"), Qt::LeftButton);
+        Find<QRadioButton>("rbCreditCardSwitchPositive")->click();
+    });
+    timer.start(5);
+    Load({path});
+    timer.stop();
+    EXPECT_TRUE(sawBusy);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(Rows(), 60000);
+    EXPECT_EQ(Cell(1, QStringLiteral("Amount")), QStringLiteral("-1.25"));
+    // The radio button clicked meanwhile shows the choice in force again.
+    EXPECT_TRUE(Find<QRadioButton>("rbCreditCardSwitchNegative")->isChecked());
+}
+
+} // namespace
+} // namespace tallyrix

@@ -1,0 +1,131 @@
+#pragma once
+
+// The dialog seam answered by a test, and a main window on a temporary settings folder.
+
+#include "../parsing/FixedDateEnvironment.h"
+
+#include "model/ParsedAccount.h"
+#include "qbo/OFXParser.h"
+#include "settings/settings_helper.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace tallyrix {
+
+// Answers every dialog from queues the test fills, and records what was asked, in order.
+class TAnsweringDialogs : public IDialogs {
+public:
+    void Message(QWidget*, const QString& caption, const QString& text, TMessageIcon) override {
+        Events.push_back(QStringLiteral("message: ") + text);
+        (void)caption;
+    }
+    QStringList OpenFiles(QWidget*, const QString& title, const QString& folder, const QString& fileName,
+                          const QString& filter) override {
+        Events.push_back(QStringLiteral("open: ") + title + QStringLiteral(" | ") + fileName);
+        (void)folder, (void)filter;
+        if (OpenAnswers.empty()) return {};
+        QStringList answer = OpenAnswers.front();
+        OpenAnswers.pop_front();
+        return answer;
+    }
+    QString SaveFile(QWidget*, const QString& title, const QString& folder, const QString& proposal,
+                     const QString& filter) override {
+        Events.push_back(QStringLiteral("save: ") + proposal);
+        (void)title, (void)folder, (void)filter;
+        if (SaveAnswers.empty()) return QString();
+        QString answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
+    int Exec(QDialog& dialog) override {
+        Events.push_back(QStringLiteral("dialog: ") + dialog.objectName());
+        return OnExec ? OnExec(dialog) : QDialog::Rejected;
+    }
+    void OpenUrl(const QUrl& url) override { Events.push_back(QStringLiteral("url: ") + url.toString()); }
+
+    std::vector<QString> Events;
+    std::deque<QStringList> OpenAnswers;
+    std::deque<QString> SaveAnswers;
+    std::function<int(QDialog&)> OnExec;
+};
+
+class MainWindowFixture : public FixedDateEnvironment {
+protected:
+    void SetUp() override {
+        FixedDateEnvironment::SetUp();
+        ReleaseModelRegistries();
+        TOFXParser::ResetSettings();
+        TRegional::SetAnsiCodePage(1252);
+        ASSERT_TRUE(FDir.isValid());
+        FMaker = FDir.path() + QStringLiteral("/Korvane/");
+        QDir().mkpath(FMaker);
+        auto dialogs = std::make_unique<TAnsweringDialogs>();
+        FDialogs = dialogs.get();
+        SetDialogs(std::move(dialogs));
+    }
+    void TearDown() override {
+        FWindow.reset();
+        FStore.Close();
+        SetDialogs(nullptr);
+        ReleaseModelRegistries();
+        TOFXParser::ResetSettings();
+        FixedDateEnvironment::TearDown();
+    }
+
+    // A window started as the program starts it (settings from the temporary folder).
+    TfmMain& Start(const QStringList& args = {}) {
+        FWindow.reset();
+        FStore.Close();
+        FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
+        TAppIdentity identity;
+        identity.Version = QStringLiteral("1.2.3");
+        identity.HelpUrl = QStringLiteral("https://help.test/guide");
+        identity.ProductUrl = QStringLiteral("https://product.test/");
+        FWindow = std::make_unique<TfmMain>(identity);
+        FWindow->StartUp(FStore, FMaker, QString(), args);
+        FWindow->show();
+        // The first idle moment (first-run notice, open dialog) passes before the test acts.
+        QCoreApplication::processEvents();
+        return *FWindow;
+    }
+    // Closes the window as a user would (settings are written).
+    void CloseWindow() {
+        FWindow->close();
+        FWindow.reset();
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) {
+        const QString path = FDir.path() + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    template <class W>
+    W* Find(const char* name) {
+        W* w = FWindow->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QTemporaryDir FDir;
+    QString FMaker;
+    TStorage FStore;
+    TAnsweringDialogs* FDialogs = nullptr;
+    std::unique_ptr<TfmMain> FWindow;
+};
+
+} // namespace tallyrix

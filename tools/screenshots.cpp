@@ -1,0 +1,121 @@
+// Starts the real main window as on a first start, answers its dialogs itself and saves a PNG of
+// every tab and dialog: the first-run notice, the transactions, the source table and text, the
+// payee and category tables, the mapping dialog and About.
+//
+//   tallyrix_screenshots OUTPUT_FOLDER STATEMENT_FILE
+
+#include "model/ParsedAccount.h"
+#include "settings/settings_helper.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+using namespace tallyrix;
+
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+bool Save(QWidget* widget, const QString& file) {
+    Settle();
+    const bool ok = widget->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    return ok;
+}
+
+// Every dialog is photographed and closed; the open dialog chooses the statement.
+class TPhotographingDialogs : public IDialogs {
+public:
+    TPhotographingDialogs(QString folder, QString statement) : FFolder(std::move(folder)), FStatement(std::move(statement)) {}
+    void Message(QWidget*, const QString& caption, const QString& text, TMessageIcon) override {
+        std::printf("message (%s): %s\n", qPrintable(caption), qPrintable(text));
+    }
+    QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+        return FOpened++ == 0 ? QStringList{FStatement} : QStringList{};
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+        return QString();
+    }
+    int Exec(QDialog& dialog) override {
+        dialog.show();
+        Save(&dialog, FFolder + u'/' + dialog.objectName() + QStringLiteral(".png"));
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+    void OpenUrl(const QUrl& url) override { std::printf("would open %s\n", qPrintable(url.toString())); }
+
+private:
+    QString FFolder, FStatement;
+    int FOpened = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: tallyrix_screenshots OUTPUT_FOLDER STATEMENT_FILE\n");
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const QString statement = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
+    QDir().mkpath(folder);
+    SetDialogs(std::make_unique<TPhotographingDialogs>(folder, statement));
+
+    QTemporaryDir settings; // a first start: no settings yet
+    const QString maker = settings.path() + QStringLiteral("/Korvane/");
+    QDir().mkpath(maker);
+    TStorage store;
+    store.AssignFile(maker + QStringLiteral("Tallyrix.ini"));
+    TAppIdentity identity;
+    identity.Version = QStringLiteral("0.1.0");
+    identity.HelpUrl = QStringLiteral("https://tallyrix.example/help");
+    identity.ProductUrl = QStringLiteral("https://tallyrix.example/");
+    {
+        TfmMain window(identity);
+        window.StartUp(store, maker, QString(), {});
+        window.show();
+        Settle(); // the first idle moment: the notice, then the open dialog loads the statement
+
+        auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcMain"));
+        auto* source = window.findChild<QTabWidget*>(QStringLiteral("pcSource"));
+        auto* grid = window.findChild<QTableView*>(QStringLiteral("lvImport"));
+        pages->setCurrentIndex(0);
+        if (grid->model()->rowCount() > 2)
+            grid->selectionModel()->select(
+                QItemSelection(grid->model()->index(1, 0), grid->model()->index(2, grid->model()->columnCount() - 1)),
+                QItemSelectionModel::ClearAndSelect);
+        Save(&window, folder + QStringLiteral("/main-transactions.png"));
+        grid->clearSelection();
+        pages->setCurrentWidget(source);
+        source->setCurrentIndex(0);
+        Save(&window, folder + QStringLiteral("/main-source-table.png"));
+        source->setCurrentIndex(1);
+        Save(&window, folder + QStringLiteral("/main-source-raw.png"));
+        pages->setCurrentIndex(pages->count() - 1);
+        Save(&window, folder + QStringLiteral("/main-mapping.png"));
+        pages->setCurrentIndex(0);
+        window.findChild<QPushButton*>(QStringLiteral("btReviewMapping"))->click();
+        window.findChild<QAction*>(QStringLiteral("mnAbout"))->trigger();
+        window.resize(1200, 760);
+        Save(&window, folder + QStringLiteral("/main-large.png"));
+    }
+    ReleaseModelRegistries();
+    return 0;
+}
