@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -93,6 +94,18 @@ int main(int argc, char** argv) {
         window.show();
         Settle(); // the first idle moment: the notice, then the open dialog loads the statement
 
+        if (auto* panels = window.findChild<QSplitter*>(QStringLiteral("splMain"))) {
+            const QList<int> sizes = panels->sizes();
+            std::printf("window %dx%d, panels", window.width(), window.height());
+            for (int w : sizes)
+                std::printf(" %d", w);
+            std::printf("\n");
+            if (getenv("SHOT_DEBUG"))
+                for (QWidget* w : panels->widget(1)->findChildren<QWidget*>())
+                    if (w->isVisible() && w->minimumSizeHint().width() > 150)
+                        std::printf("  %s %s %d\n", w->metaObject()->className(), qPrintable(w->objectName()),
+                                    w->minimumSizeHint().width());
+        }
         auto* pages = window.findChild<QTabWidget*>(QStringLiteral("pcMain"));
         auto* source = window.findChild<QTabWidget*>(QStringLiteral("pcSource"));
         auto* grid = window.findChild<QTableView*>(QStringLiteral("lvImport"));

@@ -151,8 +151,10 @@ TfmCSVMapper::TfmCSVMapper(const QStringList& lines, const TCSVConfig& config, c
     // As tall as the choosers need, within the screen's work area.
     const int wanted = choosers->sizeHint().height() + FProfileName->sizeHint().height() + 40;
     const int available = screen() ? screen()->availableGeometry().height() - 60 : 700;
-    resize(std::max(617, splitter->sizeHint().width()), std::max(352, std::min(wanted, available)));
-    splitter->setSizes({300, std::max(317, width() - 300)});
+    const int wide = screen() ? screen()->availableGeometry().width() * 3 / 4 : 900;
+    resize(std::max(617, std::min(wide, 980)), std::max(352, std::min(wanted, available)));
+    const int left = scroll->widget()->sizeHint().width() + 24;
+    splitter->setSizes({left, std::max(317, width() - left)});
 
     FProfileName->setText(profileName);
     FSave->setEnabled(TCSVMapperLogic::CanSave(profileName));

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -73,7 +75,7 @@ TfmMain::TfmMain(const TAppIdentity& identity, QWidget* parent)
     ConnectControls();
     qApp->installEventFilter(this); // tooltips come from the help table
     resize(kDesignWidth, kDesignHeight);
-    FMainSplitter->setSizes({170, kDesignWidth - 170 - 220, 220});
+    FitPanels();
     PopulateColumnHeader();
     ShowOptions();
     SetHint(QString(), false);
@@ -92,6 +94,7 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
                       const QStringList& args) {
     FStore = &store;
     FWorkflow->StartUp(store, makerFolder, country);
+    ProfileListChanged();
     const int year = QDate::currentDate().year();
     {
         const QSignalBlocker block(edYear);
@@ -137,6 +140,19 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
     SetHint(QString(), false);
     FPump.PumpNow();
     QTimer::singleShot(0, this, &TfmMain::FirstIdle);
+}
+
+void TfmMain::FitPanels() {
+    // The side panels as wide as their controls need (they do not scroll sideways); the centre
+    // takes the rest.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    auto* input = FMainSplitter->widget(0)->findChild<QScrollArea*>(QStringLiteral("paInput"));
+    const int left = input->widget()->minimumSizeHint().width() + bar;
+    auto* output = static_cast<QScrollArea*>(FMainSplitter->widget(2));
+    const int right = output->widget()->minimumSizeHint().width() + bar;
+    FMainSplitter->widget(0)->setMinimumWidth(left);
+    output->setMinimumWidth(right);
+    FMainSplitter->setSizes({left, std::max(200, width() - left - right), right});
 }
 
 void TfmMain::FirstIdle() {
@@ -365,7 +381,8 @@ void TfmMain::ShowINTUBIDList() {
 
 QString TfmMain::SetHint(const QString& s, bool AsIs) {
     if (AsIs) {
-        laHelpHint->setText(s);
+        // An emptied help text shows the invitation rather than a blank panel.
+        laHelpHint->setText(s.isEmpty() ? THintHelper::DefaultHint() : s);
         btHint->hide();
         return QString();
     }
@@ -523,6 +540,8 @@ void TfmMain::AccountBoxesChanged() {
         id->addItems(box.IDDropDown);
         id->setEditText(box.AccountIDText);
         auto* type = new QComboBox;
+        CompactComboBox(id);
+        CompactComboBox(type);
         type->addItems(TAccountMapping::AccountTypeItems());
         type->setMaxVisibleItems(10);
         type->setCurrentIndex(box.TypeIndex);
@@ -539,6 +558,12 @@ void TfmMain::AccountBoxesChanged() {
 void TfmMain::ProfileListChanged() {
     const QSignalBlocker block(cbProfiles);
     cbProfiles->clear();
+    if (FWorkflow->Profiles().isEmpty()) {
+        // No profile saved yet: the automatic choice is the only one, and it is in force.
+        cbProfiles->addItem(TMainWorkflow::AutoProfileEntry());
+        cbProfiles->setCurrentIndex(0);
+        return;
+    }
     cbProfiles->addItems(FWorkflow->Profiles());
     cbProfiles->setCurrentIndex(FWorkflow->ProfileIndex());
 }

@@ -37,6 +37,9 @@ class TTransactionGridModel;
 class TSourceTableModel;
 class TMappingTableModel;
 
+// A combo box that asks only for the room of a few characters (the side panels stay narrow).
+void CompactComboBox(QComboBox* box);
+
 class TfmMain : public QMainWindow, public IMainView {
     Q_OBJECT
 public:
@@ -95,6 +98,7 @@ private:
     void UpdateSelectedPanel();
     void FillRawView();
     void FirstIdle();
+    void FitPanels();
     void StoreGeometry();
     void SaveOnClose();
     void Convert();

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -65,6 +66,47 @@ public:
     }
 };
 
+// A caption that wraps beside its check box and toggles it when clicked: long captions fit the
+// narrow output panel.
+class TCheckBoxCaption : public QLabel {
+public:
+    TCheckBoxCaption(const QString& text, QCheckBox* box) : QLabel(text), FBox(box) {
+        setWordWrap(true);
+        setBuddy(box);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QLabel::mouseReleaseEvent(event);
+        if (FBox->isEnabled()) FBox->click();
+    }
+
+private:
+    QCheckBox* FBox;
+};
+
+} // namespace
+
+// A combo box that asks only for the room of a few characters: the panels stay narrow and the
+// box grows with its panel.
+void CompactComboBox(QComboBox* box) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+}
+
+namespace {
+
+// A check box whose caption wraps; the caption is also the box's accessible name.
+QWidget* WrappingCheckBox(QCheckBox* box, const QString& caption) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box->setAccessibleName(caption);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(new TCheckBoxCaption(caption, box), 1);
+    return row;
+}
+
 // A currency box whose open list is three times as wide as the box.
 class TCurrencyBox : public QComboBox {
 public:
@@ -91,6 +133,10 @@ QTableView* MakeTable(const char* name) {
 
 void TfmMain::BuildWindow() {
     setObjectName(QStringLiteral("TfmMain"));
+    // The window is designed for a small font (8 point): its panels fit the designed size.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
     setAcceptDrops(true);
     BuildMenus();
 
@@ -222,6 +268,8 @@ QWidget* TfmMain::BuildLeftPanel() {
 
 QWidget* TfmMain::BuildCentre() {
     pcMain = Named(new QTabWidget, "pcMain");
+    pcMain->setUsesScrollButtons(true);
+    pcMain->setElideMode(Qt::ElideNone);
 
     // "Transactions"
     auto* transactions = Named(new QWidget, "tsTransactions");
@@ -337,6 +385,7 @@ QWidget* TfmMain::BuildCentre() {
         l->addWidget(FMappingSplitter, 1);
         auto* forms = Named(new QLabel(QStringLiteral("Supported forms for \"Input\": Payee, Payee*, *Payee, *Payee*")),
                             "laSupportedForms");
+        forms->setWordWrap(true);
         l->addWidget(forms);
     }
     pcMain->addTab(mapping, QStringLiteral("Payee and Category Mapping"));
@@ -368,11 +417,11 @@ QWidget* TfmMain::BuildOutputPanel() {
         btLookUpINTUBID->setEnabled(false); // the bank directory lookup is not available yet
         btSetUSINTUBID = Named(new QPushButton(QStringLiteral("US")), "btSetUSINTUBID");
         btSetCanadaINTUBID = Named(new QPushButton(QStringLiteral("Canada")), "btSetCanadaINTUBID");
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(btLookUpINTUBID);
-        buttons->addWidget(btSetUSINTUBID);
-        buttons->addWidget(btSetCanadaINTUBID);
-        form->addRow(buttons);
+        form->addRow(btLookUpINTUBID);
+        auto* regional = new QHBoxLayout;
+        regional->addWidget(btSetUSINTUBID);
+        regional->addWidget(btSetCanadaINTUBID);
+        form->addRow(regional);
     }
     layout->addWidget(intu);
 
@@ -409,12 +458,13 @@ QWidget* TfmMain::BuildOutputPanel() {
     }
     layout->addWidget(ofx);
 
-    ckDeterministicReference = Named(new QCheckBox(QStringLiteral("Generate the reference from date, amount, payee, check")),
-                                     "ckDeterministicReference");
+    ckDeterministicReference = Named(new QCheckBox, "ckDeterministicReference");
+    layout->addWidget(
+        WrappingCheckBox(ckDeterministicReference, QStringLiteral("Generate the reference from date, amount, payee, check")));
     DuplicateMemoPayee = Named(new QCheckBox(QStringLiteral("Get Memo from Name")), "DuplicateMemoPayee");
     AllowEmptyName = Named(new QCheckBox(QStringLiteral("Allow empty name")), "AllowEmptyName");
     ckOpenAfterSave = Named(new QCheckBox(QStringLiteral("Open After Save")), "ckOpenAfterSave");
-    for (QCheckBox* box : {ckDeterministicReference, DuplicateMemoPayee, AllowEmptyName, ckOpenAfterSave})
+    for (QCheckBox* box : {DuplicateMemoPayee, AllowEmptyName, ckOpenAfterSave})
         layout->addWidget(box);
     layout->addStretch(1);
 
@@ -423,6 +473,8 @@ QWidget* TfmMain::BuildOutputPanel() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    for (QComboBox* box : panel->findChildren<QComboBox*>())
+        CompactComboBox(box);
     return scroll;
 }
 
