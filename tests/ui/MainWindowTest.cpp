@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, SettingsAreWrittenAtCloseAndReadAtTheNextStart) {
     Find<QComboBox>("cbOFXOutputEncoding")->setCurrentIndex(1);
     Find<QCheckBox>("ckDeterministicReference")->setChecked(true);
     Find<QLineEdit>("edOFXBankID")->setText(QStringLiteral("123456789"));
-    first.resize(700, 520);
+    first.resize(790, 560);
     CloseWindow();
 
     const QString ini = FMaker + QStringLiteral("Tallyrix.ini");
@@ -345,10 +345,10 @@ TEST_F(MainWindowTest, SettingsAreWrittenAtCloseAndReadAtTheNextStart) {
     ASSERT_TRUE(TIniFile(ini).ReadValue(QStringLiteral("main"), QStringLiteral("showdates"), &value));
     EXPECT_EQ(value, QStringLiteral("YYYY-MM-DD"));
     ASSERT_TRUE(TIniFile(ini).ReadValue(QStringLiteral("main"), QStringLiteral("formwidth"), &value));
-    EXPECT_EQ(value, QStringLiteral("700"));
+    EXPECT_EQ(value, QStringLiteral("790"));
 
     TfmMain& second = Start();
-    EXPECT_EQ(second.size(), QSize(700, 520));
+    EXPECT_EQ(second.size(), QSize(790, 560));
     EXPECT_EQ(Find<QComboBox>("ShowDates")->currentText(), QStringLiteral("YYYY-MM-DD"));
     EXPECT_EQ(Find<QComboBox>("cbOFXOutputEncoding")->currentText(), QStringLiteral("Unicode"));
     EXPECT_TRUE(Find<QCheckBox>("ckDeterministicReference")->isChecked());
