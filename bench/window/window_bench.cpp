@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -139,10 +140,14 @@ int main(int argc, char** argv) {
         std::printf("scroll to the middle: %.1f ms\n", Time(grid, [&] {
                         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 2);
                     }));
-        std::printf("sort by amount: %.1f ms\n", Time(grid, [&] { grid->sortByColumn(amount, Qt::AscendingOrder); }));
+        // A click on a column header changes the header's sort indicator, which sorts once.
+        QHeaderView* header = grid->horizontalHeader();
+        std::printf("sort by amount: %.1f ms\n",
+                    Time(grid, [&] { header->setSortIndicator(amount, Qt::AscendingOrder); }));
         std::printf("sort by amount, descending: %.1f ms\n",
-                    Time(grid, [&] { grid->sortByColumn(amount, Qt::DescendingOrder); }));
-        std::printf("sort by payee: %.1f ms\n", Time(grid, [&] { grid->sortByColumn(payee, Qt::AscendingOrder); }));
+                    Time(grid, [&] { header->setSortIndicator(amount, Qt::DescendingOrder); }));
+        std::printf("sort by payee: %.1f ms\n",
+                    Time(grid, [&] { header->setSortIndicator(payee, Qt::AscendingOrder); }));
         std::printf("peak memory: %ld MB\n", PeakRssMB());
     }
     ReleaseModelRegistries();

@@ -37,7 +37,9 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
+#include <QEventLoop>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -580,6 +582,24 @@ void TfmMain::SetHelpText(const QString& text) {
 
 void TfmMain::ProcessPendingEvents() {
     FPump.Pump();
+}
+
+void TfmMain::RunDetached(const std::function<void()>& work) {
+    // The work runs on its own thread while this one paints and runs its timers; input waits.
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (failure) std::rethrow_exception(failure);
 }
 
 bool TfmMain::DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString& profileName) {

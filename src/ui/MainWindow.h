@@ -65,6 +65,7 @@ public:
     void ShowMessage(const QString& text, TMessageIcon icon) override;
     void SetHelpText(const QString& text) override;
     void ProcessPendingEvents() override;
+    void RunDetached(const std::function<void()>& work) override;
     bool DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString& profileName) override;
     void ShowPage(TMainPage page) override;
     void GridChanged() override;

@@ -4,6 +4,7 @@
 #include "model/ParsedTransactionView.h"
 #include "workflow/form_main_tallyrix.h"
 
+#include <QHash>
 #include <algorithm>
 #include <numeric>
 
@@ -46,6 +47,32 @@ double ValueOf(const TParsedTransaction& T, TSortValue v) {
     return 0;
 }
 
+// The rank of every text in texts' order of case-folded text: equal ranks for texts that differ
+// only in letter case. Each distinct text is ranked once; statements repeat their payees and
+// memos, so few texts are sorted.
+std::vector<int> TextRanks(const std::vector<QString>& keys) {
+    QHash<QString, int> ids;
+    std::vector<QString> folded;
+    std::vector<int> idOf(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto it = ids.constFind(keys[i]);
+        if (it == ids.constEnd()) {
+            it = ids.insert(keys[i], static_cast<int>(folded.size()));
+            folded.push_back(keys[i].toCaseFolded());
+        }
+        idOf[i] = *it;
+    }
+    std::vector<int> byText(folded.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return folded[a] < folded[b]; });
+    std::vector<int> rank(folded.size(), 0);
+    for (std::size_t k = 1; k < byText.size(); ++k)
+        rank[byText[k]] = rank[byText[k - 1]] + (folded[byText[k]] == folded[byText[k - 1]] ? 0 : 1);
+    for (int& id : idOf)
+        id = rank[id];
+    return idOf;
+}
+
 } // namespace
 
 bool TGridSort::IsNumericColumn(int column) {
@@ -56,35 +83,44 @@ std::vector<int> TGridSort::Order(const std::vector<TGridRow>& rows, int column,
     std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     if (direction == 0 || column < 0 || column >= TParsedTransactionView::Header().size()) return order;
-    const int sign = direction > 0 ? 1 : -1;
+    const bool ascending = direction > 0;
 
     // Rows without a transaction compare equal to everything, which no total order can express;
-    // they keep their places and the rows between them are sorted among themselves.
-    const auto sortRuns = [&](auto less) {
+    // they keep their places and the rows between them are sorted among themselves. Each run is
+    // sorted as (key, original position) pairs: equal keys keep their order without a stable sort.
+    const auto sortRuns = [&](auto keyOf) {
+        using Key = decltype(keyOf(0));
+        std::vector<std::pair<Key, int>> run;
         std::size_t begin = 0;
         while (begin < order.size()) {
             std::size_t end = begin;
-            while (end < order.size() && rows[order[end]].Transaction) ++end;
-            std::stable_sort(order.begin() + begin, order.begin() + end, less);
+            while (end < order.size() && rows[end].Transaction) ++end;
+            run.clear();
+            for (std::size_t i = begin; i < end; ++i)
+                run.emplace_back(keyOf(static_cast<int>(i)), static_cast<int>(i));
+            std::sort(run.begin(), run.end(), [ascending](const auto& a, const auto& b) {
+                if (a.first != b.first) return ascending ? a.first < b.first : b.first < a.first;
+                return a.second < b.second;
+            });
+            for (std::size_t i = begin; i < end; ++i)
+                order[i] = run[i - begin].second;
             begin = end + 1;
         }
     };
 
     const TSortValue value = SortValueOf(column);
     if (value != TSortValue::None) {
-        std::vector<double> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            keys[i] = rows[i].Transaction ? ValueOf(*rows[i].Transaction, value) : 0;
-        sortRuns([&](int a, int b) { return sign > 0 ? keys[a] < keys[b] : keys[b] < keys[a]; });
-    } else {
-        std::vector<QString> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].Transaction) keys[i] = TParsedTransactionView::ColumnValue(*rows[i].Transaction, column);
-        sortRuns([&](int a, int b) {
-            const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
-            return sign > 0 ? c < 0 : c > 0;
-        });
+        sortRuns([&](int i) { return ValueOf(*rows[i].Transaction, value); });
+        return order;
     }
+
+    // Text columns: by the rank of each row's cell text.
+    std::vector<QString> texts(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Transaction) texts[i] = TParsedTransactionView::ColumnValue(*rows[i].Transaction, column);
+    const std::vector<int> rank = TextRanks(texts);
+    texts.clear();
+    sortRuns([&](int i) { return rank[i]; });
     return order;
 }
 
@@ -106,12 +142,15 @@ void TMainWorkflow::SortSourceTable(int column, int direction) {
         const QStringList cells = SourceTableCells(static_cast<int>(i));
         if (column >= 0 && column < cells.size()) keys[i] = cells[column];
     }
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
-        return direction > 0 ? c < 0 : c > 0;
-    });
+    // Sorted as (rank, position) pairs: equal texts keep their order.
+    const std::vector<int> rank = TextRanks(keys);
+    std::vector<std::pair<int, int>> pairs(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        pairs[i] = {direction > 0 ? rank[i] : -rank[i], static_cast<int>(i)};
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<int> order(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        order[i] = pairs[i].second;
     std::vector<int> rows(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         rows[i] = FSourceTableRows[order[i]];

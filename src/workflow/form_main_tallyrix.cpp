@@ -176,7 +176,10 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
         case TSourceKind::Text: {
             QStringList lines;
             QString label, error;
-            if (LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error)) {
+            bool read = false;
+            FView.RunDetached(
+                [&] { read = LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error); });
+            if (read) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
@@ -188,7 +191,9 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
         case TSourceKind::Workbook: {
             QStringList lines;
             QString error;
-            if (ReadWorkbookLines(path, lines, &error)) {
+            bool read = false;
+            FView.RunDetached([&] { read = ReadWorkbookLines(path, lines, &error); });
+            if (read) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = FileNameOf(path);
                 LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
@@ -398,7 +403,10 @@ void TMainWorkflow::UpdateTransactionsView() {
     int row = 0;
     for (TParsedTransaction* t : FTransactions) {
         t->SetRow(++row);
-        if (refill) FillRow(*t);
+        if (refill) {
+            FillRow(*t);
+            if ((row & 1023) == 0) FView.ProcessPendingEvents();
+        }
         FRows.push_back(TGridRow{t, true, false});
     }
     FFillKey = std::move(key);
@@ -408,8 +416,11 @@ void TMainWorkflow::UpdateTransactionsView() {
 }
 
 void TMainWorkflow::RepopulateItems() {
-    for (TGridRow& r : FRows)
+    std::size_t n = 0;
+    for (TGridRow& r : FRows) {
         if (r.Transaction) FillRow(*r.Transaction);
+        if ((++n & 1023) == 0) FView.ProcessPendingEvents();
+    }
     FFillKey = CurrentFillKey();
     FFilledCount = FTransactions.size();
     FFillValid = FRows.size() == FTransactions.size();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     virtual void SetHelpText(const QString& text) { (void)text; }
     // Lets pending window messages run (long loads call it after every source row).
     virtual void ProcessPendingEvents() {}
+    // Runs work to completion. work touches nothing the window shows (reading a file into a
+    // local list); a window may run it on another thread and keep painting meanwhile.
+    virtual void RunDetached(const std::function<void()>& work) { work(); }
     // The mapping dialog: lets the user correct config and name the profile. False: cancelled.
     virtual bool DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString& profileName) {
         (void)lines, (void)config, (void)profileName;
