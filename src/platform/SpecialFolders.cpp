@@ -54,6 +54,31 @@ QString TSpecialFolders::RoamingAppData() {
 QString TSpecialFolders::CommonAppData() {
     return resolve(Common);
 }
+namespace {
+QStringList& CommonDataOverride() {
+    static QStringList folders;
+    return folders;
+}
+} // namespace
+
+QStringList TSpecialFolders::CommonDataFolders() {
+    QStringList folders;
+    if (!CommonDataOverride().isEmpty()) {
+        folders = CommonDataOverride();
+    } else {
+        const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        folders = dirs.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
+                                 : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    }
+    for (QString& f : folders)
+        f = clean(f);
+    return folders;
+}
+
+void TSpecialFolders::SetCommonDataFolders(const QStringList& folders) {
+    CommonDataOverride() = folders;
+}
+
 QString TSpecialFolders::Downloads() {
     return resolve(Folder::Downloads);
 }

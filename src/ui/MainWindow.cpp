@@ -5,6 +5,7 @@
 #include "settings/settings_helper.h"
 #include "ui/CSVMapperDialog.h"
 #include "ui/Dialogs.h"
+#include "ui/FiDirWindow.h"
 #include "ui/GridModels.h"
 #include "ui/SmallDialogs.h"
 #include "workflow/HintHelper.h"
@@ -308,6 +309,14 @@ void TfmMain::ConnectControls() {
     connect(edINTUBID->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         FWorkflow->INTUBIDEdited(edINTUBID->currentText());
         ShowINTUBIDList();
+    });
+    connect(btLookUpINTUBID, &QPushButton::clicked, this, [this] {
+        if (Busy()) return;
+        const TINTUBID bank = TfmFiDir::LookupINTUBID(this, FIdentity.Name);
+        if (bank.id.isEmpty()) return;
+        FWorkflow->Options().INTUBID = bank.id;
+        FWorkflow->Options().INTUBIDSupports = bank.supports;
+        ShowOptions();
     });
     connect(btSetUSINTUBID, &QPushButton::clicked, this, [this] {
         FWorkflow->SetUSDefaults();

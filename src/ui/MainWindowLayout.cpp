@@ -414,7 +414,6 @@ QWidget* TfmMain::BuildOutputPanel() {
         edINTUBID->setMaxCount(10);
         form->addRow(Label(QStringLiteral("INTU.BID:"), "laINTUBID", edINTUBID), edINTUBID);
         btLookUpINTUBID = Named(new QPushButton(QStringLiteral("Look up")), "btLookUpINTUBID");
-        btLookUpINTUBID->setEnabled(false); // the bank directory lookup is not available yet
         btSetUSINTUBID = Named(new QPushButton(QStringLiteral("US")), "btSetUSINTUBID");
         btSetCanadaINTUBID = Named(new QPushButton(QStringLiteral("Canada")), "btSetCanadaINTUBID");
         form->addRow(btLookUpINTUBID);

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -109,6 +110,7 @@ protected:
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         const QString path = FDir.path() + u'/' + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
