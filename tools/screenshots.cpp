@@ -5,6 +5,7 @@
 //   tallyrix_screenshots OUTPUT_FOLDER STATEMENT_FILE
 
 #include "model/ParsedAccount.h"
+#include "platform/SpecialFolders.h"
 #include "settings/settings_helper.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSplitter>
@@ -82,6 +84,20 @@ int main(int argc, char** argv) {
     QTemporaryDir settings; // a first start: no settings yet
     const QString maker = settings.path() + QStringLiteral("/Korvane/");
     QDir().mkpath(maker);
+    // A small bank directory for the lookup window.
+    const QString shared = settings.path() + QStringLiteral("/share");
+    QDir().mkpath(shared + QStringLiteral("/Intuit/QuickBooks"));
+    {
+        QFile directory(shared + QStringLiteral("/Intuit/QuickBooks/fidir.txt"));
+        if (directory.open(QIODevice::WriteOnly))
+            directory.write("FIDIR\r\nVERSION\r\n"
+                            "3000\t0\tSample National Bank\tUS\tACTIVE\tBANKING,CREDITCARD&WEB-CONNECT\r\n"
+                            "2\t0\tCanadian Sample Bank\tCA\tACTIVE\tBANKING&WEB-CONNECT\r\n"
+                            "10898\t0\tFirst County Credit Union\tUS\tACTIVE\tINVEST&DIRECT-CONNECT\r\n"
+                            "14512\t0\tHarbor Savings and Loan of the Northern Coast\tUS\tACTIVE\t"
+                            "BANKING,CREDITCARD,INVESTMENT&WEB-CONNECT\r\n");
+    }
+    TSpecialFolders::SetCommonDataFolders({shared});
     TStorage store;
     store.AssignFile(maker + QStringLiteral("Tallyrix.ini"));
     TAppIdentity identity;
@@ -126,6 +142,7 @@ int main(int argc, char** argv) {
         pages->setCurrentIndex(0);
         window.findChild<QPushButton*>(QStringLiteral("btReviewMapping"))->click();
         window.findChild<QAction*>(QStringLiteral("mnAbout"))->trigger();
+        window.findChild<QPushButton*>(QStringLiteral("btLookUpINTUBID"))->click();
         window.resize(1200, 760);
         Save(&window, folder + QStringLiteral("/main-large.png"));
     }

@@ -12,9 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallyrix {
 
@@ -174,6 +177,12 @@ TINTUBID TfmFiDir::Choice() const {
 TINTUBID TfmFiDir::SelectBankID(const QString& filename, QWidget* parent) {
     TfmFiDir& window = Instance(parent);
     window.PopulateList(filename, window.FSearchString, false);
+    // Wide enough for the columns as sized to their contents, within the screen.
+    int needed = window.FView->verticalScrollBar()->sizeHint().width() + 2 * window.FView->frameWidth() + 48;
+    for (int c = 0; c < 3; ++c)
+        needed += window.FView->columnWidth(c);
+    const int screenWidth = window.screen() ? window.screen()->availableGeometry().width() * 9 / 10 : 1000;
+    window.resize(std::clamp(needed, window.width(), std::max(window.width(), screenWidth)), window.height());
     window.FView->setFocus();
     if (Dialogs().Exec(window) != QDialog::Accepted) return {};
     return window.Choice();
