@@ -9,6 +9,9 @@
 #include "workflow/HintHelper.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -279,6 +282,31 @@ TEST_F(MainWindowTest, FirstStartShowsTheNoticeBeforeTheOpenDialogLaterStartsOnl
     Start({WriteFile(QStringLiteral("march.csv"), kMarch)});
     EXPECT_FALSE(EventsContain(QStringLiteral("open: ")));
     EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(MainWindowTest, DroppedFilesLoadLikeBrowseAndAboutLinksTheProductPage) {
+    Start();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(WriteFile(QStringLiteral("march.csv"), kMarch)),
+                  QUrl::fromLocalFile(WriteFile(QStringLiteral("april.csv"), kApril))});
+    // The system's order: the drag enters the window, then the files are dropped.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FWindow.get(), &drop);
+    EXPECT_EQ(Rows(), 5);
+
+    QString link;
+    FDialogs->OnExec = [&](QDialog& dialog) {
+        if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("laProductPage"))) link = label->text();
+        return int(QDialog::Accepted);
+    };
+    FWindow->findChild<QAction*>(QStringLiteral("mnAbout"))->trigger();
+    EXPECT_TRUE(EventsContain(QStringLiteral("dialog: TfmAbout")));
+    EXPECT_TRUE(link.contains(QStringLiteral(
+        "https://product.test/?utm_source=app-win&amp;utm_campaign=about&amp;utm_medium=Tallyrix-1.2.3")))
+        << link.toStdString();
 }
 
 TEST_F(MainWindowTest, LoneOutputNameOnlyFillsTheFileNameBox) {
