@@ -1,6 +1,7 @@
 // The program's entry: a setup start, a quiet conversion or the window, decided from the command
 // line before anything else.
 
+#include "app/CommandLineVerbs.h"
 #include "app/MyApp.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedAccount.h"
@@ -39,6 +40,7 @@ public:
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fputc('\n', stderr);
     }
+    void ShowOutputNotice(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
 // "ca" for a Canadian user, else the user's two-letter country code in lower case.
@@ -63,6 +65,7 @@ int QuietConversion(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int code = RunCommandLineVerb(argc, argv); code >= 0) return code;
     TProcessTuning::RestartWithAllocatorSettings(argv);
     QCoreApplication app(argc, argv);
     TMyApp::Instance().Initialize(QCoreApplication::applicationDirPath(), QStringLiteral(TALLYRIX_VERSION));
