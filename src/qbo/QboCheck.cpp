@@ -712,8 +712,8 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
             report(Kind::Amount, line, QStringLiteral("<%1>%2 is no amount.").arg(name, value.left(40)));
         else if (comma)
             report(Kind::Amount, line,
-                   QStringLiteral("<%1>%2 has a \",\" as decimal point; importers need \".\" and may read the "
-                                  "amount a hundred times too large or not at all.")
+                   QStringLiteral("<%1>%2 has a \",\" as decimal point; importers need \".\" and may read another "
+                                  "amount or refuse the file.")
                        .arg(name, value));
         else if (money && decimals > 2)
             report(Kind::Amount, line,
