@@ -587,7 +587,9 @@ void TOFXParser::AddAccountHeader(QStringList& OFXLines, const TParsedAccount* A
     const StatementKind kind = statementKind(type);
     const StatementNames& names = namesOf(kind);
     const double minDate = A ? A->MinDate() : 0;
-    const double maxDate = A ? A->MaxDate() : 0;
+    // Rows without a date are written with the moment of writing: the statement's range has to
+    // reach it, or importers take those rows for ones outside DTSTART..DTEND and skip them.
+    const double maxDate = A && !A->HasUndatedTransactions() ? A->MaxDate() : 0;
 
     startTag(OFXLines, names.wrapper);
     element(OFXLines, QLatin1String("TRNUID"), QStringLiteral("0"));

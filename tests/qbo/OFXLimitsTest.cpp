@@ -86,5 +86,21 @@ TEST_F(OFXLimitsTest, NotesBelongToOneDocument) {
     EXPECT_EQ(TOFXParser::WriterNotes(), QStringList());
 }
 
+// A row without a date is written with the moment of writing; the statement's range reaches it,
+// from the earliest real date to now.
+TEST_F(OFXLimitsTest, UndatedRowsLieInsideTheStatementRange) {
+    TOFXParser::SetDecimalSeparator(QChar(u'.'));
+    TParsedAccount* a = Account("1", 1);
+    const std::vector<TParsedTransaction*> rows = {Row(a, Ole(2024, 1, 9), -6, "Dated"), Row(a, 0, -5, "Undated"),
+                                                   Row(a, Ole(2024, 1, 2), -1, "Earlier")};
+    const QStringList lines = Document(rows);
+    EXPECT_EQ(Values(lines, "DTSTART"), QStringList{"20240102130000.000[-5]"});
+    EXPECT_EQ(Values(lines, "DTEND"), QStringList{"20240305140709.000[-5]"});
+    EXPECT_EQ(CheckListing(lines, "Western"), "");
+    // Once every row has its date, the statement ends with the latest one again.
+    rows[1]->SetDate(Ole(2024, 1, 5));
+    EXPECT_EQ(Values(Document(rows), "DTEND"), QStringList{"20240109130000.000[-5]"});
+}
+
 } // namespace
 } // namespace tallyrix

@@ -309,10 +309,8 @@ const std::vector<Sample>& Samples() {
              return AllOf({a});
          },
          2,
-         // "Now" stands in for the missing dates, after the latest real one: the check sees it.
-         "39: <BANKTRANLIST> has a DTSTART after its DTEND.\n"
-         "44: DTPOSTED 20240305 lies outside the statement's DTSTART..DTEND (line 39); importers may skip the "
-         "transaction.\n"
+         // The statement ends "now", the date of the undated row; but an earliest date of 0 starts
+         // it "now" too, after the dated row: the check sees that.
          "51: DTPOSTED 20240109 lies outside the statement's DTSTART..DTEND (line 39); importers may skip the "
          "transaction.\n"},
         {"Hebrew", "Hebrew",
