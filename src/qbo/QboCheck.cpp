@@ -15,18 +15,23 @@ namespace tallyrix {
 namespace qbocheck {
 namespace {
 
-
 // Elements that hold other elements. An element not listed counts as one too when it has no value
 // and the file closes it somewhere.
 const QSet<QString>& Aggregates() {
     static const QSet<QString> names = {
-        "OFX", "SIGNONMSGSRSV1", "SONRS", "STATUS", "FI", "BANKMSGSRSV1", "STMTTRNRS", "STMTRS",
-        "BANKACCTFROM", "BANKACCTTO", "BANKTRANLIST", "STMTTRN", "LEDGERBAL", "AVAILBAL", "CCACCTTO",
-        "CREDITCARDMSGSRSV1", "CCSTMTTRNRS", "CCSTMTRS", "CCACCTFROM", "INVSTMTMSGSRSV1", "INVSTMTTRNRS",
-        "INVSTMTRS", "INVACCTFROM", "INVTRANLIST", "INVBANKTRAN", "INVPOSLIST", "INVBAL", "INVTRAN",
-        "SECID", "SECLISTMSGSRSV1", "SECLIST", "PAYEE", "CURRENCY", "ORIGCURRENCY", "BALLIST", "BAL",
-        "BUYSTOCK", "SELLSTOCK", "BUYMF", "SELLMF", "INCOME", "INVBUY", "INVSELL", "REINVEST",
-        "STOCKINFO", "MFINFO", "SECINFO", "POSSTOCK", "POSMF", "INVPOS", "TRANSFER", "INVEXPENSE"};
+        "OFX",          "SIGNONMSGSRSV1",  "SONRS",        "STATUS",
+        "FI",           "BANKMSGSRSV1",    "STMTTRNRS",    "STMTRS",
+        "BANKACCTFROM", "BANKACCTTO",      "BANKTRANLIST", "STMTTRN",
+        "LEDGERBAL",    "AVAILBAL",        "CCACCTTO",     "CREDITCARDMSGSRSV1",
+        "CCSTMTTRNRS",  "CCSTMTRS",        "CCACCTFROM",   "INVSTMTMSGSRSV1",
+        "INVSTMTTRNRS", "INVSTMTRS",       "INVACCTFROM",  "INVTRANLIST",
+        "INVBANKTRAN",  "INVPOSLIST",      "INVBAL",       "INVTRAN",
+        "SECID",        "SECLISTMSGSRSV1", "SECLIST",      "PAYEE",
+        "CURRENCY",     "ORIGCURRENCY",    "BALLIST",      "BAL",
+        "BUYSTOCK",     "SELLSTOCK",       "BUYMF",        "SELLMF",
+        "INCOME",       "INVBUY",          "INVSELL",      "REINVEST",
+        "STOCKINFO",    "MFINFO",          "SECINFO",      "POSSTOCK",
+        "POSMF",        "INVPOS",          "TRANSFER",     "INVEXPENSE"};
     return names;
 }
 
@@ -66,8 +71,8 @@ const LengthLimit kLengthLimits[] = {
 };
 
 const QSet<QString>& TrnTypes() {
-    static const QSet<QString> words = {"CREDIT", "DEBIT",   "INT",  "DIV",       "FEE",         "SRVCHG",
-                                        "DEP",    "ATM",     "POS",  "XFER",      "CHECK",       "PAYMENT",
+    static const QSet<QString> words = {"CREDIT", "DEBIT",     "INT",         "DIV",       "FEE",   "SRVCHG",
+                                        "DEP",    "ATM",       "POS",         "XFER",      "CHECK", "PAYMENT",
                                         "CASH",   "DIRECTDEP", "DIRECTDEBIT", "REPEATPMT", "OTHER"};
     return words;
 }
@@ -77,11 +82,10 @@ const QSet<QString>& AcctTypes() {
 }
 // Amounts of investment records, which may carry more decimals than money amounts.
 const QSet<QString>& OtherAmounts() {
-    static const QSet<QString> names = {"TOTAL", "UNITS", "UNITPRICE", "COMMISSION", "FEES",
-                                        "TAXES", "MKTVAL", "MARKUP", "MARKDOWN", "LOAD"};
+    static const QSet<QString> names = {"TOTAL", "UNITS",  "UNITPRICE", "COMMISSION", "FEES",
+                                        "TAXES", "MKTVAL", "MARKUP",    "MARKDOWN",   "LOAD"};
     return names;
 }
-
 
 bool isNameChar(QChar c) {
     const char16_t u = c.unicode();
@@ -100,7 +104,6 @@ QStringView trimmed(QStringView s) {
         s.chop(1);
     return s;
 }
-
 
 // A date of OFX: YYYYMMDD, optionally HHMMSS, ".XXX" and "[offset:ZONE]". day receives YYYYMMDD as a
 // number; false with why when the text is no such date.
@@ -153,11 +156,11 @@ bool parseDate(QStringView v, int& day, QString& why) {
     return true;
 }
 
-
 } // namespace
 
 void Checker::report(Kind kind, int line, const QString& text) {
-    if (++FCounts[static_cast<int>(kind)] <= TQboCheck::kMaxFindingsPerKind) FFindings.push_back({line, text});
+    if (++FCounts[static_cast<int>(kind)] <= TQboCheck::kMaxFindingsPerKind)
+        FFindings.push_back({line, text});
 }
 
 TQboVerdict Checker::Run(std::vector<TQboFinding>& findings) {
@@ -181,7 +184,8 @@ TQboVerdict Checker::Run(std::vector<TQboFinding>& findings) {
 // dataElement. The value of a start tag is the text up to the next "<".
 void Checker::tokenize(const QString& text, int firstLine) {
     // End tags first: an element without a value is an aggregate when the file closes it.
-    for (qsizetype at = text.indexOf(QLatin1String("</")); at >= 0; at = text.indexOf(QLatin1String("</"), at + 2)) {
+    for (qsizetype at = text.indexOf(QLatin1String("</")); at >= 0;
+         at = text.indexOf(QLatin1String("</"), at + 2)) {
         qsizetype e = at + 2;
         while (e < text.size() && isNameChar(text[e]))
             ++e;
@@ -208,7 +212,8 @@ void Checker::tokenize(const QString& text, int firstLine) {
             pendingName = QString();
         } else if (!trimmed(segment).isEmpty()) {
             report(Kind::Markup, line,
-                   QStringLiteral("Text \"%1\" stands outside any element.").arg(trimmed(segment).left(40).toString()));
+                   QStringLiteral("Text \"%1\" stands outside any element.")
+                       .arg(trimmed(segment).left(40).toString()));
         }
         countLines(i, lt);
         if (lt >= n) break;
@@ -238,7 +243,8 @@ void Checker::tokenize(const QString& text, int firstLine) {
         if (closing) inner = trimmed(inner.sliced(1));
         const bool validName = !inner.isEmpty() && std::all_of(inner.begin(), inner.end(), isNameChar);
         if (!validName) {
-            report(Kind::Markup, tagLine, QStringLiteral("<%1> is no element name.").arg(inner.left(40).toString()));
+            report(Kind::Markup, tagLine,
+                   QStringLiteral("<%1> is no element name.").arg(inner.left(40).toString()));
             continue;
         }
         const QString name = inner.toString().toUpper();
@@ -258,8 +264,9 @@ void Checker::tokenize(const QString& text, int firstLine) {
     if (!FSawOfx) report(Kind::Missing, 0, QStringLiteral("The file has no <OFX> element."));
     if (FSonrsLine && !FSawIntuBid)
         report(Kind::Missing, FSonrsLine,
-               QStringLiteral("The sign-on has no <INTU.BID>: QuickBooks refuses a Web Connect file that does not name "
-                              "the bank."));
+               QStringLiteral(
+                   "The sign-on has no <INTU.BID>: QuickBooks refuses a Web Connect file that does not name "
+                   "the bank."));
 }
 
 void Checker::startTag(const QString& name, int line, QStringView rawValue) {
@@ -276,7 +283,8 @@ void Checker::startTag(const QString& name, int line, QStringView rawValue) {
         if (FStack.empty())
             report(Kind::Structure, line, QStringLiteral("<%1> stands outside <OFX>.").arg(name));
         if (value.isEmpty())
-            report(Kind::NoValue, line, QStringLiteral("<%1> has no value; importers refuse empty elements.").arg(name));
+            report(Kind::NoValue, line,
+                   QStringLiteral("<%1> has no value; importers refuse empty elements.").arg(name));
         else
             dataElement(name, line, value);
         return;
@@ -286,7 +294,8 @@ void Checker::startTag(const QString& name, int line, QStringView rawValue) {
                QStringLiteral("Text \"%1\" stands directly inside <%2>, which holds only elements.")
                    .arg(value.left(40).toString(), name));
     if (name == QLatin1String("OFX")) {
-        if (FSawOfx || !FStack.empty()) report(Kind::Structure, line, QStringLiteral("A second <OFX> element."));
+        if (FSawOfx || !FStack.empty())
+            report(Kind::Structure, line, QStringLiteral("A second <OFX> element."));
         FSawOfx = true;
     } else if (FStack.empty()) {
         report(Kind::Structure, line, QStringLiteral("<%1> stands outside <OFX>.").arg(name));
@@ -298,7 +307,8 @@ void Checker::startTag(const QString& name, int line, QStringView rawValue) {
     if (name == QLatin1String("BANKTRANLIST") || name == QLatin1String("INVTRANLIST"))
         open.tranList = static_cast<int>(FStack.size());
     if (name == QLatin1String("SONRS") && !FSonrsLine) FSonrsLine = line;
-    if (name == QLatin1String("STMTRS") || name == QLatin1String("CCSTMTRS") || name == QLatin1String("INVSTMTRS"))
+    if (name == QLatin1String("STMTRS") || name == QLatin1String("CCSTMTRS") ||
+        name == QLatin1String("INVSTMTRS"))
         FAccount = QStringLiteral("(statement on line %1)").arg(line);
     FStack.push_back(std::move(open));
     ++FOpenCount[name];
@@ -333,10 +343,12 @@ void Checker::closeTop() {
         for (const char* child : r.children)
             if (child && !has(child))
                 report(Kind::Missing, top.line,
-                       QStringLiteral("<%1> has no <%2>, which importers need.").arg(top.name, QLatin1String(child)));
+                       QStringLiteral("<%1> has no <%2>, which importers need.")
+                           .arg(top.name, QLatin1String(child)));
     }
     if (top.startDay > 0 && top.endDay > 0 && top.startDay > top.endDay)
-        report(Kind::DateRange, top.line, QStringLiteral("<%1> has a DTSTART after its DTEND.").arg(top.name));
+        report(Kind::DateRange, top.line,
+               QStringLiteral("<%1> has a DTSTART after its DTEND.").arg(top.name));
     if (top.name == QLatin1String("BANKACCTFROM") || top.name == QLatin1String("CCACCTFROM") ||
         top.name == QLatin1String("INVACCTFROM"))
         FAccount = top.name + u'|' + top.bankId + u'|' + top.acctId;
@@ -381,8 +393,9 @@ QString Checker::decodeEntities(const QString& name, int line, QStringView value
         }
         if (!known) {
             report(Kind::Entity, line,
-                   QStringLiteral("\"&%1\" in <%2> is read as an entity reference that OFX does not define; write "
-                                  "\"&amp;\" for \"&\".")
+                   QStringLiteral(
+                       "\"&%1\" in <%2> is read as an entity reference that OFX does not define; write "
+                       "\"&amp;\" for \"&\".")
                        .arg(word.toString(), name));
             out += c;
             continue;
@@ -402,8 +415,9 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
             const qsizetype length = value.toUcs4().size();
             if (length > l.limit)
                 report(Kind::Length, line,
-                       QStringLiteral("<%1> has %2 characters; OFX allows %3, so an import may refuse the file or cut "
-                                      "the value.")
+                       QStringLiteral(
+                           "<%1> has %2 characters; OFX allows %3, so an import may refuse the file or cut "
+                           "the value.")
                            .arg(name)
                            .arg(length)
                            .arg(l.limit));
@@ -413,7 +427,8 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
         int day = 0;
         QString why;
         if (!parseDate(value, day, why)) {
-            report(Kind::Date, line, QStringLiteral("<%1>%2 is no OFX date: %3.").arg(name, value.left(40), why));
+            report(Kind::Date, line,
+                   QStringLiteral("<%1>%2 is no OFX date: %3.").arg(name, value.left(40), why));
             day = -1;
         }
         if (parent && name == QLatin1String("DTSTART")) parent->startDay = day;
@@ -422,8 +437,9 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
             const Open& list = FStack[static_cast<std::size_t>(parent->tranList)];
             if ((list.startDay > 0 && day < list.startDay) || (list.endDay > 0 && day > list.endDay))
                 report(Kind::DateRange, line,
-                       QStringLiteral("DTPOSTED %1 lies outside the statement's DTSTART..DTEND (line %2); importers "
-                                      "may skip the transaction.")
+                       QStringLiteral(
+                           "DTPOSTED %1 lies outside the statement's DTSTART..DTEND (line %2); importers "
+                           "may skip the transaction.")
                            .arg(value.left(8))
                            .arg(list.line));
         }
@@ -438,8 +454,10 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
         for (; i < value.size(); ++i) {
             const QChar c = value[i];
             if (c >= u'0' && c <= u'9') {
-                if (decimals >= 0) ++decimals;
-                else ++whole;
+                if (decimals >= 0)
+                    ++decimals;
+                else
+                    ++whole;
             } else if ((c == u'.' || c == u',') && decimals < 0) {
                 comma = c == u',';
                 decimals = 0;
@@ -451,22 +469,26 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
             report(Kind::Amount, line, QStringLiteral("<%1>%2 is no amount.").arg(name, value.left(40)));
         else if (comma)
             report(Kind::Amount, line,
-                   QStringLiteral("<%1>%2 has a \",\" as decimal point; importers need \".\" and may read another "
-                                  "amount or refuse the file.")
+                   QStringLiteral(
+                       "<%1>%2 has a \",\" as decimal point; importers need \".\" and may read another "
+                       "amount or refuse the file.")
                        .arg(name, value));
         else if (money && decimals > 2)
-            report(Kind::Amount, line,
-                   QStringLiteral("<%1>%2 has more than two decimals.").arg(name, value));
+            report(Kind::Amount, line, QStringLiteral("<%1>%2 has more than two decimals.").arg(name, value));
         return;
     }
     if (name == QLatin1String("TRNTYPE") && !TrnTypes().contains(value)) {
-        report(Kind::Word, line, QStringLiteral("TRNTYPE %1 is no transaction type of OFX.").arg(value.left(40)));
+        report(Kind::Word, line,
+               QStringLiteral("TRNTYPE %1 is no transaction type of OFX.").arg(value.left(40)));
     } else if (name == QLatin1String("ACCTTYPE") && !AcctTypes().contains(value)) {
         report(Kind::Word, line,
-               QStringLiteral("ACCTTYPE %1 is none of CHECKING, SAVINGS, MONEYMRKT, CREDITLINE.").arg(value.left(40)));
+               QStringLiteral("ACCTTYPE %1 is none of CHECKING, SAVINGS, MONEYMRKT, CREDITLINE.")
+                   .arg(value.left(40)));
     } else if (name == QLatin1String("CURDEF") &&
-               (value.size() != 3 || !std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))) {
-        report(Kind::Word, line, QStringLiteral("CURDEF %1 is no currency code of three capital letters.").arg(value.left(40)));
+               (value.size() != 3 ||
+                !std::all_of(value.begin(), value.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))) {
+        report(Kind::Word, line,
+               QStringLiteral("CURDEF %1 is no currency code of three capital letters.").arg(value.left(40)));
     } else if (name == QLatin1String("INTU.BID")) {
         FSawIntuBid = true;
     } else if (parent && name == QLatin1String("BANKID")) {
@@ -478,8 +500,9 @@ void Checker::dataElement(const QString& name, int line, QStringView rawValue) {
         const auto it = seen.constFind(value);
         if (it != seen.cend())
             report(Kind::Fitid, line,
-                   QStringLiteral("FITID %1 was used on line %2 for the same account already; importers skip the "
-                                  "second transaction as imported before.")
+                   QStringLiteral(
+                       "FITID %1 was used on line %2 for the same account already; importers skip the "
+                       "second transaction as imported before.")
                        .arg(value.left(60))
                        .arg(it.value()));
         else

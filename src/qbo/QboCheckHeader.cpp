@@ -11,10 +11,14 @@ int Utf8Sequence(const unsigned char* p, qsizetype n) {
     char32_t min;
     char32_t cp;
     if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) len = 2, min = 0x80, cp = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) len = 3, min = 0x800, cp = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) len = 4, min = 0x10000, cp = b & 0x07;
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2, min = 0x80, cp = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3, min = 0x800, cp = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4)
+        len = 4, min = 0x10000, cp = b & 0x07;
+    else
+        return 0;
     if (n < len) return 0;
     for (int k = 1; k < len; ++k) {
         if ((p[k] & 0xC0) != 0x80) return 0;
@@ -35,15 +39,19 @@ bool Checker::readHeader() {
     const qsizetype lt = FBytes.indexOf('<', i);
     FBodyStart = lt < 0 ? FBytes.size() : lt;
     const QByteArrayView head = FBytes.sliced(i, FBodyStart - i);
-    if (lt >= 0 && FBytes.sliced(lt).first(std::min<qsizetype>(5, FBytes.size() - lt)).toByteArray().toLower() == "<?xml") {
+    if (lt >= 0 &&
+        FBytes.sliced(lt).first(std::min<qsizetype>(5, FBytes.size() - lt)).toByteArray().toLower() ==
+            "<?xml") {
         FUnreadable = true;
-        report(Kind::Header, 1, QStringLiteral("This is an OFX 2 (XML) file; only OFX 1.x SGML files are checked."));
+        report(Kind::Header, 1,
+               QStringLiteral("This is an OFX 2 (XML) file; only OFX 1.x SGML files are checked."));
         return false;
     }
     const bool hasOfxHeader = head.indexOf(QByteArrayView("OFXHEADER")) >= 0;
     if (!hasOfxHeader && FBytes.indexOf(QByteArrayView("<OFX>")) < 0) {
         FUnreadable = true;
-        report(Kind::Header, 0, QStringLiteral("This is no OFX file: neither the header OFXHEADER:100 nor <OFX> is in it."));
+        report(Kind::Header, 0,
+               QStringLiteral("This is no OFX file: neither the header OFXHEADER:100 nor <OFX> is in it."));
         return false;
     }
 
@@ -62,12 +70,14 @@ bool Checker::readHeader() {
             continue;
         }
         qsizetype end = k;
-        while (end < head.size() && head[end] != ' ' && head[end] != '\t' && head[end] != '\r' && head[end] != '\n')
+        while (end < head.size() && head[end] != ' ' && head[end] != '\t' && head[end] != '\r' &&
+               head[end] != '\n')
             ++end;
         const QString token = QString::fromLatin1(head.sliced(k, end - k));
         const qsizetype colon = token.indexOf(u':');
         if (colon <= 0)
-            report(Kind::Header, line, QStringLiteral("\"%1\" in the header block is no KEY:VALUE line.").arg(token.left(40)));
+            report(Kind::Header, line,
+                   QStringLiteral("\"%1\" in the header block is no KEY:VALUE line.").arg(token.left(40)));
         else
             items.push_back({token.left(colon).toUpper(), token.mid(colon + 1), line});
         k = end;
@@ -109,7 +119,8 @@ bool Checker::readHeader() {
     }
     for (const Expected& e : expected)
         if (!FHeader.contains(QLatin1String(e.key)))
-            report(Kind::Header, FBodyLine, QStringLiteral("The header block has no %1 line.").arg(QLatin1String(e.key)));
+            report(Kind::Header, FBodyLine,
+                   QStringLiteral("The header block has no %1 line.").arg(QLatin1String(e.key)));
 
     // How the body is to be read.
     const QString encoding = FHeader.value(QStringLiteral("ENCODING")).toUpper();
@@ -126,8 +137,9 @@ bool Checker::readHeader() {
     } else if (charset == QLatin1String("CSUNICODE")) {
         FCharset = CharsetMode::Utf8;
         FCodePage = TCodePage::Utf8;
-        report(Kind::Header, 1, QStringLiteral("CHARSET:CSUNICODE belongs with ENCODING:UTF-8, not ENCODING:%1.")
-                                    .arg(FHeader.value(QStringLiteral("ENCODING"))));
+        report(Kind::Header, 1,
+               QStringLiteral("CHARSET:CSUNICODE belongs with ENCODING:UTF-8, not ENCODING:%1.")
+                   .arg(FHeader.value(QStringLiteral("ENCODING"))));
     } else {
         bool numeric = false;
         const int page = charset.toInt(&numeric);
@@ -135,12 +147,14 @@ bool Checker::readHeader() {
             FCharset = CharsetMode::Decoded;
             FCodePage = page;
         } else {
-            report(Kind::Header, 1, QStringLiteral("CHARSET:%1 is no character set importers know.").arg(charset));
+            report(Kind::Header, 1,
+                   QStringLiteral("CHARSET:%1 is no character set importers know.").arg(charset));
         }
     }
     if (FBom && FCharset != CharsetMode::Utf8)
         report(Kind::Charset, 1,
-               QStringLiteral("The file begins with a UTF-8 byte-order mark, but its header declares no UTF-8."));
+               QStringLiteral(
+                   "The file begins with a UTF-8 byte-order mark, but its header declares no UTF-8."));
     return true;
 }
 
@@ -149,9 +163,9 @@ void Checker::checkBytes() {
     const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data());
     const qsizetype n = FBytes.size();
     int line = 1;
-    int utf8Line = 0;      // first line of a UTF-8 sequence in a single-byte file
-    QString utf8Example;   // that sequence as the header's charset reads it and as meant
-    bool onlyUtf8 = true;  // every non-ASCII byte is part of a UTF-8 sequence
+    int utf8Line = 0;     // first line of a UTF-8 sequence in a single-byte file
+    QString utf8Example;  // that sequence as the header's charset reads it and as meant
+    bool onlyUtf8 = true; // every non-ASCII byte is part of a UTF-8 sequence
     const bool singleByte = FCharset == CharsetMode::Windows1252 || FCharset == CharsetMode::Latin1 ||
                             (FCharset == CharsetMode::Decoded && FCodePage != TCodePage::Japanese932);
     for (qsizetype i = FBom ? 3 : 0; i < n; ++i) {
@@ -183,8 +197,9 @@ void Checker::checkBytes() {
                 if (!utf8Line) {
                     utf8Line = line;
                     const QByteArrayView seq(reinterpret_cast<const char*>(p + i), len);
-                    utf8Example = QStringLiteral("\"%1\" as \"%2\"")
-                                      .arg(TCodePage::Decode(seq, TCodePage::Utf8), TCodePage::Decode(seq, FCodePage));
+                    utf8Example =
+                        QStringLiteral("\"%1\" as \"%2\"")
+                            .arg(TCodePage::Decode(seq, TCodePage::Utf8), TCodePage::Decode(seq, FCodePage));
                 }
                 i += len - 1;
                 continue;
@@ -195,11 +210,15 @@ void Checker::checkBytes() {
             report(Kind::Charset, line,
                    QStringLiteral("Byte 0x%1 is no 7-bit ASCII, and the header declares no character set.")
                        .arg(b, 2, 16));
-        else if (FCharset == CharsetMode::Windows1252 && (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D))
-            report(Kind::Charset, line, QStringLiteral("Byte 0x%1 stands for no character of CHARSET:1252.").arg(b, 2, 16));
-        else if (FCharset == CharsetMode::Latin1 && b < 0xA0)
+        else if (FCharset == CharsetMode::Windows1252 &&
+                 (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D))
             report(Kind::Charset, line,
-                   QStringLiteral("Byte 0x%1 is a control character in ISO-8859-1, which the header declares.").arg(b, 2, 16));
+                   QStringLiteral("Byte 0x%1 stands for no character of CHARSET:1252.").arg(b, 2, 16));
+        else if (FCharset == CharsetMode::Latin1 && b < 0xA0)
+            report(
+                Kind::Charset, line,
+                QStringLiteral("Byte 0x%1 is a control character in ISO-8859-1, which the header declares.")
+                    .arg(b, 2, 16));
     }
     if (utf8Line && onlyUtf8)
         report(Kind::Charset, utf8Line,

@@ -2,8 +2,8 @@
 
 // The reader behind TQboCheck, shared by its source files; not for other callers.
 
-#include "qbo/QboCheck.h"
 #include "platform/CodePage.h"
+#include "qbo/QboCheck.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -16,8 +16,21 @@ namespace tallyrix::qbocheck {
 
 // Kinds of finding; each is listed at most kMaxFindingsPerKind times.
 enum class Kind {
-    Header, Charset, Control, Markup, Structure, Missing, NoValue, Word, Date, DateRange, Amount,
-    Length, Fitid, Entity, Count
+    Header,
+    Charset,
+    Control,
+    Markup,
+    Structure,
+    Missing,
+    NoValue,
+    Word,
+    Date,
+    DateRange,
+    Amount,
+    Length,
+    Fitid,
+    Entity,
+    Count
 };
 
 // The character sets an OFX 1.x header may declare with ENCODING:USASCII, by CHARSET value.
@@ -42,8 +55,8 @@ private:
     struct Open {
         QString name;
         int line = 0;
-        std::vector<Child> children; // the first of each name, at most kMaxChildNames
-        int tranList = -1;           // stack index of the enclosing transaction list, -1: none
+        std::vector<Child> children;    // the first of each name, at most kMaxChildNames
+        int tranList = -1;              // stack index of the enclosing transaction list, -1: none
         int startDay = -1, endDay = -1; // of a transaction list: its DTSTART and DTEND
         QString fitid;
         int fitidLine = 0;
@@ -76,12 +89,12 @@ private:
     QSet<QString> FEndNames;
     std::vector<Open> FStack;
     QHash<QString, int> FOpenCount;
-    qsizetype FToken = 0;       // number of the current tag
-    qsizetype FDataToken = -1;  // number of the last data element's tag
+    qsizetype FToken = 0;      // number of the current tag
+    qsizetype FDataToken = -1; // number of the last data element's tag
     QString FDataName;
     bool FSawOfx = false, FSawIntuBid = false;
     int FSonrsLine = 0;
-    QString FAccount; // key of the account of the statement being read
+    QString FAccount;                            // key of the account of the statement being read
     QHash<QString, QHash<QString, int>> FFitids; // per account: FITID -> line
 };
 

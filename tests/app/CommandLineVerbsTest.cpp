@@ -42,7 +42,8 @@ TEST(CommandLineVerbs, HelpVersionAndUnknownOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Std(c.args.join(u' ')));
-        const ProcessRun run = RunProgram(QStringLiteral(TALLYRIX_EXE), c.args, Headless(box), box.WorkFolder());
+        const ProcessRun run =
+            RunProgram(QStringLiteral(TALLYRIX_EXE), c.args, Headless(box), box.WorkFolder());
         ASSERT_TRUE(run.finished) << run.Describe();
         EXPECT_FALSE(run.crashed) << run.Describe();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.Describe();
@@ -85,8 +86,12 @@ TEST(CommandLineVerbs, CheckExitsWithTheWorstVerdictOfItsFiles) {
     };
     const Case cases[] = {
         {{good}, 0, {good + ": no findings"}},
-        {{good, bad}, 1, {good + ": no findings", bad + u':' + QString::number(badLine) + ": <TRNAMT>-54,21 has a \",\""}},
-        {{bad, csv, good}, 2, {bad + u':' + QString::number(badLine), csv + ": This is no OFX file", good + ": no findings"}},
+        {{good, bad},
+         1,
+         {good + ": no findings", bad + u':' + QString::number(badLine) + ": <TRNAMT>-54,21 has a \",\""}},
+        {{bad, csv, good},
+         2,
+         {bad + u':' + QString::number(badLine), csv + ": This is no OFX file", good + ": no findings"}},
         {{missing}, 2, {missing + ": The file cannot be read"}},
     };
     for (const Case& c : cases) {
@@ -99,7 +104,8 @@ TEST(CommandLineVerbs, CheckExitsWithTheWorstVerdictOfItsFiles) {
         QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), c.lines.size()) << run.Describe();
         for (qsizetype i = 0; i < lines.size(); ++i)
-            EXPECT_TRUE(lines[i].startsWith(c.lines[i])) << Std(lines[i]) << "\nexpected: " << Std(c.lines[i]);
+            EXPECT_TRUE(lines[i].startsWith(c.lines[i]))
+                << Std(lines[i]) << "\nexpected: " << Std(c.lines[i]);
     }
 }
 

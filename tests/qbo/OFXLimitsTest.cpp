@@ -33,20 +33,79 @@ TEST_F(OFXLimitsTest, LongOrWrongValuesAreFittedAndNoted) {
         QStringList notes;
     };
     const Case cases[] = {
-        {"within the limits", "DE44 5001 0517", "eur", "5", "m", "r", 155, "4450010517", "EUR", "000000005", "m r", {}},
-        {"IBAN-like number keeps its last 22 digits", "DE89 3704 0044 0532 0130 0012 3456", "USD", "122000661", "m",
-         "", 155, "0400440532013000123456", "USD", "122000661", "m",
+        {"within the limits",
+         "DE44 5001 0517",
+         "eur",
+         "5",
+         "m",
+         "r",
+         155,
+         "4450010517",
+         "EUR",
+         "000000005",
+         "m r",
+         {}},
+        {"IBAN-like number keeps its last 22 digits",
+         "DE89 3704 0044 0532 0130 0012 3456",
+         "USD",
+         "122000661",
+         "m",
+         "",
+         155,
+         "0400440532013000123456",
+         "USD",
+         "122000661",
+         "m",
          {"Account number 89370400440532013000123456 has more than the 22 digits OFX allows: written as "
           "0400440532013000123456, its last 22 digits."}},
-        {"currency column with N/A", "1", "N/A", "122000661", "m", "", 155, "000001", "USD", "122000661", "m",
+        {"currency column with N/A",
+         "1",
+         "N/A",
+         "122000661",
+         "m",
+         "",
+         155,
+         "000001",
+         "USD",
+         "122000661",
+         "m",
          {"\"N/A\" is no currency code: written as USD."}},
-        {"long bank ID setting keeps its first 9", "1", "", "1234567890123", "m", "", 155, "000001", "USD",
-         "123456789", "m", {"Bank ID 1234567890123 has more than the 9 characters OFX allows: written as 123456789."}},
-        {"memo and second reference over 255", "1", "", "122000661", memo200, reference2, 155, "000001", "USD",
-         "122000661", (memo200.left(155) + u' ' + reference2).left(255),
+        {"long bank ID setting keeps its first 9",
+         "1",
+         "",
+         "1234567890123",
+         "m",
+         "",
+         155,
+         "000001",
+         "USD",
+         "123456789",
+         "m",
+         {"Bank ID 1234567890123 has more than the 9 characters OFX allows: written as 123456789."}},
+        {"memo and second reference over 255",
+         "1",
+         "",
+         "122000661",
+         memo200,
+         reference2,
+         155,
+         "000001",
+         "USD",
+         "122000661",
+         (memo200.left(155) + u' ' + reference2).left(255),
          {"1 memo was longer than the 255 characters OFX allows and was cut."}},
-        {"memo limit set above 255", "1", "", "122000661", QString(300, QChar(u'x')), "", 400, "000001", "USD",
-         "122000661", QString(255, QChar(u'x')), {"1 memo was longer than the 255 characters OFX allows and was cut."}},
+        {"memo limit set above 255",
+         "1",
+         "",
+         "122000661",
+         QString(300, QChar(u'x')),
+         "",
+         400,
+         "000001",
+         "USD",
+         "122000661",
+         QString(255, QChar(u'x')),
+         {"1 memo was longer than the 255 characters OFX allows and was cut."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,10 +135,11 @@ TEST_F(OFXLimitsTest, NotesBelongToOneDocument) {
     Document({Row(a, Ole(2024, 1, 2), -5, "x", memo), Row(b, Ole(2024, 1, 2), -5, "y", memo)});
     // Two statements with the same replaced currency and bank ID: each change is told once, the
     // cut memos are counted.
-    EXPECT_EQ(TOFXParser::WriterNotes(),
-              QStringList({"\"N/A\" is no currency code: written as USD.",
-                           "Bank ID 1234567890 has more than the 9 characters OFX allows: written as 123456789.",
-                           "2 memos were longer than the 255 characters OFX allows and were cut."}));
+    EXPECT_EQ(
+        TOFXParser::WriterNotes(),
+        QStringList({"\"N/A\" is no currency code: written as USD.",
+                     "Bank ID 1234567890 has more than the 9 characters OFX allows: written as 123456789.",
+                     "2 memos were longer than the 255 characters OFX allows and were cut."}));
     TOFXParser::SetDefaultBankID("5");
     TParsedAccount* c = Account("3", 1, "usd");
     Document({Row(c, Ole(2024, 1, 2), -5, "z")});
@@ -91,7 +151,8 @@ TEST_F(OFXLimitsTest, NotesBelongToOneDocument) {
 TEST_F(OFXLimitsTest, UndatedRowsLieInsideTheStatementRange) {
     TOFXParser::SetDecimalSeparator(QChar(u'.'));
     TParsedAccount* a = Account("1", 1);
-    const std::vector<TParsedTransaction*> rows = {Row(a, Ole(2024, 1, 9), -6, "Dated"), Row(a, 0, -5, "Undated"),
+    const std::vector<TParsedTransaction*> rows = {Row(a, Ole(2024, 1, 9), -6, "Dated"),
+                                                   Row(a, 0, -5, "Undated"),
                                                    Row(a, Ole(2024, 1, 2), -1, "Earlier")};
     const QStringList lines = Document(rows);
     EXPECT_EQ(Values(lines, "DTSTART"), QStringList{"20240102130000.000[-5]"});

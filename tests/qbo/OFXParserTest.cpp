@@ -253,7 +253,8 @@ TEST_F(OFXParserTest, AccountAndBankIdentifiers) {
         {"no digits", "ABC", "", "", "000001", "122000661"},
         {"no identifier at all uses the default", "", "", " ", "10000001", "122000661"},
         {"target wins, trimmed", "555", "  98-7 ", "123456789", "000987", "123456789"},
-        {"blank target falls back; a long bank ID keeps its first 9", "4321", "   ", "0123456789", "004321", "012345678"},
+        {"blank target falls back; a long bank ID keeps its first 9", "4321", "   ", "0123456789", "004321",
+         "012345678"},
         {"digits only from an IBAN", "DE44 5001 0517", "", "12", "4450010517", "000000012"},
     };
     for (const Case& c : cases) {

@@ -311,8 +311,8 @@ const std::vector<Sample>& Samples() {
          2,
          // The statement ends "now", the date of the undated row; but an earliest date of 0 starts
          // it "now" too, after the dated row: the check sees that.
-         "51: DTPOSTED 20240109 lies outside the statement's DTSTART..DTEND (line 39); importers may skip the "
-         "transaction.\n"},
+         "51: DTPOSTED 20240109 lies outside the statement's DTSTART..DTEND (line 39); importers may "
+         "skip the transaction.\n"},
         {"Hebrew", "Hebrew",
          [] {
              TParsedAccount* a = R::Account("8888", 1, "ILS");

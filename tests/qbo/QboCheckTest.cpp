@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tallyrix {
@@ -18,18 +18,18 @@ namespace {
 // A bank statement as a bank could have sent it; "|" marks the line ends (CR LF).
 const char* const kClean =
     "OFXHEADER:100|DATA:OFXSGML|VERSION:102|SECURITY:NONE|ENCODING:USASCII|CHARSET:1252|" // 1-6
-    "COMPRESSION:NONE|OLDFILEUID:NONE|NEWFILEUID:NONE||"                                   // 7-10
-    "<OFX>|<SIGNONMSGSRSV1>|<SONRS>|<STATUS>|<CODE>0|<SEVERITY>INFO|</STATUS>|"             // 11-17
-    "<DTSERVER>20240305140709.000[-5:EST]|<LANGUAGE>ENG|<INTU.BID>3000|</SONRS>|"           // 18-21
-    "</SIGNONMSGSRSV1>|<BANKMSGSRSV1>|<STMTTRNRS>|<TRNUID>0|<STATUS>|<CODE>0|"              // 22-27
-    "<SEVERITY>INFO|</STATUS>|<STMTRS>|<CURDEF>USD|<BANKACCTFROM>|<BANKID>122000661|"      // 28-33
-    "<ACCTID>001234|<ACCTTYPE>CHECKING|</BANKACCTFROM>|<BANKTRANLIST>|"                     // 34-37
-    "<DTSTART>20240102130000.000[-5]|<DTEND>20240104|<STMTTRN>|<TRNTYPE>DEBIT|"             // 38-41
-    "<DTPOSTED>20240102130000.000[-5]|<TRNAMT>-12.50|<FITID>A1|<CHECKNUM>101|"              // 42-45
-    "<NAME>Hardware Store|<MEMO>paint|</STMTTRN>|<STMTTRN>|<TRNTYPE>CREDIT|"                // 46-50
-    "<DTPOSTED>20240104|<TRNAMT>+1500|<FITID>A2|<NAME>Payroll &amp; bonus</NAME>|"          // 51-54
-    "</STMTTRN>|</BANKTRANLIST>|<LEDGERBAL>|<BALAMT>1487.5|<DTASOF>20240104|"              // 55-59
-    "</LEDGERBAL>|</STMTRS>|</STMTTRNRS>|</BANKMSGSRSV1>|</OFX>|";                          // 60-64
+    "COMPRESSION:NONE|OLDFILEUID:NONE|NEWFILEUID:NONE||"                                  // 7-10
+    "<OFX>|<SIGNONMSGSRSV1>|<SONRS>|<STATUS>|<CODE>0|<SEVERITY>INFO|</STATUS>|"           // 11-17
+    "<DTSERVER>20240305140709.000[-5:EST]|<LANGUAGE>ENG|<INTU.BID>3000|</SONRS>|"         // 18-21
+    "</SIGNONMSGSRSV1>|<BANKMSGSRSV1>|<STMTTRNRS>|<TRNUID>0|<STATUS>|<CODE>0|"            // 22-27
+    "<SEVERITY>INFO|</STATUS>|<STMTRS>|<CURDEF>USD|<BANKACCTFROM>|<BANKID>122000661|"     // 28-33
+    "<ACCTID>001234|<ACCTTYPE>CHECKING|</BANKACCTFROM>|<BANKTRANLIST>|"                   // 34-37
+    "<DTSTART>20240102130000.000[-5]|<DTEND>20240104|<STMTTRN>|<TRNTYPE>DEBIT|"           // 38-41
+    "<DTPOSTED>20240102130000.000[-5]|<TRNAMT>-12.50|<FITID>A1|<CHECKNUM>101|"            // 42-45
+    "<NAME>Hardware Store|<MEMO>paint|</STMTTRN>|<STMTTRN>|<TRNTYPE>CREDIT|"              // 46-50
+    "<DTPOSTED>20240104|<TRNAMT>+1500|<FITID>A2|<NAME>Payroll &amp; bonus</NAME>|"        // 51-54
+    "</STMTTRN>|</BANKTRANLIST>|<LEDGERBAL>|<BALAMT>1487.5|<DTASOF>20240104|"             // 55-59
+    "</LEDGERBAL>|</STMTRS>|</STMTTRNRS>|</BANKMSGSRSV1>|</OFX>|";                        // 60-64
 
 QByteArray Document(const std::string& text) {
     QByteArray bytes = QByteArray::fromStdString(text);
@@ -75,10 +75,10 @@ TEST(QboCheck, CleanStatementsHaveNoFinding) {
 
 TEST(QboCheck, EachFaultIsFoundOnItsLine) {
     struct Case {
-        const char* from; // replaced in the clean statement (its first occurrence) ...
-        const char* to;   // ... by this
-        int line;         // the line of the expected finding
-        const char* says; // a part of its text
+        const char* from;            // replaced in the clean statement (its first occurrence) ...
+        const char* to;              // ... by this
+        int line;                    // the line of the expected finding
+        const char* says;            // a part of its text
         const char* from2 = nullptr; // a second change, when the fault needs one
         const char* to2 = nullptr;
     };
@@ -100,7 +100,8 @@ TEST(QboCheck, EachFaultIsFoundOnItsLine) {
         {"</BANKTRANLIST>", "</BANKTRANLIST>|</BANKTRANLIST>", 57, "</BANKTRANLIST> closes no open"},
         {"</OFX>", "", 11, "<OFX> is never closed"},
         {"<TRNTYPE>DEBIT", "<TRNTYPE>PURCHASE", 41, "TRNTYPE PURCHASE"},
-        {"<DTPOSTED>20240102130000.000[-5]", "<DTPOSTED>20231231", 42, "outside the statement's DTSTART..DTEND (line 37)"},
+        {"<DTPOSTED>20240102130000.000[-5]", "<DTPOSTED>20231231", 42,
+         "outside the statement's DTSTART..DTEND (line 37)"},
         {"<DTPOSTED>20240102130000.000[-5]", "<DTPOSTED>20240230", 42, "no such day"},
         {"<DTPOSTED>20240102130000.000[-5]", "<DTPOSTED>02.01.2024", 42, "must begin with the date"},
         {"<DTPOSTED>20240102130000.000[-5]", "<DTPOSTED>20240102130000.000[EST]", 42, "time zone"},
@@ -117,7 +118,8 @@ TEST(QboCheck, EachFaultIsFoundOnItsLine) {
         {"<MEMO>paint", "<MEMO>", 47, "<MEMO> has no value"},
         {"Payroll &amp; bonus", "AT&T bonus", 54, "\"&T\" in <NAME>"},
         {"<MEMO>paint", "<MEMO>pa\x01int", 47, "control character (byte 0x01)"},
-        {"Hardware Store", "Hardware Caf\xC3\xA9", 46, "UTF-8, but the header declares CHARSET:1252: an import reads \"\xC3\xA9\" as"},
+        {"Hardware Store", "Hardware Caf\xC3\xA9", 46,
+         "UTF-8, but the header declares CHARSET:1252: an import reads \"\xC3\xA9\" as"},
         {"Hardware Store", "Hardware \x81", 46, "Byte 0x81 stands for no character of CHARSET:1252"},
         {"CHARSET:1252", "CHARSET:NONE", 47, "no 7-bit ASCII", "paint", "pa\xE9nt"},
         {"ENCODING:USASCII", "ENCODING:UTF-8", 47, "no UTF-8", "paint", "pa\xE9nt"},
@@ -138,13 +140,15 @@ TEST(QboCheck, EachFaultIsFoundOnItsLine) {
         bool found = false;
         for (const TQboFinding& f : findings)
             found = found || (f.Line == c.line && f.Text.toStdString().find(c.says) != std::string::npos);
-        EXPECT_TRUE(found) << "expected on line " << c.line << ": " << c.says << "\nfound:\n" << Listing(findings);
+        EXPECT_TRUE(found) << "expected on line " << c.line << ": " << c.says << "\nfound:\n"
+                           << Listing(findings);
     }
 }
 
 TEST(QboCheck, UnreadableFilesAndTheFindingCap) {
     std::vector<TQboFinding> findings;
-    for (const char* bytes : {"", "Date,Amount\r\n2024-01-02,-12.50\r\n", "<?xml version=\"1.0\"?><OFX></OFX>"}) {
+    for (const char* bytes :
+         {"", "Date,Amount\r\n2024-01-02,-12.50\r\n", "<?xml version=\"1.0\"?><OFX></OFX>"}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(TQboCheck::CheckBytes(QByteArray(bytes), findings), TQboVerdict::Unreadable);
         ASSERT_EQ(findings.size(), 1u);
@@ -158,10 +162,12 @@ TEST(QboCheck, UnreadableFilesAndTheFindingCap) {
     std::string text = kClean;
     std::string rows;
     for (int i = 0; i < 30; ++i)
-        rows += "<STMTTRN>|<TRNTYPE>DEBIT|<DTPOSTED>20240103|<TRNAMT>-1,00|<FITID>B" + std::to_string(i) + "|</STMTTRN>|";
+        rows += "<STMTTRN>|<TRNTYPE>DEBIT|<DTPOSTED>20240103|<TRNAMT>-1,00|<FITID>B" + std::to_string(i) +
+                "|</STMTTRN>|";
     text.insert(text.find("</BANKTRANLIST>"), rows);
     EXPECT_EQ(TQboCheck::CheckBytes(Document(text), findings), TQboVerdict::Rejected);
-    ASSERT_EQ(findings.size(), static_cast<std::size_t>(TQboCheck::kMaxFindingsPerKind + 1)) << Listing(findings);
+    ASSERT_EQ(findings.size(), static_cast<std::size_t>(TQboCheck::kMaxFindingsPerKind + 1))
+        << Listing(findings);
     EXPECT_EQ(findings.back().Line, 0);
     EXPECT_EQ(findings.back().Text.toStdString(), "10 more findings of the same kind are not listed.");
 }

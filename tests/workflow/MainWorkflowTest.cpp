@@ -422,8 +422,8 @@ TEST_F(MainWorkflowTest, ConvertTellsInTheHelpTextWhatTheWriterChanged) {
     FWork->Options().BankID = QStringLiteral("1234567890");
     FView.HelpTexts.clear();
     FWork->Convert();
-    const QString notice = QStringLiteral(
-        "Changed to fit OFX: Bank ID 1234567890 has more than the 9 characters OFX allows: written as 123456789.");
+    const QString notice = QStringLiteral("Changed to fit OFX: Bank ID 1234567890 has more than the 9 "
+                                          "characters OFX allows: written as 123456789.");
     EXPECT_EQ(FView.HelpTexts, QStringList{notice});
     EXPECT_EQ(FWork->HelpText(), notice);
     EXPECT_TRUE(FView.Messages.isEmpty()) << FView.Messages.join('\n').toStdString();
