@@ -1,6 +1,7 @@
 // The program's entry: a setup start, a quiet conversion or the window, decided from the command
 // line before anything else.
 
+#include "app/CommandLineVerbs.h"
 #include "app/MyApp.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedAccount.h"
@@ -42,6 +43,7 @@ public:
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fputc('\n', stderr);
     }
+    void ShowOutputNotice(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
 // "ca" for a Canadian user, else the user's two-letter country code in lower case.
@@ -100,6 +102,7 @@ int InteractiveStart(int& argc, char** argv, const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int code = RunCommandLineVerb(argc, argv); code >= 0) return code;
     TProcessTuning::RestartWithAllocatorSettings(argv);
     // The allocator has read its settings; the programs this one starts get their own defaults.
     TProcessTuning::ForgetAllocatorSettings();

@@ -59,6 +59,8 @@ public:
     // Earliest and latest transaction date (0 = none).
     double MinDate() const;
     double MaxDate() const;
+    // Whether a transaction of the account has no date (0), which the QBO writer dates "now".
+    bool HasUndatedTransactions() const { return FDateCounts.count(0.0) > 0; }
     void SetMinDate(double v);
     void SetMaxDate(double v);
 

@@ -18,10 +18,6 @@ using namespace ofxwriter;
 
 namespace {
 
-// Longest values OFX allows for the elements whose length the writer controls.
-constexpr qsizetype kNameLength = 32;
-constexpr qsizetype kCheckNumLength = 12;
-constexpr qsizetype kFitidLength = 255;
 // First cut of NAME and MEMO before the ASCII reduction, which may lengthen a text (ß -> ss).
 constexpr qsizetype kPreReductionLength = 255;
 // Characters of NAME that enter the deterministic reference.
@@ -187,7 +183,42 @@ QString accountIdOf(const TParsedAccount* a) {
     id.remove(QLatin1Char('-'));
     id = TOFXParser::CleanAccountID(id);
     if (id.isEmpty()) id = QStringLiteral("1");
-    return id.rightJustified(6, QLatin1Char('0'));
+    id = id.rightJustified(6, QLatin1Char('0'));
+    if (id.size() > kAcctIdLength) {
+        // Importers refuse a longer ACCTID. The end of an account number (an IBAN's included) is
+        // the part that tells one account from another, so that is what is kept.
+        const QString kept = id.right(kAcctIdLength);
+        AddNote(QStringLiteral("Account number %1 has more than the %2 digits OFX allows: written as %3, "
+                               "its last %2 digits.")
+                    .arg(id)
+                    .arg(kAcctIdLength)
+                    .arg(kept));
+        id = kept;
+    }
+    return id;
+}
+
+// The bank ID setting as BANKID: left-padded with "0" to 9 characters, and cut to its first 9 when
+// longer (a bank code begins with the bank; what follows names a branch).
+QString bankIdOf(const QString& bankId) {
+    const QString padded = bankId.rightJustified(kBankIdLength, QLatin1Char('0'));
+    if (padded.size() <= kBankIdLength) return padded;
+    const QString kept = padded.left(kBankIdLength);
+    AddNote(QStringLiteral("Bank ID %1 has more than the %2 characters OFX allows: written as %3.")
+                .arg(padded)
+                .arg(kBankIdLength)
+                .arg(kept));
+    return kept;
+}
+
+// Whether code is one of the currency codes the user can choose.
+bool isCurrencyCode(const QString& code) {
+    static const QStringList codes = [] {
+        QStringList list;
+        FillCurrencyCodes(list);
+        return list;
+    }();
+    return codes.contains(code);
 }
 
 QString currencyOf(const TParsedAccount* a) {
@@ -196,7 +227,14 @@ QString currencyOf(const TParsedAccount* a) {
     if (currency.isEmpty() || s.forceCurrency) currency = TrimControls(s.defaultCurrency);
     // CURDEF is required: a blank currency setting must not leave the statement without one.
     if (currency.isEmpty()) currency = kInitialCurrency;
-    return upperAscii(currency);
+    currency = upperAscii(currency);
+    if (isCurrencyCode(currency)) return currency;
+    // A currency column may hold "N/A" or a symbol, which importers refuse as CURDEF: the default
+    // currency stands in for it, or USD when that is no currency code either.
+    QString fallback = upperAscii(TrimControls(s.defaultCurrency));
+    if (!isCurrencyCode(fallback)) fallback = kInitialCurrency;
+    AddNote(QStringLiteral("\"%1\" is no currency code: written as %2.").arg(currency, fallback));
+    return fallback;
 }
 
 // --- Transactions -------------------------------------------------------------------------------
@@ -235,6 +273,7 @@ struct FittedText {
 
     QStringView text;
     unsigned flags = 0; // TextFlags of text (or of a text containing it)
+    bool cut = false;   // the text was longer than the limit
     QString cleaned;    // the source without tags
     TextBuffer reduced; // the ASCII reduction under "Western"
 
@@ -258,7 +297,9 @@ void fitText(const QString& source, qsizetype limit, bool western, FittedText& f
         flags = TextFlags(text);
     }
     if (western) {
-        text = CutView(TrimmedView(text), kPreReductionLength);
+        const QStringView whole = TrimmedView(text);
+        text = CutView(whole, kPreReductionLength);
+        f.cut = text.size() < whole.size();
         if (flags & (kControlChar | kNonAscii)) {
             // Reduced, the text is ASCII without control characters, but "&", "<" or ">" may come
             // out of the best fit (« gives "<<").
@@ -267,7 +308,9 @@ void fitText(const QString& source, qsizetype limit, bool western, FittedText& f
             flags = TextFlags(text);
         }
     }
-    f.text = CutView(TrimmedView(text), limit);
+    const QStringView whole = TrimmedView(text);
+    f.text = CutView(whole, limit);
+    f.cut = f.cut || f.text.size() < whole.size();
     f.flags = flags;
 }
 
@@ -471,7 +514,10 @@ void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAc
     const bool western = isWestern();
     FittedText name, memo;
     fitText(t->MappedPayee(), kNameLength, western, name);
-    fitText(t->Memo(), s.memoLimit, western, memo);
+    // The memo limit of the settings may exceed what OFX allows, or be negative (no limit).
+    const bool memoCapped = s.memoLimit < 0 || s.memoLimit > kMemoLength;
+    fitText(t->Memo(), memoCapped ? kMemoLength : s.memoLimit, western, memo);
+    bool memoCut = memoCapped && memo.cut;
     if (hasAngleBrackets(t->CheckNum())) t->SetCheckNum(withoutTags(t->CheckNum()));
 
     // A reference that is blank once cleaned would leave the record without its required FITID.
@@ -483,12 +529,20 @@ void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAc
     appendElement(lines, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
     if (check) appendElement(lines, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
     appendFitted(lines, kNameTag, name);
-    // The second reference follows the memo as it is: neither cut, nor reduced, nor cleaned of "&".
+    // The second reference follows the memo as it is: neither reduced nor cleaned of "&". Only
+    // the whole is cut, to the length OFX allows.
     const QString& reference2 = t->Reference2();
-    if (reference2.isEmpty())
+    if (reference2.isEmpty()) {
         appendFitted(lines, kMemoTag, memo);
-    else
-        TOFXParser::AddOFXTag(lines, kMemoTag, TrimControls(memo.spaced() + QLatin1Char(' ') + reference2));
+    } else {
+        QString text = TrimControls(memo.spaced() + QLatin1Char(' ') + reference2);
+        if (text.size() > kMemoLength) {
+            text = TrimControls(CutAt(text, kMemoLength));
+            memoCut = true;
+        }
+        TOFXParser::AddOFXTag(lines, kMemoTag, text);
+    }
+    if (memoCut) ++Document().memosCut;
     lines.append(kStmtTrnEnd);
     if (investment) {
         lines.append(kSubAcctFundCash);
@@ -533,7 +587,9 @@ void TOFXParser::AddAccountHeader(QStringList& OFXLines, const TParsedAccount* A
     const StatementKind kind = statementKind(type);
     const StatementNames& names = namesOf(kind);
     const double minDate = A ? A->MinDate() : 0;
-    const double maxDate = A ? A->MaxDate() : 0;
+    // Rows without a date are written with the moment of writing: the statement's range has to
+    // reach it, or importers take those rows for ones outside DTSTART..DTEND and skip them.
+    const double maxDate = A && !A->HasUndatedTransactions() ? A->MaxDate() : 0;
 
     startTag(OFXLines, names.wrapper);
     element(OFXLines, QLatin1String("TRNUID"), QStringLiteral("0"));
@@ -543,7 +599,7 @@ void TOFXParser::AddAccountHeader(QStringList& OFXLines, const TParsedAccount* A
     element(OFXLines, QLatin1String("CURDEF"), currencyOf(A));
     startTag(OFXLines, names.account);
     if (kind == StatementKind::Bank) {
-        element(OFXLines, QLatin1String("BANKID"), s.defaultBankID.rightJustified(9, QLatin1Char('0')));
+        element(OFXLines, QLatin1String("BANKID"), bankIdOf(s.defaultBankID));
         element(OFXLines, QLatin1String("BRANCHID"), s.branchID);
     } else if (kind == StatementKind::Investment) {
         element(OFXLines, QLatin1String("BROKERID"), QStringLiteral("1"));

@@ -46,6 +46,12 @@ public:
     static void OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities);
     // The closing "</OFX>".
     static void AddOFXFooter(QStringList& OFXLines);
+    // What the writer shortened or replaced in the document begun by the last AddOFXHeader to keep
+    // it within the limits of OFX 1.02, one sentence per change: an ACCTID over 22 digits (its
+    // last 22 kept), a MEMO over 255 characters, a CURDEF that is no currency code (the default
+    // currency written instead), a BANKID over 9 characters (its first 9 kept). Empty when
+    // nothing was changed.
+    static QStringList WriterNotes();
 
     // The bytes of a finished document: every line followed by CR LF, the last one too, in the
     // code page that the encoding name stands for: "Unicode" UTF-8 with byte-order mark, "Hebrew"

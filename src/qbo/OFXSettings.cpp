@@ -27,6 +27,11 @@ std::uint32_t& ReferenceCounter() {
     return counter;
 }
 
+void AddNote(const QString& note) {
+    QStringList& notes = Document().notes;
+    if (!notes.contains(note)) notes.append(note);
+}
+
 // --- FITID set ----------------------------------------------------------------------------------
 
 namespace {
@@ -176,6 +181,19 @@ QChar TOFXParser::DecimalSeparator() {
 }
 std::uint32_t TOFXParser::ReferenceCounter() {
     return ofxwriter::ReferenceCounter();
+}
+
+QStringList TOFXParser::WriterNotes() {
+    const DocumentState& doc = Document();
+    QStringList notes = doc.notes;
+    if (doc.memosCut == 1)
+        notes.append(QStringLiteral("1 memo was longer than the %1 characters OFX allows and was cut.")
+                         .arg(kMemoLength));
+    else if (doc.memosCut > 1)
+        notes.append(QStringLiteral("%1 memos were longer than the %2 characters OFX allows and were cut.")
+                         .arg(doc.memosCut)
+                         .arg(kMemoLength));
+    return notes;
 }
 
 void TOFXParser::ResetSettings() {

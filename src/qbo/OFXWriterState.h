@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <cstdint>
 #include <unordered_map>
@@ -89,7 +90,22 @@ struct DocumentState {
     // "now"): rows of one day share one line instead of formatting it again.
     double postedDate = 0;
     QString postedLine;
+    // What the writer shortened or replaced to stay within OFX limits, one text per change (an
+    // account number or a setting is named once however often it is written), in writing order.
+    QStringList notes;
+    qsizetype memosCut = 0; // MEMO values cut to kMemoLength
 };
+
+// The longest values OFX 1.02 allows for the elements whose length the writer controls.
+constexpr qsizetype kNameLength = 32;
+constexpr qsizetype kMemoLength = 255;
+constexpr qsizetype kCheckNumLength = 12;
+constexpr qsizetype kFitidLength = 255;
+constexpr qsizetype kAcctIdLength = 22;
+constexpr qsizetype kBankIdLength = 9;
+
+// Adds note to the document's notes unless it is there already.
+void AddNote(const QString& note);
 
 WriterSettings& Settings();
 DocumentState& Document();

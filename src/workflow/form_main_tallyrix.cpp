@@ -616,6 +616,11 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
         FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
         return false;
     }
+    const QStringList notes = TOFXParser::WriterNotes();
+    if (!notes.isEmpty()) {
+        FHelpText = QStringLiteral("Changed to fit OFX: ") + notes.join(u' ');
+        FView.ShowOutputNotice(FHelpText);
+    }
     return true;
 }
 

@@ -38,6 +38,9 @@ public:
     virtual void ShowMessage(const QString& text, TMessageIcon icon) = 0;
     // The one-line help text under the window.
     virtual void SetHelpText(const QString& text) { (void)text; }
+    // What the last save changed to keep the QBO file within OFX limits, once per save: the window
+    // shows it in its help text, the quiet conversion prints it.
+    virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
     // Lets pending window messages run (long loads call it after every source row).
     virtual void ProcessPendingEvents() {}
     // Runs work to completion. work touches nothing the window shows (reading a file into a

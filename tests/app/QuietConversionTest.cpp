@@ -28,13 +28,15 @@ void ExpectQuietSuccess(const ProcessRun& run) {
     EXPECT_EQ(run.err.toStdString(), "");
 }
 
-// The written file as a document: the header names the encoding the bytes are in, every line ends
-// in CR LF, the document is closed, and every amount is written with a decimal point.
+// The written file as a document: `--check` finds nothing, the header names the encoding the bytes
+// are in, every line ends in CR LF, the document is closed, and every amount is written with a
+// decimal point.
 void ExpectSoundDocument(const QString& file, const QString& encodingName) {
     const QByteArray bytes = ReadBytes(file);
     ASSERT_FALSE(bytes.isEmpty()) << "no output file " << Std(file);
     const QStringList lines = DocumentLines(bytes);
     ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(PassesCheck(file));
     EXPECT_EQ(Std(lines.first()), "OFXHEADER:100");
     EXPECT_EQ(Std(lines.last()), "</OFX>");
     EXPECT_TRUE(bytes.endsWith("\r\n"));

@@ -1,7 +1,8 @@
-// The shared corpus of real bank exports, each converted by the program in one quiet run and read
-// back by python3-ofxparse: every (date, amount) of a file's truth must be among the written
-// transactions. Extra transactions are reported, not failed (the truth leaves out rows that the
-// converter keeps, such as zero-amount notices).
+// The shared corpus of real bank exports, each converted by the program in one quiet run, put
+// through `tallyrix --check` (which must find nothing) and read back by python3-ofxparse: every
+// (date, amount) of a file's truth must be among the written transactions. Extra transactions are
+// reported, not failed (the truth leaves out rows that the converter keeps, such as zero-amount
+// notices).
 
 #include "../CorpusSupport.h"
 #include "QuietTestSupport.h"
@@ -61,6 +62,7 @@ TEST(QuietCorpus, EveryTruthIsInTheWrittenFile) {
         EXPECT_EQ(run.exitCode, 0) << run.Describe();
         ++converted;
 
+        EXPECT_TRUE(PassesCheck(output));
         QList<ReadStatement> statements;
         const ::testing::AssertionResult read = ReadWithOfxparse(output, statements);
         EXPECT_TRUE(read);

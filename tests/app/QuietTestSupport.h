@@ -211,6 +211,15 @@ inline QStringList DocumentEncodingLines(const QStringList& lines) {
     return out;
 }
 
+// `tallyrix --check` on a written file: it must find nothing an import would reject or misread.
+inline ::testing::AssertionResult PassesCheck(const QString& file) {
+    const ProcessRun run =
+        RunProgram(QStringLiteral(TALLYRIX_EXE), {QStringLiteral("--check"), file}, ReaderEnvironment());
+    if (!run.finished || run.crashed || run.exitCode != 0)
+        return ::testing::AssertionFailure() << "tallyrix --check: " << run.Describe();
+    return ::testing::AssertionSuccess();
+}
+
 // --- What the readers found ---------------------------------------------------------------------
 
 struct ReadTransaction {

@@ -253,7 +253,8 @@ TEST_F(OFXParserTest, AccountAndBankIdentifiers) {
         {"no digits", "ABC", "", "", "000001", "122000661"},
         {"no identifier at all uses the default", "", "", " ", "10000001", "122000661"},
         {"target wins, trimmed", "555", "  98-7 ", "123456789", "000987", "123456789"},
-        {"blank target falls back", "4321", "   ", "0123456789", "004321", "0123456789"},
+        {"blank target falls back; a long bank ID keeps its first 9", "4321", "   ", "0123456789", "004321",
+         "012345678"},
         {"digits only from an IBAN", "DE44 5001 0517", "", "12", "4450010517", "000000012"},
     };
     for (const Case& c : cases) {
@@ -996,10 +997,11 @@ void WriteTransaction(Fitids& fitids, QStringList& lines, TParsedTransaction* t,
     if (t->CheckNum().contains('<') || t->CheckNum().contains('>'))
         t->SetCheckNum(WithoutTags(t->CheckNum()));
     name = FitText(name, 32);
-    memo = FitText(memo, s.memoLimit);
+    memo = FitText(memo, s.memoLimit < 0 || s.memoLimit > 255 ? 255 : s.memoLimit);
     name.replace(QLatin1Char('&'), QLatin1Char(' '));
     memo.replace(QLatin1Char('&'), QLatin1Char(' '));
     memo = TrimControls(memo + QLatin1Char(' ') + t->Reference2());
+    if (memo.size() > 255) memo = TrimControls(ofxtext::CutAt(memo, 255)); // the most OFX allows
 
     QString fitid = SourceReference(t->Reference());
     if (fitid.isEmpty() && s.deterministicReference) {

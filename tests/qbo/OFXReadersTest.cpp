@@ -9,6 +9,7 @@
 #include "OFXTestSupport.h"
 
 #include "platform/CodePage.h"
+#include "qbo/QboCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -189,6 +190,8 @@ struct Sample {
     // Sets the writer up and returns the grid rows in grid order.
     std::function<std::vector<TParsedTransaction*>()> rows;
     int expectedTransactions;
+    // What `tallyrix --check` finds, "LINE: text" a line; empty for a clean document.
+    const char* checkFindings = "";
 };
 
 // The builders of the fixture, reachable from the sample table.
@@ -305,7 +308,11 @@ const std::vector<Sample>& Samples() {
              a->SetMinDate(0);
              return AllOf({a});
          },
-         2},
+         2,
+         // The statement ends "now", the date of the undated row; but an earliest date of 0 starts
+         // it "now" too, after the dated row: the check sees that.
+         "51: DTPOSTED 20240109 lies outside the statement's DTSTART..DTEND (line 39); importers may "
+         "skip the transaction.\n"},
         {"Hebrew", "Hebrew",
          [] {
              TParsedAccount* a = R::Account("8888", 1, "ILS");
@@ -362,6 +369,14 @@ TEST_P(SampleDocuments, ReadBackByRealReaders) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
+
+    // --- The reader of tallyrix --check ---
+    std::vector<TQboFinding> findings;
+    TQboCheck::CheckBytes(bytes, findings);
+    std::string listing;
+    for (const TQboFinding& f : findings)
+        listing += std::to_string(f.Line) + ": " + f.Text.toStdString() + "\n";
+    EXPECT_EQ(listing, sample.checkFindings);
 
     // --- Direct checks ---
     const QRegularExpression amountSyntax(QStringLiteral("^-?[0-9]+\\.[0-9]{2}$"));

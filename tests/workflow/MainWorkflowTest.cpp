@@ -410,6 +410,30 @@ TEST_F(MainWorkflowTest, ConvertWritesTheChosenNameAsQboWithDotAmounts) {
     TRegional::LoadFromLocale(QStringLiteral("en_US"));
 }
 
+// What the writer shortened to stay within OFX limits reaches the window once, in its help text
+// (the view's default for the notice); a save that changes nothing says nothing.
+TEST_F(MainWorkflowTest, ConvertTellsInTheHelpTextWhatTheWriterChanged) {
+    const QString source = WriteFile("april.csv", "Date,Description,Amount\n04/02/2024,SHOP,-12.50\n"
+                                                  "04/03/2024,SHOP,-7.00\n");
+    FWork->SetFileName(source);
+    FWork->LoadSourceFile(source);
+    ASSERT_EQ(FWork->GridRows().size(), 2u);
+    FView.OutputAnswer = FDir.path() + QStringLiteral("/april.qbo");
+    FWork->Options().BankID = QStringLiteral("1234567890");
+    FView.HelpTexts.clear();
+    FWork->Convert();
+    const QString notice = QStringLiteral("Changed to fit OFX: Bank ID 1234567890 has more than the 9 "
+                                          "characters OFX allows: written as 123456789.");
+    EXPECT_EQ(FView.HelpTexts, QStringList{notice});
+    EXPECT_EQ(FWork->HelpText(), notice);
+    EXPECT_TRUE(FView.Messages.isEmpty()) << FView.Messages.join('\n').toStdString();
+
+    FWork->Options().BankID = QStringLiteral("5");
+    FView.HelpTexts.clear();
+    FWork->Convert();
+    EXPECT_EQ(FView.HelpTexts, QStringList());
+}
+
 TEST_F(MainWorkflowTest, DocumentGroupsBankBeforeCreditCardInGridOrder) {
     // Two accounts in one file; the second box is made a credit card.
     const QString path = WriteFile("two.csv", "Date,Description,Amount,Account\n"
