@@ -58,19 +58,27 @@ void Compare(double balanceStep, double amount, TFit& fit) {
     }
 }
 
-// Whether the balance proves the signed amounts, in either row order.
-bool BalanceProves(const std::vector<double>& amounts, const std::vector<double>& balance, int* agreed) {
-    TFit forward;
-    TFit backward;
+// Whether the balance proves the signed amounts, in either row order. With opening, a balance
+// written before the row's transaction (the row's opening balance) counts too; that reading of a
+// newest-first file cannot be told from a date-ordered one with the other sign, so it serves to
+// find the amount column, never to decide a sign.
+bool BalanceProves(const std::vector<double>& amounts, const std::vector<double>& balance, int* agreed,
+                   bool opening) {
+    TFit fits[4]; // closing balance: date order, newest first; opening balance: the same
     for (std::size_t i = 1; i < balance.size(); ++i) {
         if (!Present(balance[i]) || !Present(balance[i - 1])) continue;
         const double step = balance[i] - balance[i - 1];
-        Compare(step, amounts[i], forward);
-        Compare(-step, amounts[i - 1], backward);
+        Compare(step, amounts[i], fits[0]);
+        Compare(-step, amounts[i - 1], fits[1]);
+        if (!opening) continue;
+        Compare(step, amounts[i - 1], fits[2]);
+        Compare(-step, amounts[i], fits[3]);
     }
-    const TFit& best = forward.Agreed >= backward.Agreed ? forward : backward;
-    if (agreed) *agreed = best.Agreed;
-    return best.Proven();
+    const TFit* best = &fits[0];
+    for (const TFit& fit : fits)
+        if (fit.Agreed > best->Agreed) best = &fit;
+    if (agreed) *agreed = best->Agreed;
+    return best->Proven();
 }
 
 // Money in minus money out, from two unsigned columns.
@@ -100,7 +108,7 @@ int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int*
         for (const TColumnValues& balance : columns) {
             if (balance.Column == amount.Column) continue;
             int agreed = 0;
-            if (!BalanceProves(amount.Values, balance.Values, &agreed) || agreed <= bestAgreed) continue;
+            if (!BalanceProves(amount.Values, balance.Values, &agreed, true) || agreed <= bestAgreed) continue;
             best = amount.Column;
             bestAgreed = agreed;
             if (balanceColumn) *balanceColumn = balance.Column;
@@ -120,7 +128,7 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
     const int dateColumn = detail::FindColumn(config.DateField, names);
 
     // One pass: every cell of the rows read, as a number where it is one. A column is numeric when
-    // every non-empty cell reads as an amount and at least two do.
+    // every non-empty cell reads as an amount and at least one does.
     const qsizetype columns = names.size();
     std::vector<std::vector<double>> values(static_cast<std::size_t>(columns));
     std::vector<char> numeric(static_cast<std::size_t>(columns), 1);
@@ -158,7 +166,7 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
 
     std::vector<TColumnValues> candidates;
     for (qsizetype c = 0; c < columns && candidates.size() < kMaxColumns; ++c) {
-        if (!numeric[c] || c == dateColumn || counts[c] < 2) continue;
+        if (!numeric[c] || c == dateColumn || counts[c] < 1) continue;
         candidates.push_back({static_cast<int>(c), std::move(values[static_cast<std::size_t>(c)])});
     }
     if (candidates.size() < 2) return;
@@ -166,18 +174,19 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
     const int amountColumn = detail::FindColumn(config.AmountField, names);
     const int inColumn = detail::FindColumn(config.AmountInField, names);
     const int outColumn = detail::FindColumn(config.AmountOutField, names);
-    auto provesAny = [&](const std::vector<double>& amounts, int exceptA, int exceptB) {
+    auto provesAny = [&](const std::vector<double>& amounts, int exceptA, int exceptB, bool opening) {
         for (const TColumnValues& balance : candidates)
             if (balance.Column != exceptA && balance.Column != exceptB &&
-                BalanceProves(amounts, balance.Values, nullptr))
+                BalanceProves(amounts, balance.Values, nullptr, opening))
                 return true;
         return false;
     };
-    auto useSingle = [&](int amount, int balance) {
+    // The balance column itself stays unmapped, as body detection leaves it: it may be the
+    // balance before the row's transaction.
+    auto useSingle = [&](int amount) {
         config.AmountField = names[amount];
         config.AmountInField.clear();
         config.AmountOutField.clear();
-        if (config.BalanceField.isEmpty() && balance >= 0) config.BalanceField = names[balance];
     };
 
     if (inColumn >= 0 && outColumn >= 0 && inColumn != outColumn) {
@@ -185,8 +194,8 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         const TColumnValues* in = Find(candidates, inColumn);
         const TColumnValues* out = Find(candidates, outColumn);
         if (!in || !out) return;
-        if (provesAny(InMinusOut(in->Values, out->Values), inColumn, outColumn)) return;
-        if (provesAny(InMinusOut(out->Values, in->Values), inColumn, outColumn)) {
+        if (provesAny(InMinusOut(in->Values, out->Values), inColumn, outColumn, false)) return;
+        if (provesAny(InMinusOut(out->Values, in->Values), inColumn, outColumn, false)) {
             std::swap(config.AmountInField, config.AmountOutField);
             return;
         }
@@ -194,7 +203,7 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         int balance = -1;
         const int amount = ProvenAmountColumn(candidates, -1, &balance);
         if ((amount == inColumn || amount == outColumn) && (balance == inColumn || balance == outColumn))
-            useSingle(amount, balance);
+            useSingle(amount);
         return;
     }
 
@@ -202,10 +211,10 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         // The first column with two decimals may be a balance (written before the amount, or the
         // opening balance of the row): another column that the balance proves is the amount.
         const TColumnValues* amount = Find(candidates, amountColumn);
-        if (amount && provesAny(amount->Values, amountColumn, -1)) return;
+        if (amount && provesAny(amount->Values, amountColumn, -1, true)) return;
         int balance = -1;
         const int proven = ProvenAmountColumn(candidates, amountColumn, &balance);
-        if (proven >= 0) useSingle(proven, balance);
+        if (proven >= 0) useSingle(proven);
         return;
     }
 
@@ -214,7 +223,7 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         // ".00") are the amount when the balance proves them.
         int balance = -1;
         const int proven = ProvenAmountColumn(candidates, -1, &balance);
-        if (proven >= 0) useSingle(proven, balance);
+        if (proven >= 0) useSingle(proven);
     }
 }
 

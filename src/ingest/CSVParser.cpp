@@ -229,6 +229,9 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     bool debitMarked = false;
     bool creditMarked = false;
     TDateOrderEvidence dateOrder;
+    // Whether dots may still separate the fields of the dates: until the date column shows a date
+    // written with "/" or "-".
+    bool dotDates = true;
     // Per kept transaction of this parse: whether its amount cells were all empty.
     std::vector<char> withoutAmount;
     bool amountsSeen = false;
@@ -237,15 +240,17 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
         const QString& line = lines.at(i);
         if (!line.contains(separator)) continue; // titles and notes between the rows
-        const bool dots = TDateHelper::IsDotConsideredAsSeparator();
         SplitCSVLine(line, cells, separator);
-        if (dots && !TDateHelper::IsDotConsideredAsSeparator() && fields.Date.index >= 0 &&
+        if (dotDates && !TDateHelper::IsDotConsideredAsSeparator() && fields.Date.index >= 0 &&
             fields.Date.index < cells.size()) {
-            // The splitter turns dots off when a cell reads as a date written with "/" or "-"; a
-            // memo or reference that looks like one ("2018-03-30T17:47:21 Card") says nothing
-            // about the date column, which alone decides.
+            // The splitter (here or while the names were counted) turns dots off when a cell reads
+            // as a date written with "/" or "-"; a memo or reference that looks like one
+            // ("2018-03-30T17:47:21 Card") says nothing about the date column, which alone decides.
             const QString& dateCell = cells.at(fields.Date.index);
-            if (!dateCell.contains(u'/') && !dateCell.contains(u'-')) TDateHelper::ConsiderDotAsSeparator(true);
+            if (dateCell.contains(u'/') || dateCell.contains(u'-'))
+                dotDates = false;
+            else
+                TDateHelper::ConsiderDotAsSeparator(true);
         }
         if (cells.size() < columnNames.size()) cells.resize(columnNames.size());
         if (AllCellsEmpty(cells)) continue;

@@ -643,11 +643,12 @@ TEST_F(CSVParserTest, QuantityOnlyBalanceRowsAreDropped) {
         c.QuantityField = "Qty";
     });
     ASSERT_EQ(Parse({"Date,Memo,Qty", ",Closing balance,12", ",Total deposits,3", ",Reinvested shares,4",
-                     "1/2/2024,Closing balance,12"},
+                     "1/2/2024,Closing balance,12", "1/3/2024,Closing balance fee,1"},
                     config),
               2);
     EXPECT_EQ(list[0]->RawMemo(), "Reinvested shares");
-    EXPECT_EQ(list[1]->RawMemo(), "Closing balance") << "a dated row is kept";
+    // A dated closing-balance line is no transaction either; a memo that only begins like one is.
+    EXPECT_EQ(list[1]->RawMemo(), "Closing balance fee");
 }
 
 TEST_F(CSVParserTest, TextAndNumberFields) {
