@@ -43,19 +43,28 @@ struct TColumnValues {
 struct TFit {
     int Checked = 0;
     int Agreed = 0;
-    int AgreedMoving = 0; // agreements where money moved (not 0 = 0)
+    int AgreedMoving = 0;      // agreements where money moved (not 0 = 0)
+    double FirstMoving = 0;    // the first such amount
+    bool MovingVaried = false; // another amount moved by a different sum
 
-    // The balance agrees on (nearly) every row where it can be checked, and money moved on a few.
-    bool Proven() const { return Checked >= 2 && AgreedMoving >= 2 && Agreed * 10 >= Checked * 9; }
+    // The balance agrees on (nearly) every row where it can be checked, and money moved on a few
+    // rows by different sums: a counter column and a column of ones agree too, by steps of 1.
+    bool Proven() const {
+        return Checked >= 2 && AgreedMoving >= 2 && MovingVaried && Agreed * 10 >= Checked * 9;
+    }
 };
 
 void Compare(double balanceStep, double amount, TFit& fit) {
     if (!Present(amount)) return;
     ++fit.Checked;
-    if (std::fabs(balanceStep - amount) < kCent) {
-        ++fit.Agreed;
-        if (std::fabs(amount) >= kCent) ++fit.AgreedMoving;
-    }
+    if (std::fabs(balanceStep - amount) >= kCent) return;
+    ++fit.Agreed;
+    if (std::fabs(amount) < kCent) return;
+    if (fit.AgreedMoving == 0)
+        fit.FirstMoving = amount;
+    else if (std::fabs(amount - fit.FirstMoving) >= kCent)
+        fit.MovingVaried = true;
+    ++fit.AgreedMoving;
 }
 
 // Whether the balance proves the signed amounts, in either row order. With opening, a balance
@@ -86,7 +95,8 @@ std::vector<double> InMinusOut(const std::vector<double>& in, const std::vector<
     std::vector<double> signedAmounts(in.size(), kNone);
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (!Present(in[i]) && !Present(out[i])) continue;
-        signedAmounts[i] = (Present(in[i]) ? std::fabs(in[i]) : 0) - (Present(out[i]) ? std::fabs(out[i]) : 0);
+        signedAmounts[i] =
+            (Present(in[i]) ? std::fabs(in[i]) : 0) - (Present(out[i]) ? std::fabs(out[i]) : 0);
     }
     return signedAmounts;
 }
@@ -108,7 +118,8 @@ int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int*
         for (const TColumnValues& balance : columns) {
             if (balance.Column == amount.Column) continue;
             int agreed = 0;
-            if (!BalanceProves(amount.Values, balance.Values, &agreed, true) || agreed <= bestAgreed) continue;
+            if (!BalanceProves(amount.Values, balance.Values, &agreed, true) || agreed <= bestAgreed)
+                continue;
             best = amount.Column;
             bestAgreed = agreed;
             if (balanceColumn) *balanceColumn = balance.Column;
@@ -128,11 +139,12 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
     const int dateColumn = detail::FindColumn(config.DateField, names);
 
     // One pass: every cell of the rows read, as a number where it is one. A column is numeric when
-    // every non-empty cell reads as an amount and at least one does.
+    // at least one cell reads as an amount and nearly all its other non-empty cells do too (a stray
+    // note in the column does not rule it out; it counts as empty).
     const qsizetype columns = names.size();
     std::vector<std::vector<double>> values(static_cast<std::size_t>(columns));
-    std::vector<char> numeric(static_cast<std::size_t>(columns), 1);
     std::vector<int> counts(static_cast<std::size_t>(columns), 0);
+    std::vector<int> texts(static_cast<std::size_t>(columns), 0);
     TLineCells row;
     QString cell;
     qsizetype rows = 0;
@@ -145,29 +157,30 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         if (!any) continue;
         ++rows;
         for (qsizetype c = 0; c < columns; ++c) {
-            std::vector<double>& column = values[static_cast<std::size_t>(c)];
+            const std::size_t k = static_cast<std::size_t>(c);
             double value = kNone;
-            if (numeric[c] && c != dateColumn && c < static_cast<qsizetype>(row.Cells.size())) {
-                const QStringView text = row.Cells[static_cast<std::size_t>(c)].trimmed();
+            if (c != dateColumn && c < static_cast<qsizetype>(row.Cells.size())) {
+                const QStringView text = row.Cells[k].trimmed();
                 if (!text.isEmpty()) {
                     cell = text.toString();
                     double x = 0;
                     if (TryParseAmount(cell, x, false)) {
                         value = x;
-                        ++counts[c];
+                        ++counts[k];
                     } else {
-                        numeric[c] = 0;
+                        ++texts[k];
                     }
                 }
             }
-            if (numeric[c]) column.push_back(value);
+            values[k].push_back(value);
         }
     }
 
     std::vector<TColumnValues> candidates;
     for (qsizetype c = 0; c < columns && candidates.size() < kMaxColumns; ++c) {
-        if (!numeric[c] || c == dateColumn || counts[c] < 1) continue;
-        candidates.push_back({static_cast<int>(c), std::move(values[static_cast<std::size_t>(c)])});
+        const std::size_t k = static_cast<std::size_t>(c);
+        if (c == dateColumn || counts[k] < 1 || texts[k] * 20 > counts[k]) continue;
+        candidates.push_back({static_cast<int>(c), std::move(values[k])});
     }
     if (candidates.size() < 2) return;
 

@@ -69,6 +69,10 @@ bool IsBalanceCaption(const QString& text);
 // 20091224120000[0:GMT]) or of a date closed by a point (2019.04.19.); empty for any other text.
 QString DateWithoutTime(const QString& text);
 
+// TDateHelper::ConvertDate (year for texts without one: DefaultYearToUse), and where that fails,
+// the same on DateWithoutTime of the text.
+bool ReadDateText(const QString& text, double& date, const QString& format);
+
 enum class TRowDate {
     NotADate, // the text is not a date: the row keeps the date 0
     Date,     // date holds the day at 13:00

@@ -1,6 +1,7 @@
 #include "ingest/Detection.h"
 
 #include "ingest/CSVParser.h"
+#include "ingest/CSVRow.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -418,8 +419,8 @@ bool DetectColumnsFromHeader(const QStringList& lines, TCSVConfig& config) {
             const QString negative = lookup.Negative ? k.*lookup.Negative : QString();
             QString keywords = k.*lookup.Keywords;
             if (exact && lookup.Exact) keywords += u',' + k.*lookup.Exact;
-            at(lookup.Field) = TMatchHelper::MatchList(names, keywords, exact, startsWith, QString(), &claimed,
-                                                       negative, false, false);
+            at(lookup.Field) = TMatchHelper::MatchList(names, keywords, exact, startsWith, QString(),
+                                                       &claimed, negative, false, false);
         }
     }
 
@@ -739,7 +740,7 @@ public:
         const QString confirmed = TDateHelper::ConfirmedDateFormat();
         TDateHelper::SetConfirmedDateFormat(QString());
         double date = 0;
-        FDate = TDateHelper::ConvertDate(cell, date, FFormat, 0);
+        FDate = detail::ReadDateText(cell, date, FFormat);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty()) return;
         TDateHelper::SetConfirmedDateFormat(confirmed);
         if (FKnown.size() >= kCapacity || cell.size() > kLongest) return;
@@ -995,7 +996,7 @@ bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig
             const bool number = TryParseAmount(normalized, value, true);
 
             double date = 0;
-            if (TDateHelper::ConvertDate(cell, date, format, 0)) {
+            if (ReadDateText(cell, date, format)) {
                 if (config.DateField.isEmpty()) use(c, config.DateField);
                 continue;
             }

@@ -127,6 +127,7 @@ TEST_F(CSVParserTest, AmountFromOneColumnSeparateColumnsOrIndicator) {
         {"indicator 0", indicator, "1/2/2024,12.50,0,,", 0, 12.5},
         {"bank code 475", indicator, "1/2/2024,12.50,475,,", 0, 12.5},
         {"bank code 399 is no debit", indicator, "1/2/2024,12.50,399,,", 12.5, 0},
+        {"bank code 175 is a credit", indicator, "1/2/2024,-12.50,175,,", 12.5, 0},
         {"indicator DIRECT DEBIT", indicator, "1/2/2024,12.50,Direct Debit,,", 0, 12.5},
         {"indicator CR", indicator, "1/2/2024,12.50,CR,,", 12.5, 0},
         {"negative amount with CR", indicator, "1/2/2024,-12.50,CR,,", 12.5, 0},
@@ -383,7 +384,9 @@ TEST_F(CSVParserTest, DateColumnDecidesTheDayMonthOrder) {
     };
     const std::vector<Case> cases = {
         {"dots and nothing deciding: day first", {"02.03.2018,a,-1"}, {Day(2018, 3, 2)}},
-        {"two-digit years with dots", {"03.04.18,a,-1", "28.03.18,b,-2"}, {Day(2018, 4, 3), Day(2018, 3, 28)}},
+        {"two-digit years with dots",
+         {"03.04.18,a,-1", "28.03.18,b,-2"},
+         {Day(2018, 4, 3), Day(2018, 3, 28)}},
         {"slashes and nothing deciding: the user's order", {"02/03/2018,a,-1"}, {Day(2018, 2, 3)}},
         {"dots with a month-first row stay month first",
          {"03.04.2018,a,-1", "03.25.2018,b,-2"},
@@ -391,7 +394,8 @@ TEST_F(CSVParserTest, DateColumnDecidesTheDayMonthOrder) {
         {"a memo date-time does not stop dots from separating the date column",
          {"03.04.18,2018-03-30T17:47:21 Card,-62.59", "04.04.18,Books,-60.00"},
          {Day(2018, 4, 3), Day(2018, 4, 4)}},
-        {"ISO date-times", {"2020-03-07T10:15:00Z,a,-1", "2018-03-30 17:47:21,b,-2", "2021-09-06 6:11:59,c,-3"},
+        {"ISO date-times",
+         {"2020-03-07T10:15:00Z,a,-1", "2018-03-30 17:47:21,b,-2", "2021-09-06 6:11:59,c,-3"},
          {Day(2020, 3, 7), Day(2018, 3, 30), Day(2021, 9, 6)}},
         {"OFX date-time", {"20091224120000[0:GMT],a,-1"}, {Day(2009, 12, 24)}},
         {"a date closed by a point", {"2019.04.19.,a,-1"}, {Day(2019, 4, 19)}},

@@ -256,7 +256,8 @@ TEST_F(DetectionTest, BankVocabularies) {
          "DATE=Date IN=Paid in OUT=Paid out BALANCE=Balance"},
         {"money out and money in", "Date,Description,Money out,Money in",
          "DATE=Date MEMO=Description IN=Money in OUT=Money out"},
-        {"withdrawals and deposits", "Date,Withdrawal(s),Deposit(s)", "DATE=Date IN=Deposit(s) OUT=Withdrawal(s)"},
+        {"withdrawals and deposits", "Date,Withdrawal(s),Deposit(s)",
+         "DATE=Date IN=Deposit(s) OUT=Withdrawal(s)"},
         {"debet and credit beside an amount", "Datum,Bedrag,Credit,Debet", "DATE=Datum IN=Credit OUT=Debet"},
         {"Soll and Haben", "Datum;Text;Soll;Haben", "DATE=Datum MEMO=Text IN=Haben OUT=Soll"},
         {"Af and Bij as whole captions", "Datum;Af;Bij", "DATE=Datum IN=Bij OUT=Af"},
@@ -272,7 +273,8 @@ TEST_F(DetectionTest, BankVocabularies) {
         {"Czech", "Datum;Popis;Částka", "DATE=Datum MEMO=Popis AMOUNT=Částka"},
         {"Hungarian", "Tranzakció dátuma;Közlemény;Tranzakció összege;Egyenleg",
          "DATE=Tranzakció dátuma MEMO=Közlemény AMOUNT=Tranzakció összege BALANCE=Egyenleg"},
-        {"Polish", "Data operacji;Opis;Kwota;Saldo", "DATE=Data operacji MEMO=Opis AMOUNT=Kwota BALANCE=Saldo"},
+        {"Polish", "Data operacji;Opis;Kwota;Saldo",
+         "DATE=Data operacji MEMO=Opis AMOUNT=Kwota BALANCE=Saldo"},
         {"Danish", "Dato;Tekst;Beløb;Saldo", "DATE=Dato MEMO=Tekst AMOUNT=Beløb BALANCE=Saldo"},
         {"Spanish and Italian amounts", "Fecha;Importe;Importo", "DATE=Fecha AMOUNT=Importe"},
         {"an amount column beats a lone credit word", "id,created,amount,description,receipt",
@@ -304,29 +306,37 @@ TEST_F(DetectionTest, RunningBalanceProvesTheAmountColumns) {
          Lines({"01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1096.50",
                 "01/04/2024,Tea,2.00,,1094.50"}),
          "DATE=Field1 MEMO=Field2 IN=Field4 OUT=Field3"},
-        {"the same newest first", Lines({"01/04/2024,Tea,2.00,,1094.50", "01/03/2024,Coffee,3.50,,1096.50",
-                                         "01/02/2024,Salary,,1000.00,1100.00"}),
+        {"the same newest first",
+         Lines({"01/04/2024,Tea,2.00,,1094.50", "01/03/2024,Coffee,3.50,,1096.50",
+                "01/02/2024,Salary,,1000.00,1100.00"}),
          "DATE=Field1 MEMO=Field2 IN=Field4 OUT=Field3"},
         {"a balance that does not agree leaves the columns as the values chose them",
          Lines({"01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1090.00",
                 "01/04/2024,Tea,2.00,,1080.00"}),
          "DATE=Field1 MEMO=Field2 IN=Field3 OUT=Field4"},
-        {"the balance before the amount", Lines({"01/02/2024,Shop,96.50,-3.50", "01/03/2024,Tea,94.50,-2.00",
-                                                 "01/04/2024,Salary,1094.50,1000.00"}),
+        {"the balance before the amount",
+         Lines({"01/02/2024,Shop,96.50,-3.50", "01/03/2024,Tea,94.50,-2.00",
+                "01/04/2024,Salary,1094.50,1000.00"}),
          "DATE=Field1 MEMO=Field2 AMOUNT=Field4"},
         {"an opening balance before the amount",
-         Lines({"01/02/2024,Shop,100.00,-3.50", "01/03/2024,Tea,96.50,-2.00", "01/04/2024,Pay,94.50,1000.00"}),
+         Lines(
+             {"01/02/2024,Shop,100.00,-3.50", "01/03/2024,Tea,96.50,-2.00", "01/04/2024,Pay,94.50,1000.00"}),
          "DATE=Field1 MEMO=Field2 AMOUNT=Field4"},
         {"two rows prove nothing", Lines({"01/02/2024,Shop,96.50,-3.50", "01/03/2024,Tea,94.50,-2.00"}),
          "DATE=Field1 MEMO=Field2 AMOUNT=Field3"},
-        {"whole amounts with their balance", Lines({"2024-01-02,Shop,-350,9650", "2024-01-03,Tea,-200,9450",
-                                                    "2024-01-04,Salary,10000,19450"}),
+        {"whole amounts with their balance",
+         Lines({"2024-01-02,Shop,-350,9650", "2024-01-03,Tea,-200,9450", "2024-01-04,Salary,10000,19450"}),
          "DATE=Field1 MEMO=Field2 AMOUNT=Field3"},
         {"whole numbers no balance explains are no amounts",
          Lines({"2024-01-02,Shop,350,17", "2024-01-03,Tea,200,18", "2024-01-04,Salary,1000,19"}),
          "DATE=Field1 MEMO=Field2"},
-        {"a caption naming the amount stands", Lines({"Date,Description,Balance,Amount", "01/02/2024,Shop,96.50,-3.50",
-                                                      "01/03/2024,Tea,94.50,-2.00", "01/04/2024,Pay,1094.50,1000.00"}),
+        {"a counter and a column of ones prove nothing",
+         Lines(
+             {"2024-01-02,Shop,1,7", "2024-01-03,Tea,1,8", "2024-01-04,Salary,1,9", "2024-01-05,Rent,1,10"}),
+         "DATE=Field1 MEMO=Field2"},
+        {"a caption naming the amount stands",
+         Lines({"Date,Description,Balance,Amount", "01/02/2024,Shop,96.50,-3.50",
+                "01/03/2024,Tea,94.50,-2.00", "01/04/2024,Pay,1094.50,1000.00"}),
          "DATE=Date MEMO=Description AMOUNT=Amount BALANCE=Balance"},
     };
     for (const Case& c : cases) {
@@ -338,8 +348,9 @@ TEST_F(DetectionTest, RunningBalanceProvesTheAmountColumns) {
 TEST_F(DetectionTest, TwoCharacterNumbersAreNoAmounts) {
     // A record-type column ("10", "20") before the amount is not the amount; a number with a mark
     // and two decimals is.
-    const TCSVConfig config = Detect(Lines({"LT01,20,01/02/2012,Shop,14.34,D", "LT01,20,01/03/2012,Pay,1600.00,K",
-                                            "LT01,82,01/31/2012,Turnover,806.52,D"}));
+    const TCSVConfig config =
+        Detect(Lines({"LT01,20,01/02/2012,Shop,14.34,D", "LT01,20,01/03/2012,Pay,1600.00,K",
+                      "LT01,82,01/31/2012,Turnover,806.52,D"}));
     EXPECT_EQ(Mapping(config), "DATE=Field3 MEMO=Field4 AMOUNT=Field5 COLUMNTYPE=Field6");
 }
 
@@ -1089,6 +1100,26 @@ TEST_F(DetectionTest, LineCellsAreThoseOfTheSplitter) {
 }
 
 // The real exports of the corpus, from a day-first and a month-first start, dots on and off.
+TEST_F(DetectionTest, DateTimesAndDatesClosedByAPointMakeTheDateColumn) {
+    const QStringList sources[] = {
+        Lines({"20240102120000[0:GMT],Coffee shop,-3.50", "20240103120000[-5:EST],Tea,-2.00"}),
+        Lines({"2024-01-02T10:15:00Z,Coffee shop,-3.50", "2024-01-03T11:00:00Z,Tea,-2.00"}),
+        Lines({"2024.01.02.,Coffee shop,-3.50", "2024.01.03.,Tea,-2.00"}),
+    };
+    for (const QStringList& lines : sources) {
+        SCOPED_TRACE(lines.front().toStdString());
+        // As a load starts: dots separate date fields until a date written with "-" is seen.
+        TDateHelper::ConsiderDotAsSeparator(true);
+        EXPECT_EQ(Mapping(Detect(lines)), "DATE=Field1 MEMO=Field2 AMOUNT=Field3");
+        TDateHelper::ConsiderDotAsSeparator(true);
+        TCSVConfig start;
+        ResetCSVConfig(start);
+        start.CFieldSeparator = u',';
+        start.StartLine = 1;
+        SameBodyOutcome(lines, start, "reference");
+    }
+}
+
 TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnTheCorpus) {
     const QString folder = corpus::Folder();
     if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
