@@ -145,7 +145,7 @@ TDirection IndicatorDirection(const QString& upper) {
 }
 
 // What follows a balance caption: nothing, or blanks, digits and marks (a date, an amount) and
-// linking words or month names, never another word right after the caption.
+// linking words or month names (any letter case), never another word right after the caption.
 bool OnlyBalanceSuffix(QStringView rest) {
     if (!rest.isEmpty() && rest.front().isLetterOrNumber() && !rest.front().isDigit()) return false;
     qsizetype i = 0;
@@ -160,7 +160,7 @@ bool OnlyBalanceSuffix(QStringView rest) {
         const QStringView word = rest.sliced(i, j - i);
         bool allowed = false;
         for (const char16_t* link : kBalanceLinkWords)
-            allowed = allowed || word == QStringView(link);
+            allowed = allowed || word.compare(QStringView(link), Qt::CaseInsensitive) == 0;
         if (!allowed && TDateHelper::LocateMonth(word.toString()) == 0) return false;
         i = j;
     }
@@ -415,10 +415,12 @@ TResolvedFields ResolveFields(const TCSVConfig& config, const QStringList& names
 
 bool IsBalanceCaption(const QString& text) {
     if (text.isEmpty() || text.size() > 200) return false;
-    const QString upper = text.trimmed().toUpper();
+    // Compared in place, ignoring case: every row's memo, payee and date pass here.
+    const QStringView trimmed = textscan::trimLow(text);
     for (const char16_t* caption : kBalanceCaptions) {
         const QStringView c(caption);
-        if (upper.startsWith(c) && OnlyBalanceSuffix(QStringView(upper).sliced(c.size()))) return true;
+        if (trimmed.startsWith(c, Qt::CaseInsensitive) && OnlyBalanceSuffix(trimmed.sliced(c.size())))
+            return true;
     }
     return false;
 }
