@@ -144,6 +144,9 @@ public:
         if (second > 12 && second <= 31 && first >= 1 && first <= 12) ++FMonthFirst;
     }
 
+    // Whether the column held dates of the form this looks at.
+    bool SawDates() const { return FDates > 0; }
+
     // 0 month first, 1 day first (the indexes of the default date formats), -1 undecided.
     int Order() const {
         if (FDayFirst > 0 && FMonthFirst == 0) return 1;
@@ -310,8 +313,19 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         }
     }
 
-    // A date that could be read only in another day/month order proved the file's order.
-    const bool rescanned = TDateHelper::RescanNeeded();
+    // A date that could be read only in another day/month order proved the file's order, unless
+    // the date column shows dates of its own that prove no such thing: then the proof came from
+    // another cell (a memo "2018-03-30T17:47:21 Card" read while the line was split) and is
+    // forgotten.
+    const int order = dateOrder.Order();
+    bool rescanned = false;
+    if (TDateHelper::RescanNeeded()) {
+        const int confirmed = TDateHelper::GetDateFormatIndex(TDateHelper::ConfirmedDateFormat());
+        if (!dateOrder.SawDates() || order == confirmed)
+            rescanned = true;
+        else
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::GetCurrentDateFormat());
+    }
     if (rescanned) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
         std::unordered_set<TParsedAccount*> accounts;
@@ -329,7 +343,6 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
 
     // The whole date column decides the day/month order: when it shows another order than the
     // one the dates were read in (or dates written with points and nothing deciding), read again.
-    const int order = dateOrder.Order();
     const QString used = config.CDateFormat.isEmpty() || rescanned
                              ? TDateHelper::GetCurrentDateFormat()
                              : config.CDateFormat;

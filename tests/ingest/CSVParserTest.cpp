@@ -413,6 +413,25 @@ TEST_F(CSVParserTest, DateColumnDecidesTheDayMonthOrder) {
     }
 }
 
+TEST_F(CSVParserTest, AnOrderProvedOutsideTheDateColumnIsForgotten) {
+    // Detection reads every cell as it looks for the date column and leaves the year-first order
+    // confirmed by the memo's date-time; the date column itself proves nothing.
+    const QStringList source = {"Date,Description,Amount", "03/04/18,2018-03-30T17:47:21 Card,-62.59",
+                                "04/05/18,Books,-60.00"};
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("y/m/d"));
+    ASSERT_EQ(Parse(source, MakeConfig(kDateAmountMemo)), 2);
+    EXPECT_EQ(DayText(list[0]->Date()), DayText(Day(2018, 3, 4)));
+    EXPECT_EQ(DayText(list[1]->Date()), DayText(Day(2018, 4, 5)));
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), QStringLiteral("m/d/y"));
+
+    // A date column without dates of the forms compared keeps the confirmation: it may have come
+    // from the column itself.
+    list.clear();
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("d/m/y"));
+    ASSERT_EQ(Parse({"Date,Description,Amount", "3 4 2018,a,-1"}, MakeConfig(kDateAmountMemo)), 1);
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), QStringLiteral("d/m/y"));
+}
+
 TEST_F(CSVParserTest, CallbacksSeeLineIndexesAndPaddedRows) {
     QStringList lines = {"", "Date,Description,Amount,Balance", "1/2/2024,Shop", "note", "1/3/2024,a,2,10"};
     QStringList names;
