@@ -84,6 +84,9 @@ constexpr const char16_t* kBalanceCaptions[] = {
     u"LIKUTIS PRADŽIAI",
     u"LIKUTIS PABAIGAI",
     u"APYVARTA",
+    u"TURNOVER",
+    u"TOTAL TURNOVER",
+    u"UMSATZSUMME",
 };
 // Words that may follow a balance caption ("as of", "per", "am").
 constexpr const char16_t* kBalanceLinkWords[] = {

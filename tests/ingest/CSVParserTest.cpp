@@ -356,6 +356,7 @@ TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
         "1/5/2024,Ending balance as of 1/5/2024,95.00",
         "1/6/2024,Saldo transfer to savings,-50.00",
         "1/7/2024,Balance forward fee,-1.00",
+        "1/7/2024,Turnover,-284.70",
         ",Total credits,1000.00",
         "1/8/2024,Total credits refund,5.00",
         "1/9/2024,Note,",
