@@ -332,9 +332,9 @@ constexpr const char* kTicker[] = {
     "SYMBOL",
 };
 
-// Words of further bank vocabularies (Dutch, Danish, Czech, Hungarian, Polish, Lithuanian and
-// more English, German, Spanish and Italian captions), appended to the lists above so that those
-// keep their order and always come first.
+// Words of further bank vocabularies (Dutch, Danish, Czech, Hungarian, Polish, Lithuanian, a few
+// Nordic and South Slavic ones, and more English, German, Spanish and Italian captions), appended
+// to the lists above so that those keep their order and always come first.
 constexpr const char* kDateExactMore[] = {
     "BOOKING DATE", "BOOKINGDATE", "COMPLETED DATE", "BOEKDATUM", "DATO", "BOGFØRINGSDATO", "DÁTUM",
 };
@@ -343,20 +343,25 @@ constexpr const char* kDateContainsMore[] = {
     "BOOKING DATE",
 };
 constexpr const char* kCreditMore[] = {
-    "HABEN", "INDBETALING", "PŘÍJEM", "PŘÍJMY", "WPŁYWY", "UZNANIA", "JÓVÁÍRÁS", "KREDITAS",
+    "HABEN",    "INDBETALING", "PŘÍJEM",   "PŘÍJMY",     "WPŁYWY", "UZNANIA",
+    "JÓVÁÍRÁS", "KREDITAS",    "ABONO",    "INNPÅKONTO", "INSÄTTNING",
 };
 constexpr const char* kDebitMore[] = {
-    "DEBET", "UDBETALING", "HÆVNING", "VÝDAJ", "OBCIĄŻENIA", "TERHELÉS", "DEBETAS",
+    "DEBET",   "UDBETALING", "HÆVNING", "VÝDAJ", "OBCIĄŻENIA",
+    "TERHELÉS", "DEBETAS",   "CARGO",   "UTFRAKONTO", "UTTAG",
 };
-// Short captions that are money columns only as the whole caption ("Af", "Bij").
+// Short captions that are money columns only as the whole caption ("Af", "Bij", "Dare", "Avere").
 constexpr const char* kCreditExact[] = {
     "BIJ",
+    "AVERE",
 };
 constexpr const char* kDebitExact[] = {
     "AF",
+    "DARE",
 };
 constexpr const char* kAmountMore[] = {
-    "IMPORTE", "IMPORTO", "BELØB", "ČÁSTKA", "KWOTA", "ÖSSZEG", "SUMA", "MONTO", "SUMMA",
+    "IMPORTE", "IMPORTO", "BELØB", "ČÁSTKA", "KWOTA", "ÖSSZEG", "SUMA",  "MONTO",
+    "SUMMA",   "OBJEM",   "IZNOS", "ZNESEK", "MÄÄRÄ", "BELØP",  "TUTAR",
 };
 constexpr const char* kMemoMore[] = {
     "TEKST", "POPIS", "OPIS", "KÖZLEMÉNY", "PAIŠKINIMAI", "MEDDELELSE",

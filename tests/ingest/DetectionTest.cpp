@@ -78,16 +78,16 @@ std::string Mapping(const TCSVConfig& c) {
 
 TEST_F(DetectionTest, KeywordListsKeepTheirEntries) {
     const detail::TDetectionKeywords& k = detail::DetectionKeywords();
-    // The base lists, then the further bank vocabulary (41 header words: 7 date, 9 amount, 7 debit,
-    // 8 credit, 6 memo, 4 balance).
-    EXPECT_EQ(k.HeaderLineCount, 240 + 41);
+    // The base lists, then the further bank vocabulary (53 header words: 7 date, 15 amount,
+    // 10 debit, 11 credit, 6 memo, 4 balance).
+    EXPECT_EQ(k.HeaderLineCount, 240 + 53);
     const QStringList exact = TMatchHelper::Keywords(k.DateExact);
     EXPECT_EQ(exact.size(), 52 + 7);
     EXPECT_EQ(exact.at(51), QStringLiteral("FECHAENTRADA"));
     // The negative date list starts with an empty keyword, then debit, credit, 19 amount words and
     // the balance words, then the further debit, credit, amount and balance words.
     const QStringList negative = TMatchHelper::Keywords(k.DateNegative);
-    EXPECT_EQ(negative.size(), 1 + 39 + 37 + 19 + 9 + 7 + 8 + 9 + 4);
+    EXPECT_EQ(negative.size(), 1 + 39 + 37 + 19 + 9 + 10 + 11 + 15 + 4);
     EXPECT_EQ(negative.front(), QString());
     EXPECT_EQ(TMatchHelper::Keywords(k.Memo).size(), 67 + 6);
     EXPECT_EQ(k.IndicatorValues.size(), 19);
@@ -277,6 +277,12 @@ TEST_F(DetectionTest, BankVocabularies) {
          "DATE=Data operacji MEMO=Opis AMOUNT=Kwota BALANCE=Saldo"},
         {"Danish", "Dato;Tekst;Beløb;Saldo", "DATE=Dato MEMO=Tekst AMOUNT=Beløb BALANCE=Saldo"},
         {"Spanish and Italian amounts", "Fecha;Importe;Importo", "DATE=Fecha AMOUNT=Importe"},
+        {"Cargo and Abono", "Fecha;Concepto;Cargo;Abono", "DATE=Fecha IN=Abono OUT=Cargo"},
+        {"Dare and Avere", "Data;Descrizione;Dare;Avere", "DATE=Data MEMO=Descrizione IN=Avere OUT=Dare"},
+        {"a caption with dare inside is no money column", "Data;Daremo;Importo", "DATE=Data AMOUNT=Importo"},
+        {"Norwegian", "Dato;Forklaring;Ut fra konto;Inn på konto",
+         "DATE=Dato IN=Inn på konto OUT=Ut fra konto"},
+        {"Czech signed volume", "Datum;Objem;Měna", "DATE=Datum AMOUNT=Objem"},
         {"an amount column beats a lone credit word", "id,created,amount,description,receipt",
          "MEMO=description AMOUNT=amount"},
         {"a lone debit column without amount column stays the amount", "Date,Description,Withdrawals",
