@@ -6,6 +6,7 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/TextScan.h"
 
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -174,6 +175,27 @@ bool AmountCellsEmpty(const QStringList& cells, const detail::TResolvedFields& f
     return any;
 }
 
+enum class TAmountMark : char { None, Credit, Debit };
+
+// The credit or debit mark written with a single amount column's number ("50.00 CR", "CR 50.00",
+// "20.00 DR", "20.00DB").
+TAmountMark AmountMark(const QStringList& cells, const detail::TResolvedFields& f) {
+    const detail::TColumnRef ref = f.Amount.mapped() ? f.Amount
+                                   : f.SeparateInOut ? detail::TColumnRef{}
+                                                     : f.AmountIn;
+    if (ref.index < 0 || ref.index >= cells.size()) return TAmountMark::None;
+    const QStringView text = textscan::trimLow(cells.at(ref.index));
+    if (text.size() < 3) return TAmountMark::None;
+    const auto is = [](QStringView part, const char16_t* mark) {
+        return part.compare(QStringView(mark), Qt::CaseInsensitive) == 0;
+    };
+    const QStringView head = text.first(2);
+    const QStringView tail = text.last(2);
+    if (is(tail, u"CR") || is(head, u"CR")) return TAmountMark::Credit;
+    if (is(tail, u"DR") || is(tail, u"DB") || is(head, u"DR")) return TAmountMark::Debit;
+    return TAmountMark::None;
+}
+
 // 0-based index of the first data row: the header line is skipped, and StartLine counts from 1.
 qsizetype FirstDataLine(const TCSVConfig& config) {
     const qsizetype header = config.CHasHeader ? 1 : 0;
@@ -238,6 +260,10 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     // Per kept transaction of this parse: whether its amount cells were all empty.
     std::vector<char> withoutAmount;
     bool amountsSeen = false;
+    // Per kept transaction: the CR/DR mark of its amount cell, and how many of each were seen.
+    std::vector<TAmountMark> marks;
+    int creditMarks = 0;
+    int debitMarks = 0;
 
     QStringList cells;
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
@@ -272,6 +298,10 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         const bool noAmount = AmountCellsEmpty(cells, fields);
         withoutAmount.push_back(noAmount ? 1 : 0);
         amountsSeen = amountsSeen || !noAmount;
+        const TAmountMark mark = AmountMark(cells, fields);
+        marks.push_back(mark);
+        creditMarks += mark == TAmountMark::Credit ? 1 : 0;
+        debitMarks += mark == TAmountMark::Debit ? 1 : 0;
         if (fields.Date.mapped()) dateOrder.Add(kept.RawDate());
         kept.SetRow(static_cast<int>(transactions->size()));
         if (kept.Date() == 0 && !kept.RawDate().isEmpty()) {
@@ -286,6 +316,21 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     }
 
     if (!transactions) return added;
+
+    // An amount column that marks credits with CR: those amounts are money in, whatever the
+    // reading of a lone cell made of them, and where it marks no debits (with DR or DB) the
+    // unmarked amounts are the money out, as with an indicator column that names only credits.
+    if (creditMarks > 0) {
+        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
+            TParsedTransaction& t = *(*transactions)[k];
+            if (t.TransactionType() != 0) continue; // an indicator column decided
+            const TAmountMark mark = marks[k - firstAdded];
+            if (mark == TAmountMark::Credit)
+                t.SetAmount(std::fabs(t.Amount()));
+            else if (mark == TAmountMark::Debit || debitMarks == 0)
+                t.SetAmount(-std::fabs(t.Amount()));
+        }
+    }
 
     // Rows without any amount in a file whose other rows have amounts are balance, notice or
     // heading lines, not transactions.
@@ -343,9 +388,8 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
 
     // The whole date column decides the day/month order: when it shows another order than the
     // one the dates were read in (or dates written with points and nothing deciding), read again.
-    const QString used = config.CDateFormat.isEmpty() || rescanned
-                             ? TDateHelper::GetCurrentDateFormat()
-                             : config.CDateFormat;
+    const QString used =
+        config.CDateFormat.isEmpty() || rescanned ? TDateHelper::GetCurrentDateFormat() : config.CDateFormat;
     if (order >= 0 && TDateHelper::GetDateFormatIndex(used) != order) {
         const QString format = TDateHelper::GetDateFormatByIndex(order);
         std::unordered_set<TParsedAccount*> accounts;

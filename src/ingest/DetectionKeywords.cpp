@@ -343,12 +343,12 @@ constexpr const char* kDateContainsMore[] = {
     "BOOKING DATE",
 };
 constexpr const char* kCreditMore[] = {
-    "HABEN",    "INDBETALING", "PŘÍJEM",   "PŘÍJMY",     "WPŁYWY", "UZNANIA",
-    "JÓVÁÍRÁS", "KREDITAS",    "ABONO",    "INNPÅKONTO", "INSÄTTNING",
+    "HABEN",    "INDBETALING", "PŘÍJEM", "PŘÍJMY",     "WPŁYWY",     "UZNANIA",
+    "JÓVÁÍRÁS", "KREDITAS",    "ABONO",  "INNPÅKONTO", "INSÄTTNING",
 };
 constexpr const char* kDebitMore[] = {
-    "DEBET",   "UDBETALING", "HÆVNING", "VÝDAJ", "OBCIĄŻENIA",
-    "TERHELÉS", "DEBETAS",   "CARGO",   "UTFRAKONTO", "UTTAG",
+    "DEBET",    "UDBETALING", "HÆVNING", "VÝDAJ",      "OBCIĄŻENIA",
+    "TERHELÉS", "DEBETAS",    "CARGO",   "UTFRAKONTO", "UTTAG",
 };
 // Short captions that are money columns only as the whole caption ("Af", "Bij", "Dare", "Avere").
 constexpr const char* kCreditExact[] = {
@@ -367,7 +367,10 @@ constexpr const char* kMemoMore[] = {
     "TEKST", "POPIS", "OPIS", "KÖZLEMÉNY", "PAIŠKINIMAI", "MEDDELELSE",
 };
 constexpr const char* kBalanceMore[] = {
-    "EGYENLEG", "ZŮSTATEK", "LIKUTIS", "KONTOSTAND",
+    "EGYENLEG",
+    "ZŮSTATEK",
+    "LIKUTIS",
+    "KONTOSTAND",
 };
 // A caption naming both directions ("Credit Debit Indicator", "CreditDebet", "Af Bij") is the
 // debit/credit indicator: its credit or debit word does not make it a money column.
@@ -375,7 +378,10 @@ constexpr const char* kIndicatorMore[] = {
     "CREDITDEBIT", "CREDITDEBET", "DEBETCREDIT", "AFBIJ", "BIJAF", "SOLLHABEN", "DEBETKREDIT", "KREDITDEBET",
 };
 constexpr const char* kIndicatorExact[] = {
-    "DK", "KD", "CD", "DC",
+    "DK",
+    "KD",
+    "CD",
+    "DC",
 };
 constexpr const char* kMoneyNegative[] = {
     "CREDITDEBIT", "DEBITCREDIT", "CREDITDEBET", "DEBETCREDIT", "INDICATOR",   "CRDR",

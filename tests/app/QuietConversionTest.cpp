@@ -315,7 +315,8 @@ TEST(QuietConversion, RowsWithoutADateAreNamedAndNotWritten) {
     {
         QFile f(input);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Date,Description,Amount\r\n07/01/2024,Hardware Depot,-64.99\r\npending,Gym Membership,-29.00\r\n");
+        f.write("Date,Description,Amount\r\n07/01/2024,Hardware Depot,-64.99\r\npending,Gym "
+                "Membership,-29.00\r\n");
     }
     const QString output = box.WorkPath(QStringLiteral("out.qbo"));
     const ProcessRun run = box.Run({input, output});

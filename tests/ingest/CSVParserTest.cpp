@@ -377,6 +377,36 @@ TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
     EXPECT_EQ(ParseCSVLines(noAmounts, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list), 2);
 }
 
+TEST_F(CSVParserTest, CreditMarksInTheAmountColumnAreMoneyIn) {
+    struct Case {
+        const char* name;
+        QStringList rows; // Date,Description,Amount
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"CR marks the credits, the unmarked amounts are debits",
+         {"1/2/2024,Salary,1000.00 CR", "1/3/2024,Coffee,3.50", "1/4/2024,Refund,CR 2.00"},
+         {1000, -3.5, 2}},
+        {"CR and DR marks: unmarked amounts keep their sign",
+         {"1/2/2024,Salary,1000.00CR", "1/3/2024,Coffee,3.50 DR", "1/4/2024,Fee,-1.00",
+          "1/5/2024,Interest,0.25"},
+         {1000, -3.5, -1, 0.25}},
+        {"without a CR mark the amounts read as written",
+         {"1/2/2024,Coffee,3.50 DR", "1/3/2024,Salary,1000.00"},
+         {-3.5, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        ReleaseModelRegistries();
+        QStringList lines = {"Date,Description,Amount"};
+        lines.append(c.rows);
+        ASSERT_EQ(Parse(lines, MakeConfig(kDateAmountMemo)), static_cast<int>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(list[i]->Amount(), c.expected[i]) << list[i]->RawMemo().toStdString();
+    }
+}
+
 TEST_F(CSVParserTest, DateColumnDecidesTheDayMonthOrder) {
     struct Case {
         const char* name;

@@ -1,5 +1,5 @@
-#include "MappingTestSupport.h"
 #include "workflow/AccountMapping.h"
+#include "MappingTestSupport.h"
 
 #include "model/ParsedTransaction.h"
 

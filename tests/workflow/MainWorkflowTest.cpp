@@ -169,8 +169,8 @@ TEST_F(MainWorkflowTest, TwoFilesWithoutAccountColumnsAreOneStatement) {
 }
 
 TEST_F(MainWorkflowTest, RowsWithoutADateFromTheFileStartUncheckedAndAreNamed) {
-    FWork->LoadSourceFile(
-        WriteFile("a.csv", "Date,Description,Amount\n01/05/2024,COFFEE,-4.50\nsoon,PENDING,-9.00\n,RENT,-900.00\n"));
+    FWork->LoadSourceFile(WriteFile(
+        "a.csv", "Date,Description,Amount\n01/05/2024,COFFEE,-4.50\nsoon,PENDING,-9.00\n,RENT,-900.00\n"));
     ASSERT_EQ(FWork->GridRows().size(), 3u);
     EXPECT_TRUE(FWork->GridRows()[0].Checked);
     EXPECT_FALSE(FWork->GridRows()[0].DateNotRead);
@@ -179,8 +179,9 @@ TEST_F(MainWorkflowTest, RowsWithoutADateFromTheFileStartUncheckedAndAreNamed) {
         EXPECT_TRUE(FWork->GridRows()[i].DateNotRead) << i;
     }
     EXPECT_EQ(FWork->RowsWithoutDateMessage(),
-              QStringLiteral("No date could be read for 2 row(s), which are not written: row 2 (\"soon\"), row 3 (no "
-                             "date)"));
+              QStringLiteral(
+                  "No date could be read for 2 row(s), which are not written: row 2 (\"soon\"), row 3 (no "
+                  "date)"));
 
     // Without a date column every row lacks a date of its own.
     FWork->ClearListView();
