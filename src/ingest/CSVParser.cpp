@@ -358,6 +358,21 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         }
     }
 
+    // Every date of this parse read again in format (an empty one is the preferred order); a
+    // new date only widens an account's range, so the dates read before must leave it too.
+    const auto readDatesAgain = [&](const QString& format) {
+        std::unordered_set<TParsedAccount*> accounts;
+        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
+            TParsedTransaction& t = *(*transactions)[k];
+            double date = 0;
+            if (detail::ReadRowDate(t.RawDate(), format, date) == detail::TRowDate::Date) t.SetDate(date);
+            accounts.insert(t.Account());
+        }
+        for (TParsedAccount* account : accounts) {
+            if (account) account->RefreshMinMaxDate();
+        }
+    };
+
     // A date that could be read only in another day/month order proved the file's order, unless
     // the date column shows dates of its own that prove no such thing: then the proof came from
     // another cell (a memo "2018-03-30T17:47:21 Card" read while the line was split) and is
@@ -373,36 +388,15 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     }
     if (rescanned) {
         TDateHelper::SetConfirmedAsPreferredDateFormat();
-        std::unordered_set<TParsedAccount*> accounts;
-        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
-            TParsedTransaction& t = *(*transactions)[k];
-            double date = 0;
-            if (detail::ReadRowDate(t.RawDate(), QString(), date) == detail::TRowDate::Date) t.SetDate(date);
-            accounts.insert(t.Account());
-        }
-        // A new date only widens an account's range; the dates read before must leave it too.
-        for (TParsedAccount* account : accounts) {
-            if (account) account->RefreshMinMaxDate();
-        }
+        readDatesAgain(QString());
     }
 
     // The whole date column decides the day/month order: when it shows another order than the
     // one the dates were read in (or dates written with points and nothing deciding), read again.
     const QString used =
         config.CDateFormat.isEmpty() || rescanned ? TDateHelper::GetCurrentDateFormat() : config.CDateFormat;
-    if (order >= 0 && TDateHelper::GetDateFormatIndex(used) != order) {
-        const QString format = TDateHelper::GetDateFormatByIndex(order);
-        std::unordered_set<TParsedAccount*> accounts;
-        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
-            TParsedTransaction& t = *(*transactions)[k];
-            double date = 0;
-            if (detail::ReadRowDate(t.RawDate(), format, date) == detail::TRowDate::Date) t.SetDate(date);
-            accounts.insert(t.Account());
-        }
-        for (TParsedAccount* account : accounts) {
-            if (account) account->RefreshMinMaxDate();
-        }
-    }
+    if (order >= 0 && TDateHelper::GetDateFormatIndex(used) != order)
+        readDatesAgain(TDateHelper::GetDateFormatByIndex(order));
     return added;
 }
 
