@@ -1,8 +1,9 @@
 // DetectCSVConfig on generated statements of a million rows (about 70 MB as a file): date,
 // description, amount and balance, and debit and credit in separate columns, each with and without
 // a header line. Without a header the balance column is never assigned, so body detection reads
-// every row; a header naming every column ends it at the first row, and one more header layout
-// leaves a column open (always empty) so that the rows are read after a header too.
+// every row (and the balance check the first few thousand); a header naming every column ends it
+// at the first row, and one more header layout leaves a column open (always empty) so that the
+// rows are read after a header too.
 
 #include "StatementText.h"
 #include "ingest/Detection.h"
@@ -122,8 +123,9 @@ void BM_DetectDebitCreditWithHeader(benchmark::State& state) {
 
 void BM_DetectDebitCreditNoHeader(benchmark::State& state) {
     static const QStringList lines = DebitCreditStatement(false);
-    // The first row is a deposit, so the credit column is the first amount candidate.
-    Detect(state, lines, "Field4");
+    // The first row is a deposit, so the credit column is the first amount candidate; the running
+    // balance then shows it is money in, and the debit column money out.
+    Detect(state, lines, "Field3");
 }
 
 // A header whose last column ("Notes", no keyword) stays empty: body detection cannot assign it.

@@ -28,36 +28,16 @@ struct TExpectedMiss {
     const char* reason;
 };
 inline constexpr TExpectedMiss kDetectionMisses[] = {
-    {"b2y-be-kbc-card", "'debet' is no debit word; the lone 'credit' column becomes the signed amount"},
-    {"b2y-be-kbc",
-     "'debet' is no debit word; the lone 'credit' column becomes the amount, 'Bedrag' is never looked up"},
-    {"b2y-de-commerzbank", "one row, day-first 02.03.2018 read month-first: nothing proves the order"},
-    {"b2y-hu-erste", "Hungarian names unknown; '2019.04.19.' no date; whole amounts ('-350') are no amount "
-                     "candidates, so the balance column with two decimals is taken"},
     {"b2y-nl-rabobank", "a row without its opening quote is joined with the next line by the reader"},
-    {"b2y-sg-posb", "one row, no header: the debit column is the only amount seen and is read as signed"},
-    {"b2y-uk-monzo",
-     "the receipt column matches the credit word RECEIPT and, alone, becomes the amount column"},
-    {"ofxs-at-ingdiba",
-     "'Soll' is a debit word, 'Haben' no credit word: the lone Soll column becomes the amount"},
-    {"ofxs-de-ing-diba", "the truth takes the value date; detection takes Buchung, the first date column"},
-    {"ofxs-de-sparkasse-1", "two-digit-year day-first date 03.04.18 on the first row stays read month-first"},
-    {"ofxs-de-sparkasse-2",
-     "a memo cell '2018-03-30T17:47:21 ...' reads as a date with '-', which turns off dots "
-     "as date separators, so no dd.mm.yy date reads"},
-    {"ofxs-lt-swedbank",
-     "'Suma' is unknown; the record-type column ('10', '20') qualifies as amount because a "
-     "two-character number counts as having two decimals"},
-    {"ofxs-nl-asn",
-     "no header, and the balance column comes before the amount: the first two-decimal column wins"},
-    {"ofxs-nl-knab",
-     "'CreditDebet' is claimed by the credit list (contains CREDIT) instead of serving as the "
-     "indicator, so the unsigned amounts stay positive"},
-    {"ofxs-revolut-2021",
-     "the truth takes Completed Date; detection takes Started Date, the first date column"},
-    {"ofxs-revolut-2022-pending",
-     "the truth takes Completed Date; detection takes Started Date, the first date "
-     "column (pending rows are extra)"},
+    {"b2y-sg-posb", "a matter of choice: one row, no header, no balance: nothing tells a debit column from a "
+                    "signed amount column, and the amount is read as signed"},
+    {"ofxs-de-ing-diba", "a matter of choice: the truth takes the value date (as for the Sparkasse exports), "
+                         "detection the first date column, Buchung (the booking date)"},
+    {"ofxs-nl-asn", "a matter of choice: no header and three date columns; the truth takes the twelfth "
+                    "column, detection the first date column, which differs on one row (amounts all right)"},
+    {"ofxs-nl-knab", "a matter of choice: the truth takes the booking date Boekdatum, detection the value "
+                     "date Valutadatum, the first column with a date caption of the exact list (the truth of "
+                     "the Sparkasse and ING-DiBa exports takes the value date)"},
 };
 
 // The reason of a known miss in list, nullptr when id is not listed.

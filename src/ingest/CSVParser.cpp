@@ -6,7 +6,9 @@
 #include "parsing/MatchHelper.h"
 #include "parsing/TextScan.h"
 
+#include <cmath>
 #include <unordered_set>
+#include <vector>
 
 namespace tallyrix {
 
@@ -109,6 +111,91 @@ bool IsTotalLine(const QStringList& cells) {
     return cells.join(u'\n').toUpper().contains(QStringLiteral("TOTAL:"));
 }
 
+// The day/month order the date column shows, gathered row by row from texts of the form
+// 1-2 digits, a separator, 1-2 digits, the same separator, 2-4 digits: a first number over 12 shows
+// day first, a second number over 12 month first. With no deciding row, dates written with points
+// (dd.mm.yy, dd.mm.yyyy) are day first.
+class TDateOrderEvidence {
+public:
+    void Add(const QString& text) {
+        const QStringView t = textscan::trimLow(text);
+        int first = 0;
+        int second = 0;
+        qsizetype i = 0;
+        auto number = [&](int& value, qsizetype most) {
+            const qsizetype start = i;
+            while (i < t.size() && i - start < most && t[i] >= u'0' && t[i] <= u'9')
+                value = value * 10 + (t[i++].unicode() - u'0');
+            return i > start;
+        };
+        if (!number(first, 2) || i >= t.size()) return;
+        const QChar separator = t[i];
+        if (separator != u'.' && separator != u'/' && separator != u'-') return;
+        ++i;
+        if (!number(second, 2) || i >= t.size() || t[i] != separator) return;
+        ++i;
+        int year = 0;
+        const qsizetype yearStart = i;
+        if (!number(year, 4) || i - yearStart == 3) return;
+        // A time, a closing point or nothing may follow; another digit may not.
+        if (i < t.size() && t[i].isDigit()) return;
+        ++FDates;
+        if (separator == u'.') ++FDotted;
+        if (first > 12 && first <= 31 && second >= 1 && second <= 12) ++FDayFirst;
+        if (second > 12 && second <= 31 && first >= 1 && first <= 12) ++FMonthFirst;
+    }
+
+    // Whether the column held dates of the form this looks at.
+    bool SawDates() const { return FDates > 0; }
+
+    // 0 month first, 1 day first (the indexes of the default date formats), -1 undecided.
+    int Order() const {
+        if (FDayFirst > 0 && FMonthFirst == 0) return 1;
+        if (FMonthFirst > 0 && FDayFirst == 0) return 0;
+        if (FDayFirst == 0 && FMonthFirst == 0 && FDates > 0 && FDotted == FDates) return 1;
+        return -1;
+    }
+
+private:
+    int FDates = 0;
+    int FDotted = 0;
+    int FDayFirst = 0;
+    int FMonthFirst = 0;
+};
+
+// Whether every amount cell of the row is empty (the row carries no amount at all).
+bool AmountCellsEmpty(const QStringList& cells, const detail::TResolvedFields& f) {
+    bool any = false;
+    for (const detail::TColumnRef ref : {f.Amount, f.AmountIn, f.AmountOut}) {
+        if (!ref.mapped()) continue;
+        any = true;
+        if (ref.index >= 0 && ref.index < cells.size() && !textscan::trimLow(cells.at(ref.index)).isEmpty())
+            return false;
+    }
+    return any;
+}
+
+enum class TAmountMark : char { None, Credit, Debit };
+
+// The credit or debit mark written with a single amount column's number ("50.00 CR", "CR 50.00",
+// "20.00 DR", "20.00DB").
+TAmountMark AmountMark(const QStringList& cells, const detail::TResolvedFields& f) {
+    const detail::TColumnRef ref = f.Amount.mapped() ? f.Amount
+                                   : f.SeparateInOut ? detail::TColumnRef{}
+                                                     : f.AmountIn;
+    if (ref.index < 0 || ref.index >= cells.size()) return TAmountMark::None;
+    const QStringView text = textscan::trimLow(cells.at(ref.index));
+    if (text.size() < 3) return TAmountMark::None;
+    const auto is = [](QStringView part, const char16_t* mark) {
+        return part.compare(QStringView(mark), Qt::CaseInsensitive) == 0;
+    };
+    const QStringView head = text.first(2);
+    const QStringView tail = text.last(2);
+    if (is(tail, u"CR") || is(head, u"CR")) return TAmountMark::Credit;
+    if (is(tail, u"DR") || is(tail, u"DB") || is(head, u"DR")) return TAmountMark::Debit;
+    return TAmountMark::None;
+}
+
 // 0-based index of the first data row: the header line is skipped, and StartLine counts from 1.
 qsizetype FirstDataLine(const TCSVConfig& config) {
     const qsizetype header = config.CHasHeader ? 1 : 0;
@@ -166,12 +253,34 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     int added = 0;
     bool debitMarked = false;
     bool creditMarked = false;
+    TDateOrderEvidence dateOrder;
+    // Whether dots may still separate the fields of the dates: until the date column shows a date
+    // written with "/" or "-".
+    bool dotDates = true;
+    // Per kept transaction of this parse: whether its amount cells were all empty.
+    std::vector<char> withoutAmount;
+    bool amountsSeen = false;
+    // Per kept transaction: the CR/DR mark of its amount cell, and how many of each were seen.
+    std::vector<TAmountMark> marks;
+    int creditMarks = 0;
+    int debitMarks = 0;
 
     QStringList cells;
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
         const QString& line = lines.at(i);
         if (!line.contains(separator)) continue; // titles and notes between the rows
         SplitCSVLine(line, cells, separator);
+        if (dotDates && !TDateHelper::IsDotConsideredAsSeparator() && fields.Date.index >= 0 &&
+            fields.Date.index < cells.size()) {
+            // The splitter (here or while the names were counted) turns dots off when a cell reads
+            // as a date written with "/" or "-"; a memo or reference that looks like one
+            // ("2018-03-30T17:47:21 Card") says nothing about the date column, which alone decides.
+            const QString& dateCell = cells.at(fields.Date.index);
+            if (dateCell.contains(u'/') || dateCell.contains(u'-'))
+                dotDates = false;
+            else
+                TDateHelper::ConsiderDotAsSeparator(true);
+        }
         if (cells.size() < columnNames.size()) cells.resize(columnNames.size());
         if (AllCellsEmpty(cells)) continue;
         // A closing "Total:" line below a table that starts further down is the bank's summary.
@@ -186,6 +295,14 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         transactions->push_back(std::move(T));
         TParsedTransaction& kept = *transactions->back();
         ++added;
+        const bool noAmount = AmountCellsEmpty(cells, fields);
+        withoutAmount.push_back(noAmount ? 1 : 0);
+        amountsSeen = amountsSeen || !noAmount;
+        const TAmountMark mark = AmountMark(cells, fields);
+        marks.push_back(mark);
+        creditMarks += mark == TAmountMark::Credit ? 1 : 0;
+        debitMarks += mark == TAmountMark::Debit ? 1 : 0;
+        if (fields.Date.mapped()) dateOrder.Add(kept.RawDate());
         kept.SetRow(static_cast<int>(transactions->size()));
         if (kept.Date() == 0 && !kept.RawDate().isEmpty()) {
             // Read in the preferred order only to let the date parser notice an order that fits.
@@ -200,6 +317,39 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
 
     if (!transactions) return added;
 
+    // An amount column that marks credits with CR: those amounts are money in, whatever the
+    // reading of a lone cell made of them, and where it marks no debits (with DR or DB) the
+    // unmarked amounts are the money out, as with an indicator column that names only credits.
+    if (creditMarks > 0) {
+        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
+            TParsedTransaction& t = *(*transactions)[k];
+            if (t.TransactionType() != 0) continue; // an indicator column decided
+            const TAmountMark mark = marks[k - firstAdded];
+            if (mark == TAmountMark::Credit)
+                t.SetAmount(std::fabs(t.Amount()));
+            else if (mark == TAmountMark::Debit || debitMarks == 0)
+                t.SetAmount(-std::fabs(t.Amount()));
+        }
+    }
+
+    // Rows without any amount in a file whose other rows have amounts are balance, notice or
+    // heading lines, not transactions.
+    if (amountsSeen) {
+        std::size_t to = firstAdded;
+        for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
+            TParsedTransaction& t = *(*transactions)[k];
+            const bool drop = withoutAmount[k - firstAdded] && t.Amount() == 0 && t.Quantity() == 0;
+            if (drop) {
+                --added;
+                continue; // destroyed with the list's tail below
+            }
+            if (to != k) std::swap((*transactions)[to], (*transactions)[k]);
+            (*transactions)[to]->SetRow(static_cast<int>(to + 1));
+            ++to;
+        }
+        transactions->resize(to);
+    }
+
     // An indicator column that marks only credits leaves the debits unmarked.
     if (creditMarked && !debitMarked) {
         for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
@@ -208,21 +358,45 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         }
     }
 
-    // A date that could be read only in another day/month order proved the file's order.
-    if (TDateHelper::RescanNeeded()) {
-        TDateHelper::SetConfirmedAsPreferredDateFormat();
+    // Every date of this parse read again in format (an empty one is the preferred order); a
+    // new date only widens an account's range, so the dates read before must leave it too.
+    const auto readDatesAgain = [&](const QString& format) {
         std::unordered_set<TParsedAccount*> accounts;
         for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
             TParsedTransaction& t = *(*transactions)[k];
             double date = 0;
-            if (detail::ReadRowDate(t.RawDate(), QString(), date) == detail::TRowDate::Date) t.SetDate(date);
+            if (detail::ReadRowDate(t.RawDate(), format, date) == detail::TRowDate::Date) t.SetDate(date);
             accounts.insert(t.Account());
         }
-        // A new date only widens an account's range; the dates read before must leave it too.
         for (TParsedAccount* account : accounts) {
             if (account) account->RefreshMinMaxDate();
         }
+    };
+
+    // A date that could be read only in another day/month order proved the file's order, unless
+    // the date column shows dates of its own that prove no such thing: then the proof came from
+    // another cell (a memo "2018-03-30T17:47:21 Card" read while the line was split) and is
+    // forgotten.
+    const int order = dateOrder.Order();
+    bool rescanned = false;
+    if (TDateHelper::RescanNeeded()) {
+        const int confirmed = TDateHelper::GetDateFormatIndex(TDateHelper::ConfirmedDateFormat());
+        if (!dateOrder.SawDates() || order == confirmed)
+            rescanned = true;
+        else
+            TDateHelper::SetConfirmedDateFormat(TDateHelper::GetCurrentDateFormat());
     }
+    if (rescanned) {
+        TDateHelper::SetConfirmedAsPreferredDateFormat();
+        readDatesAgain(QString());
+    }
+
+    // The whole date column decides the day/month order: when it shows another order than the
+    // one the dates were read in (or dates written with points and nothing deciding), read again.
+    const QString used =
+        config.CDateFormat.isEmpty() || rescanned ? TDateHelper::GetCurrentDateFormat() : config.CDateFormat;
+    if (order >= 0 && TDateHelper::GetDateFormatIndex(used) != order)
+        readDatesAgain(TDateHelper::GetDateFormatByIndex(order));
     return added;
 }
 

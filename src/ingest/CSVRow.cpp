@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 #include <memory>
 
@@ -18,15 +19,82 @@ namespace tallyrix::detail {
 namespace {
 
 // Indicator-column values, compared whole with the upper-cased cell. Bank transaction codes of
-// 400 and above also mean a debit.
+// 400 and above also mean a debit, codes from 100 to 399 a credit.
+// Besides the English, Dutch, Spanish and Portuguese words: DEBET (Dutch, Danish, Czech, Polish),
+// K for credit (Kredit, Kreditas), S and H for Soll and Haben.
 constexpr const char16_t* kDebitWords[] = {
-    u"DIRECT DEBIT", u"DEBIT",  u"DR",     u"DB",    u"D",      u"0",
-    u"AF",           u"DŽBITO", u"D_BITO", u"DBITO", u"DÉBITO", u"CHK",
+    u"DIRECT DEBIT", u"DEBIT",  u"DR",    u"DB",     u"D",   u"0",     u"AF",
+    u"DŽBITO",       u"D_BITO", u"DBITO", u"DÉBITO", u"CHK", u"DEBET", u"S",
 };
 constexpr const char16_t* kCreditWords[] = {
-    u"CREDIT", u"CR", u"KREDIT", u"C", u"1", u"BIJ", u"CRŽDITO", u"CR_DITO", u"CRDITO", u"CRÉDITO", u"DEP",
+    u"CREDIT",  u"CR",     u"KREDIT",  u"C",   u"1", u"BIJ", u"CRŽDITO",
+    u"CR_DITO", u"CRDITO", u"CRÉDITO", u"DEP", u"K", u"H",
+};
+
+// Captions of balance and turnover lines that statements mix into their rows, in upper case. A
+// text cell that is one of them, maybe followed by a date, an amount or a few linking words
+// ("Ending balance as of 12/31/2020"), marks a line that is no transaction, dated or not.
+constexpr const char16_t* kBalanceCaptions[] = {
+    u"OPENING BALANCE",
+    u"CLOSING BALANCE",
+    u"BEGINNING BALANCE",
+    u"ENDING BALANCE",
+    u"STARTING BALANCE",
+    u"START BALANCE",
+    u"PREVIOUS BALANCE",
+    u"BALANCE BROUGHT FORWARD",
+    u"BALANCE CARRIED FORWARD",
+    u"BALANCE FORWARD",
+    u"BROUGHT FORWARD",
+    u"CARRIED FORWARD",
+    u"SALDO",
+    u"SALDO ANTERIOR",
+    u"SALDO INICIAL",
+    u"SALDO FINAL",
+    u"SALDO INIZIALE",
+    u"SALDO FINALE",
+    u"SALDO POCZĄTKOWE",
+    u"SALDO KOŃCOWE",
+    u"ANFANGSSALDO",
+    u"ENDSALDO",
+    u"SCHLUSSSALDO",
+    u"KONTOSTAND",
+    u"ALTER KONTOSTAND",
+    u"NEUER KONTOSTAND",
+    u"SOLDE",
+    u"ANCIEN SOLDE",
+    u"NOUVEAU SOLDE",
+    u"SOLDE INITIAL",
+    u"SOLDE FINAL",
+    u"SOLDE PRÉCÉDENT",
+    u"BEGINSALDO",
+    u"EINDSALDO",
+    u"OPENINGSALDO",
+    u"AFSLUITINGSALDO",
+    u"STARTSALDO",
+    u"SLUTSALDO",
+    u"PRIMOSALDO",
+    u"ULTIMOSALDO",
+    u"ZŮSTATEK",
+    u"POČÁTEČNÍ ZŮSTATEK",
+    u"KONEČNÝ ZŮSTATEK",
+    u"NYITÓ EGYENLEG",
+    u"ZÁRÓ EGYENLEG",
+    u"LIKUTIS",
+    u"LIKUTIS PRADŽIAI",
+    u"LIKUTIS PABAIGAI",
+    u"APYVARTA",
+    u"TURNOVER",
+    u"TOTAL TURNOVER",
+    u"UMSATZSUMME",
+};
+// Words that may follow a balance caption ("as of", "per", "am").
+constexpr const char16_t* kBalanceLinkWords[] = {
+    u"AS", u"OF", u"AT", u"ON",  u"PER", u"AM", u"VOM", u"ZUM",
+    u"AU", u"DU", u"AL", u"DEL", u"AD",  u"KE", u"NA",
 };
 constexpr int kFirstDebitBankCode = 400;
+constexpr int kFirstCreditBankCode = 100;
 
 // Investment actions an indicator cell may carry, and the words reduced to BUY and SELL.
 constexpr const char16_t* kActionWords[] = {u"BUY", u"SELL", u"PURCHASE", u"SALE"};
@@ -72,10 +140,34 @@ template <std::size_t N> bool IsWordOf(const QString& upper, const char16_t* con
 }
 
 TDirection IndicatorDirection(const QString& upper) {
-    if (IsWordOf(upper, kDebitWords) || textscan::readIntDef(upper, 0) >= kFirstDebitBankCode)
-        return TDirection::Debit;
-    if (IsWordOf(upper, kCreditWords)) return TDirection::Credit;
+    const int code = textscan::readIntDef(upper, 0);
+    if (IsWordOf(upper, kDebitWords) || code >= kFirstDebitBankCode) return TDirection::Debit;
+    // Bank transaction codes below 400 (from 100) are credits.
+    if (IsWordOf(upper, kCreditWords) || code >= kFirstCreditBankCode) return TDirection::Credit;
     return TDirection::Unknown;
+}
+
+// What follows a balance caption: nothing, or blanks, digits and marks (a date, an amount) and
+// linking words or month names (any letter case), never another word right after the caption.
+bool OnlyBalanceSuffix(QStringView rest) {
+    if (!rest.isEmpty() && rest.front().isLetterOrNumber() && !rest.front().isDigit()) return false;
+    qsizetype i = 0;
+    while (i < rest.size()) {
+        if (!rest[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < rest.size() && rest[j].isLetter())
+            ++j;
+        const QStringView word = rest.sliced(i, j - i);
+        bool allowed = false;
+        for (const char16_t* link : kBalanceLinkWords)
+            allowed = allowed || word.compare(QStringView(link), Qt::CaseInsensitive) == 0;
+        if (!allowed && TDateHelper::LocateMonth(word.toString()) == 0) return false;
+        i = j;
+    }
+    return true;
 }
 
 const QString& EmptyText() {
@@ -324,9 +416,46 @@ TResolvedFields ResolveFields(const TCSVConfig& config, const QStringList& names
     return f;
 }
 
+bool IsBalanceCaption(const QString& text) {
+    if (text.isEmpty() || text.size() > 200) return false;
+    // Compared in place, ignoring case: every row's memo, payee and date pass here.
+    const QStringView trimmed = textscan::trimLow(text);
+    for (const char16_t* caption : kBalanceCaptions) {
+        const QStringView c(caption);
+        if (trimmed.startsWith(c, Qt::CaseInsensitive) && OnlyBalanceSuffix(trimmed.sliced(c.size())))
+            return true;
+    }
+    return false;
+}
+
+QString DateWithoutTime(const QString& text) {
+    // 2020-03-07T10:15:00Z, 2018-03-30 17:47:21, 2021-09-06 6:11:59.123+02:00
+    static const QRegularExpression isoTime(
+        QStringLiteral("^(\\d{4}-\\d{1,2}-\\d{1,2})(?:T| "
+                       "+)\\d{1,2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?$"));
+    // 20091224120000[0:GMT], 20091224120000.000[-5:EST], 200912241200
+    static const QRegularExpression ofxTime(
+        QStringLiteral("^(\\d{8})(?:\\d{4}|\\d{6})(?:\\.\\d+)?(?:\\[[^\\]]*\\])?$"));
+    // 2019.04.19. (a date closed by a point)
+    static const QRegularExpression closingPoint(QStringLiteral("^(\\d{1,4}\\.\\d{1,2}\\.\\d{1,4})\\.$"));
+    if (text.size() < 9 || text.size() > 40 || !text.front().isDigit()) return QString();
+    for (const QRegularExpression* pattern : {&isoTime, &ofxTime, &closingPoint}) {
+        const QRegularExpressionMatch m = pattern->match(text);
+        if (m.hasMatch()) return m.captured(1);
+    }
+    return QString();
+}
+
+bool ReadDateText(const QString& text, double& date, const QString& format) {
+    if (TDateHelper::ConvertDate(text, date, format, 0)) return true;
+    // Date-times of exports and OFX, and dates closed by a point, read by their date part.
+    const QString day = DateWithoutTime(text);
+    return !day.isEmpty() && TDateHelper::ConvertDate(day, date, format, 0);
+}
+
 TRowDate ReadRowDate(const QString& text, const QString& format, double& date) {
     date = 0;
-    if (!TDateHelper::ConvertDate(text, date, format, 0)) return TRowDate::NotADate;
+    if (!ReadDateText(text, date, format)) return TRowDate::NotADate;
     if (date != 0) return TRowDate::Date;
     // 29 February of a year without it: the same text with that day written 28, found by trying
     // each "29" of the text in turn and keeping the reading that gives 28 February.
@@ -370,9 +499,18 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
         const QString indicator = value(f.ColumnType);
         if (!indicator.isEmpty()) {
             T.SetTransType(indicator);
-            // A value that is neither a debit nor a credit word counts as a credit.
-            const bool debit = IndicatorDirection(indicator.toUpper()) == TDirection::Debit;
-            T.SetTransactionType(debit ? 1 : 2);
+            // A value that is neither a debit nor a credit word (CHECK, POS, ATM) says nothing about
+            // the direction: the amount keeps the sign it is written with.
+            switch (IndicatorDirection(indicator.toUpper())) {
+            case TDirection::Debit:
+                T.SetTransactionType(1);
+                break;
+            case TDirection::Credit:
+                T.SetTransactionType(2);
+                break;
+            case TDirection::Unknown:
+                break;
+            }
         }
     }
 
@@ -464,7 +602,16 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
 
     if (unplacedDate) return false; // a stated date must not turn into "no date"
     if (T.Date() == 0 && T.Amount() == 0 && T.Quantity() == 0) return false;
-    if (dropBalanceRows && T.Date() == 0 && T.Amount() == 0 && IsBalanceRow(T.RawMemo())) return false;
+    if (dropBalanceRows) {
+        // Balance and turnover lines carry the balance, or nothing, where a transaction has its
+        // amount: a caption in the memo, payee or date cell shows them, with or without a date.
+        if (IsBalanceCaption(T.RawMemo()) || IsBalanceCaption(T.RawName()) || IsBalanceCaption(T.RawDate()))
+            return false;
+        // Without a date, the longer list of balance and total beginnings decides too.
+        if (T.Date() == 0 && (IsBalanceRow(T.RawMemo()) || IsBalanceRow(T.RawName()) ||
+                              (!T.RawDate().isEmpty() && IsBalanceRow(T.RawDate()))))
+            return false;
+    }
     // Only a row that is kept joins an account: a dropped row neither creates an account nor
     // changes its fields, and leaving an account's list would make it recompute its date range.
     AssignRowAccount(row, T, label, f);

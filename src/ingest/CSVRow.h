@@ -60,6 +60,19 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
 // deposits", ...).
 bool IsBalanceRow(const QString& rawMemo);
 
+// Whether a text cell is the caption of a balance or turnover line ("Opening balance", "Saldo",
+// "Kontostand", "Ending balance as of 12/31/2020"): the caption, then only blanks, digits, marks,
+// linking words or month names.
+bool IsBalanceCaption(const QString& text);
+
+// The date part of a date-time text (ISO 2020-03-07T10:15:00Z or with a blank, OFX
+// 20091224120000[0:GMT]) or of a date closed by a point (2019.04.19.); empty for any other text.
+QString DateWithoutTime(const QString& text);
+
+// TDateHelper::ConvertDate (year for texts without one: DefaultYearToUse), and where that fails,
+// the same on DateWithoutTime of the text.
+bool ReadDateText(const QString& text, double& date, const QString& format);
+
 enum class TRowDate {
     NotADate, // the text is not a date: the row keeps the date 0
     Date,     // date holds the day at 13:00

@@ -1,6 +1,7 @@
 #include "ingest/Detection.h"
 
 #include "ingest/CSVParser.h"
+#include "ingest/CSVRow.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -86,6 +87,16 @@ qsizetype Position(const QString& text, QChar ch) {
     return text.indexOf(ch) + 1;
 }
 
+// Whether a number (normalised; cellSize is the length of the cell it came from) has two digits
+// after its first point or comma, or, on a system with another decimal separator, after that one.
+// A mark must be there: "10" or "-5" has none.
+bool HasTwoDecimals(const QString& normalized, qsizetype cellSize, QChar decimal) {
+    const qsizetype twoBack = normalized.size() - 2;
+    if (twoBack > 0 && (twoBack == Position(normalized, u'.') || twoBack == Position(normalized, u',')))
+        return true;
+    return decimal != u'.' && cellSize - 2 > 0 && cellSize - 2 == Position(normalized, decimal);
+}
+
 // A cell that reads as a value (a date or an amount), also after a "Label:" prefix.
 bool IsValueCell(const QString& cell) {
     if (TDateHelper::IsDate(cell) || IsAmount(cell)) return true;
@@ -130,6 +141,8 @@ struct THeaderLookup {
     EField Field;
     QString detail::TDetectionKeywords::*Keywords;
     QString detail::TDetectionKeywords::*Negative;
+    // Further keywords of the exact pass only (short words that would match inside other names).
+    QString detail::TDetectionKeywords::*Exact = nullptr;
 };
 
 using K = detail::TDetectionKeywords;
@@ -137,8 +150,8 @@ using K = detail::TDetectionKeywords;
 // The lookups after the date, in order. The cleared column is looked up twice in a row, as the
 // vocabulary has always done; the second lookup only runs when the first found nothing.
 const THeaderLookup kLookups[] = {
-    {EField::Credit, &K::Credit, nullptr},
-    {EField::Debit, &K::Debit, nullptr},
+    {EField::Credit, &K::Credit, &K::MoneyNegative, &K::CreditExact},
+    {EField::Debit, &K::Debit, &K::MoneyNegative, &K::DebitExact},
     {EField::Amount, &K::Amount, nullptr},
     {EField::Check, &K::Check, &K::CheckNegative},
     {EField::Payee, &K::Payee, nullptr},
@@ -150,7 +163,7 @@ const THeaderLookup kLookups[] = {
     {EField::BankID, &K::BankID, nullptr},
     {EField::Gross, &K::Gross, nullptr},
     {EField::Fee, &K::Fee, nullptr},
-    {EField::Indicator, &K::Indicator, nullptr},
+    {EField::Indicator, &K::Indicator, nullptr, &K::IndicatorExact},
     {EField::Cleared, &K::Cleared, nullptr},
     {EField::Cleared, &K::Cleared, nullptr},
     {EField::Reference, &K::Reference, nullptr},
@@ -400,14 +413,26 @@ bool DetectColumnsFromHeader(const QStringList& lines, TCSVConfig& config) {
                                                        &claimed, k.DateNegative, false, false);
         for (const THeaderLookup& lookup : kLookups) {
             if (at(lookup.Field) >= 0) continue;
-            if (lookup.Field == EField::Amount && (at(EField::Credit) >= 0 || at(EField::Debit) >= 0))
-                continue;
+            // With both a money-in and a money-out column there is no single amount column; with
+            // only one of them an amount column is still looked for.
+            if (lookup.Field == EField::Amount && at(EField::Credit) >= 0 && at(EField::Debit) >= 0) continue;
             const QString negative = lookup.Negative ? k.*lookup.Negative : QString();
-            at(lookup.Field) = TMatchHelper::MatchList(names, k.*lookup.Keywords, exact, startsWith,
-                                                       QString(), &claimed, negative, false, false);
+            QString keywords = k.*lookup.Keywords;
+            if (exact && lookup.Exact) keywords += u',' + k.*lookup.Exact;
+            at(lookup.Field) = TMatchHelper::MatchList(names, keywords, exact, startsWith, QString(),
+                                                       &claimed, negative, false, false);
         }
     }
 
+    if (at(EField::Credit) >= 0 && at(EField::Debit) >= 0) {
+        // Money in and money out: an amount column found before the second of them is not used.
+        at(EField::Amount) = -1;
+    } else if (at(EField::Amount) >= 0) {
+        // An amount column is the amount; a lone money-in or money-out caption beside it ("Receipt")
+        // names something else.
+        at(EField::Credit) = -1;
+        at(EField::Debit) = -1;
+    }
     // A lone money-in or money-out column ("Withdrawals") carries both directions.
     if ((at(EField::Credit) >= 0) != (at(EField::Debit) >= 0) && at(EField::Amount) < 0) {
         at(EField::Amount) = std::max(at(EField::Credit), at(EField::Debit));
@@ -715,7 +740,7 @@ public:
         const QString confirmed = TDateHelper::ConfirmedDateFormat();
         TDateHelper::SetConfirmedDateFormat(QString());
         double date = 0;
-        FDate = TDateHelper::ConvertDate(cell, date, FFormat, 0);
+        FDate = detail::ReadDateText(cell, date, FFormat);
         if (!TDateHelper::ConfirmedDateFormat().isEmpty()) return;
         TDateHelper::SetConfirmedDateFormat(confirmed);
         if (FKnown.size() >= kCapacity || cell.size() > kLongest) return;
@@ -738,9 +763,7 @@ public:
             const QString normalized = NormalizeAmountText(*FCell);
             double value = 0;
             FNumber = TryParseAmount(normalized, value, true) ? 1 : 0;
-            const qsizetype twoBack = normalized.size() - 2;
-            FTwoDecimals = twoBack == Position(normalized, u'.') || twoBack == Position(normalized, u',') ||
-                           (FDecimal != u'.' && FCell->size() - 2 == Position(normalized, FDecimal));
+            FTwoDecimals = HasTwoDecimals(normalized, FCell->size(), FDecimal);
         }
         return FNumber == 1;
     }
@@ -817,6 +840,13 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
         return (text.size() >= 64 || (indicatorLengths >> text.size() & 1) != 0) &&
                k.IndicatorValues.contains(text);
     };
+    std::uint64_t columnIndicatorLengths = 0;
+    for (const QString& word : k.IndicatorColumnValues)
+        columnIndicatorLengths |= word.size() < 64 ? std::uint64_t(1) << word.size() : 0;
+    auto keepsIndicatorColumn = [&](const QString& text) {
+        return (text.size() >= 64 || (columnIndicatorLengths >> text.size() & 1) != 0) &&
+               k.IndicatorColumnValues.contains(text);
+    };
 
     // The amount fields are only assigned after the last row.
     const bool amountMapped =
@@ -853,7 +883,7 @@ bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config) {
             if (usedColumn[c]) {
                 // An indicator column found by its name whose values are no indicator words is
                 // given up (bank transaction code columns keep it).
-                if (!bankCode[c] && !isIndicatorWord(cell)) {
+                if (!bankCode[c] && !keepsIndicatorColumn(cell)) {
                     config.ColumnTypeField.clear();
                     used.removeOne(names[c]);
                     indicatorDropped = true;
@@ -951,7 +981,7 @@ bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig
             if (cell.isEmpty()) continue;
             if (used.contains(name, Qt::CaseInsensitive) &&
                 name.compare(config.ColumnTypeField, Qt::CaseInsensitive) == 0 &&
-                !k.IndicatorValues.contains(cell)) {
+                !k.IndicatorColumnValues.contains(cell)) {
                 const QString upperName = name.toUpper();
                 if (!upperName.contains(QLatin1String("BAI")) && !upperName.contains(QLatin1String("CODE"))) {
                     config.ColumnTypeField.clear();
@@ -966,7 +996,7 @@ bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig
             const bool number = TryParseAmount(normalized, value, true);
 
             double date = 0;
-            if (TDateHelper::ConvertDate(cell, date, format, 0)) {
+            if (ReadDateText(cell, date, format)) {
                 if (config.DateField.isEmpty()) use(c, config.DateField);
                 continue;
             }
@@ -975,11 +1005,13 @@ bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig
                                       !config.AmountOutField.isEmpty();
             if (!amountMapped && number && !(first >= 0 && second >= 0) && !amountSeen) {
                 const qsizetype twoBack = normalized.size() - 2;
-                bool candidate =
-                    twoBack == Position(normalized, u'.') || twoBack == Position(normalized, u',');
+                // A mark must be there: a two-character number ("10", a record type) has none.
+                bool candidate = twoBack > 0 && (twoBack == Position(normalized, u'.') ||
+                                                 twoBack == Position(normalized, u','));
                 if (!candidate) candidate = first >= 0 && c >= 1 && c - 1 == first;
                 if (!candidate)
-                    candidate = decimal != u'.' && cell.size() - 2 == Position(normalized, decimal);
+                    candidate = decimal != u'.' && cell.size() - 2 > 0 &&
+                                cell.size() - 2 == Position(normalized, decimal);
                 if (candidate) {
                     if (c != first && c != second) {
                         if (first < 0)
@@ -1032,13 +1064,17 @@ void DetectCSVConfig(const QStringList& lines, const QString& dateFormat, TCSVCo
     config.StartLine = gNoBodyDetection ? 0 : FindHeaderLine(lines, config.CFieldSeparator) + 1;
     config.CHasHeader =
         config.StartLine == 0 ? false : LooksLikeHeader(lines, config.CFieldSeparator, config.StartLine);
+    bool amountsNamed = false;
     if (config.CHasHeader) {
         DetectColumnsFromHeader(lines, config);
+        amountsNamed = !config.AmountField.isEmpty() || !config.AmountInField.isEmpty() ||
+                       !config.AmountOutField.isEmpty();
         DetectColumnsFromBody(lines, config);
         config.ReadyWithoutReview = true;
     } else {
         config.ReadyWithoutReview = DetectColumnsFromBody(lines, config);
     }
+    detail::ProveAmountsByBalance(lines, config, amountsNamed);
 }
 
 } // namespace tallyrix

@@ -72,6 +72,11 @@ struct TDetectionKeywords {
     QString DateNegative;
     QString Credit;
     QString Debit;
+    // Looked up in the exact pass only, besides Credit and Debit ("Af", "Bij").
+    QString CreditExact;
+    QString DebitExact;
+    // Captions that name both directions: never a money column.
+    QString MoneyNegative;
     QString Amount;
     QString Check;
     QString CheckNegative;
@@ -85,6 +90,7 @@ struct TDetectionKeywords {
     QString Gross;
     QString Fee;
     QString Indicator;
+    QString IndicatorExact; // exact pass only ("D/K")
     QString Cleared;
     QString Reference;
     QString Reimbursed;
@@ -101,6 +107,9 @@ struct TDetectionKeywords {
     int HeaderLineCount = 0;
     // Cell values (upper-cased cells are compared whole).
     QStringList IndicatorValues;
+    // The values that keep an indicator column found by its caption (more than body detection
+    // claims a column for).
+    QStringList IndicatorColumnValues;
     QStringList CurrencyValues;
 };
 
@@ -137,6 +146,13 @@ void SplitLineCells(const QString& line, QChar separator, TLineCells& cells);
 // config and the same date-parser state (confirmed day/month order, dot flag) on every input, and
 // is tested against this one.
 bool DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig& config);
+
+// Checks the money columns that the values chose (amountsNamed: a caption named them, and then
+// nothing changes) against a running balance column: swaps money in and money out when the balance
+// says the other way round, takes as the amount the column a balance proves when the chosen one is
+// not (a balance written before the amount), and finds whole-number amounts. Acts only when the
+// balance agrees on nearly every row it can check. Reads at most a few thousand rows, once.
+void ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config, bool amountsNamed);
 
 } // namespace detail
 

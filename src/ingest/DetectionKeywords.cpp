@@ -332,6 +332,71 @@ constexpr const char* kTicker[] = {
     "SYMBOL",
 };
 
+// Words of further bank vocabularies (Dutch, Danish, Czech, Hungarian, Polish, Lithuanian, a few
+// Nordic and South Slavic ones, and more English, German, Spanish and Italian captions), appended
+// to the lists above so that those keep their order and always come first.
+constexpr const char* kDateExactMore[] = {
+    "BOOKING DATE", "BOOKINGDATE", "COMPLETED DATE", "BOEKDATUM", "DATO", "BOGFØRINGSDATO", "DÁTUM",
+};
+constexpr const char* kDateContainsMore[] = {
+    "DÁTUM",
+    "BOOKING DATE",
+};
+constexpr const char* kCreditMore[] = {
+    "HABEN",    "INDBETALING", "PŘÍJEM", "PŘÍJMY",     "WPŁYWY",     "UZNANIA",
+    "JÓVÁÍRÁS", "KREDITAS",    "ABONO",  "INNPÅKONTO", "INSÄTTNING",
+};
+constexpr const char* kDebitMore[] = {
+    "DEBET",    "UDBETALING", "HÆVNING", "VÝDAJ",      "OBCIĄŻENIA",
+    "TERHELÉS", "DEBETAS",    "CARGO",   "UTFRAKONTO", "UTTAG",
+};
+// Short captions that are money columns only as the whole caption ("Af", "Bij", "Dare", "Avere").
+constexpr const char* kCreditExact[] = {
+    "BIJ",
+    "AVERE",
+};
+constexpr const char* kDebitExact[] = {
+    "AF",
+    "DARE",
+};
+constexpr const char* kAmountMore[] = {
+    "IMPORTE", "IMPORTO", "BELØB", "ČÁSTKA", "KWOTA", "ÖSSZEG", "SUMA",  "MONTO",
+    "SUMMA",   "OBJEM",   "IZNOS", "ZNESEK", "MÄÄRÄ", "BELØP",  "TUTAR",
+};
+constexpr const char* kMemoMore[] = {
+    "TEKST", "POPIS", "OPIS", "KÖZLEMÉNY", "PAIŠKINIMAI", "MEDDELELSE",
+};
+constexpr const char* kBalanceMore[] = {
+    "EGYENLEG",
+    "ZŮSTATEK",
+    "LIKUTIS",
+    "KONTOSTAND",
+};
+// A caption naming both directions ("Credit Debit Indicator", "CreditDebet", "Af Bij") is the
+// debit/credit indicator: its credit or debit word does not make it a money column.
+constexpr const char* kIndicatorMore[] = {
+    "CREDITDEBIT", "CREDITDEBET", "DEBETCREDIT", "AFBIJ", "BIJAF", "SOLLHABEN", "DEBETKREDIT", "KREDITDEBET",
+};
+constexpr const char* kIndicatorExact[] = {
+    "DK",
+    "KD",
+    "CD",
+    "DC",
+};
+constexpr const char* kMoneyNegative[] = {
+    "CREDITDEBIT", "DEBITCREDIT", "CREDITDEBET", "DEBETCREDIT", "INDICATOR",   "CRDR",
+    "DRCR",        "AFBIJ",       "BIJAF",       "SOLLHABEN",   "DEBETKREDIT", "KREDITDEBET",
+};
+// Values that keep an indicator column found by its caption: the body's indicator words and the
+// further one-letter and national marks of the row parser (C, K for credit, S for Soll, H for
+// Haben, DEBET). Body detection does not claim a column for these alone.
+constexpr const char* kIndicatorColumnValuesMore[] = {
+    "C", "K", "S", "H", "DB", "DEBET", "KREDIT", "DIRECT DEBIT",
+};
+constexpr const char* kCurrencyValuesMore[] = {
+    "CHF", "DKK", "SEK", "NOK", "PLN", "CZK", "HUF", "JPY", "LTL",
+};
+
 constexpr const char* kIndicatorValues[] = {
     "CRDITO", "DBITO",  "CRŽDITO", "DŽBITO", "DÉBIT", "CRÉDIT",  "DEBIT",  "CREDIT", "CHARGE", "CR",
     "DR",     "KREDIT", "D",       "BIJ",    "AF",    "CRÉDITO", "DÉBITO", "CHK",    "DEP",
@@ -411,12 +476,26 @@ constexpr std::size_t kAmountWords = 19;
 // The tail of the memo list, from its second "DETAILS".
 constexpr std::size_t kMemoTail = 27;
 
+// A list followed by its further vocabulary.
+template <std::size_t N, std::size_t M>
+QString ListText(const char* const (&words)[N], const char* const (&more)[M]) {
+    QStringList keywords;
+    Append(keywords, words);
+    Append(keywords, more);
+    return ListText(keywords);
+}
+
 TDetectionKeywords Build() {
     TDetectionKeywords k;
     k.Reserved = ListText(kReserved);
-    k.DateExact = ListText(kDateExact);
+    {
+        QStringList exact;
+        Append(exact, kDateExact);
+        Append(exact, kDateExactMore);
+        k.DateExact = ListText(exact);
+    }
     k.DateStartsWith = ListText(kDateStartsWith);
-    k.DateContains = ListText(kDateContains);
+    k.DateContains = ListText(kDateContains, kDateContainsMore);
     {
         // A column named like a money or balance column is never the date ("Balance Date").
         QStringList negative{QString()};
@@ -424,23 +503,31 @@ TDetectionKeywords Build() {
         Append(negative, kCredit);
         Append(negative, kAmount, kAmountWords);
         Append(negative, kBalance);
+        Append(negative, kDebitMore);
+        Append(negative, kCreditMore);
+        Append(negative, kAmountMore);
+        Append(negative, kBalanceMore);
         k.DateNegative = ListText(negative);
     }
-    k.Credit = ListText(kCredit);
-    k.Debit = ListText(kDebit);
-    k.Amount = ListText(kAmount);
+    k.Credit = ListText(kCredit, kCreditMore);
+    k.Debit = ListText(kDebit, kDebitMore);
+    k.CreditExact = ListText(kCreditExact);
+    k.DebitExact = ListText(kDebitExact);
+    k.MoneyNegative = ListText(kMoneyNegative);
+    k.Amount = ListText(kAmount, kAmountMore);
     k.Check = ListText(kCheck);
     k.CheckNegative = ListText(kCheckNegative);
     k.Payee = ListText(kPayee);
-    k.Memo = ListText(kMemo);
-    k.Balance = ListText(kBalance);
+    k.Memo = ListText(kMemo, kMemoMore);
+    k.Balance = ListText(kBalance, kBalanceMore);
     k.Currency = ListText(kCurrency);
     k.AccountType = ListText(kAccountType);
     k.Address = ListText(kAddress);
     k.BankID = ListText(kBankID);
     k.Gross = ListText(kGross);
     k.Fee = ListText(kFee);
-    k.Indicator = ListText(kIndicator);
+    k.Indicator = ListText(kIndicator, kIndicatorMore);
+    k.IndicatorExact = ListText(kIndicatorExact);
     k.Cleared = ListText(kCleared);
     k.Reference = ListText(kReference);
     k.Reimbursed = ListText(kReimbursed);
@@ -465,11 +552,21 @@ TDetectionKeywords Build() {
         Append(header, kHeaderLineCategories);
         Append(header, kCheck);
         Append(header, kBalance);
+        // The further vocabulary counts as header words too.
+        Append(header, kDateExactMore);
+        Append(header, kAmountMore);
+        Append(header, kDebitMore);
+        Append(header, kCreditMore);
+        Append(header, kMemoMore);
+        Append(header, kBalanceMore);
         k.HeaderLineCount = static_cast<int>(header.size());
         k.HeaderLine = ListText(header);
     }
     k.IndicatorValues = Values(kIndicatorValues);
+    k.IndicatorColumnValues = k.IndicatorValues;
+    Append(k.IndicatorColumnValues, kIndicatorColumnValuesMore);
     k.CurrencyValues = Values(kCurrencyValues);
+    Append(k.CurrencyValues, kCurrencyValuesMore);
     return k;
 }
 

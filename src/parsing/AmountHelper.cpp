@@ -289,6 +289,12 @@ void prependMinus(char16_t* p, qsizetype& n) {
 }
 
 // Copies s without surrounding blanks, ASCII letters upper-cased, into p; returns the length.
+// The typographic minus (U+2212) and the en dash (U+2013, what a cp1252 0x96 decodes to) written
+// for a minus sign; read as anything else they would leave the amount positive.
+constexpr bool IsMinusSign(char16_t c) {
+    return c == 0x2212 || c == 0x2013;
+}
+
 qsizetype loadTrimmedUpper(QStringView s, char16_t* p) {
     const char16_t* src = s.utf16();
     qsizetype b = 0;
@@ -300,7 +306,7 @@ qsizetype loadTrimmedUpper(QStringView s, char16_t* p) {
     qsizetype n = 0;
     for (qsizetype i = b; i < e; ++i) {
         const char16_t c = src[i];
-        p[n++] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+        p[n++] = c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : IsMinusSign(c) ? u'-' : c;
     }
     return n;
 }
@@ -510,8 +516,10 @@ namespace detail {
 
 QString NormalizeAmountTextReference(const QString& s) {
     QString t = refTrimBlanks(s);
-    for (QChar& c : t)
+    for (QChar& c : t) {
         if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+        if (IsMinusSign(c.unicode())) c = u'-';
+    }
 
     if (t.contains(u'(') && t.contains(u')')) {
         t.remove(t.indexOf(u')'), 1);

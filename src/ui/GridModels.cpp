@@ -5,11 +5,17 @@
 #include "workflow/PayeeMapping.h"
 #include "workflow/form_main_tallyrix.h"
 
+#include <QColor>
 #include <algorithm>
 
 namespace tallyrix {
 
 // --- Transaction grid -------------------------------------------------------------------------
+
+QString TTransactionGridModel::UndatedRowHint() {
+    return QStringLiteral("No date could be read from the file for this row. It is left unchecked: "
+                          "checked, it would be written with today's date.");
+}
 
 TTransactionGridModel::TTransactionGridModel(TMainWorkflow& workflow, QObject* parent)
     : QAbstractTableModel(parent), FWorkflow(workflow) {
@@ -60,6 +66,13 @@ QVariant TTransactionGridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (FRight[index.column()] ? Qt::AlignRight : Qt::AlignLeft));
+    case Qt::BackgroundRole:
+        // A row whose date was not read from the file is marked (and starts unchecked).
+        if (row.DateNotRead) return QColor(255, 226, 222);
+        return {};
+    case Qt::ToolTipRole:
+        if (row.DateNotRead) return UndatedRowHint();
+        return {};
     default:
         return {};
     }

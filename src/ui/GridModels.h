@@ -25,6 +25,8 @@ public:
     // The rows changed as a whole (a load, a re-parse) or only their texts and order.
     void Reset();
     void RefreshAll();
+    // The tooltip of a row whose date was not read from the file.
+    static QString UndatedRowHint();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -206,9 +206,11 @@ void TfmMain::Run(const std::function<void()>& operation) {
     if (Busy()) return;
     ++FBusy;
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    FGridReset = false;
     operation();
     QApplication::restoreOverrideCursor();
     --FBusy;
+    if (FGridReset) ReportUndatedRows();
     // The file-name box shows the file the workflow loaded last.
     if (edFileName->text() != FWorkflow->FileName() && !edFileName->hasFocus()) {
         const QSignalBlocker block(edFileName);
@@ -222,6 +224,17 @@ void TfmMain::Run(const std::function<void()>& operation) {
         FCloseRequested = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+void TfmMain::ReportUndatedRows() {
+    int undated = 0;
+    for (const TGridRow& row : FWorkflow->GridRows())
+        undated += row.DateNotRead ? 1 : 0;
+    if (undated > 0)
+        SetHint(QStringLiteral("No date could be read for %1 row(s). They are marked and left unchecked; checked, they "
+                               "would be written with today's date.")
+                    .arg(undated),
+                true);
 }
 
 void TfmMain::Convert() {
@@ -424,8 +437,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
         while (control && (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_")))
             control = control->parentWidget();
         const QString hint = SetHint(control ? control->objectName() : QString(), false);
-        const QString text = !hint.isEmpty() ? hint : (control ? control->toolTip() : QString());
+        QString text = !hint.isEmpty() ? hint : (control ? control->toolTip() : QString());
         auto* help = static_cast<QHelpEvent*>(event);
+        if (text.isEmpty() && widget == lvImport->viewport())
+            text = lvImport->indexAt(help->pos()).data(Qt::ToolTipRole).toString(); // a marked row
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
@@ -491,6 +506,7 @@ void TfmMain::GridChanged() {
     const int rows = static_cast<int>(FWorkflow->GridRows().size());
     if (rows != FGridRowCount) {
         FGridModel->Reset();
+        FGridReset = true;
         const bool first = FGridRowCount <= 0 && rows > 0;
         FGridRowCount = rows;
         if (first) lvImport->resizeColumnsToContents();

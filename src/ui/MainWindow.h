@@ -103,6 +103,8 @@ private:
     void StoreGeometry();
     void SaveOnClose();
     void Convert();
+    // Says in the help panel how many rows have no date from the file (after a load).
+    void ReportUndatedRows();
 
     TAppIdentity FIdentity;
     std::unique_ptr<TMainWorkflow> FWorkflow;
@@ -112,6 +114,7 @@ private:
     bool FClosedOnce = false;
     bool FSyncingSelection = false;
     bool FRawViewDirty = true;
+    bool FGridReset = false; // the grid got new rows during the running operation
     int FGridRowCount = -1;
     TEventPump FPump;
     QStringList FCaptions;

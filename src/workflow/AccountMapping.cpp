@@ -97,8 +97,11 @@ void TAccountMapping::AddAccountMapping(TParsedAccount* A) {
 
     QString id = A->AccountID();
     if (id.isEmpty()) {
+        // Only the box and the written number get the generated ID: as the account's own ID it
+        // would rename the account ("Default" -> "10000001"), and the next file of the same
+        // account, labelled "Default" again, would open a second statement.
         id = QString::number(kFirstGeneratedID + n);
-        A->SetAccountID(id);
+        box.GeneratedID = id;
     }
     const QString rememberedID = MemorizedValue(IDKey(A, n));
     if (!rememberedID.isEmpty()) id = rememberedID;
@@ -128,9 +131,12 @@ void TAccountMapping::MappingAccountChange(int n, const QString& text) {
 }
 
 void TAccountMapping::MemorizeAccountMapping() {
-    for (const TParsedAccount* a : FMappedAccounts) {
+    for (std::size_t n = 0; n < FMappedAccounts.size(); ++n) {
+        const TParsedAccount* a = FMappedAccounts[n];
         const QString& id = a->TargetAccountID();
-        if (id.isEmpty() || id == a->AccountID()) continue;
+        // The account's own ID, or the one generated for it, is no typed ID.
+        if (id.isEmpty() || id == a->AccountID() || (n < FBoxes.size() && id == FBoxes[n].GeneratedID))
+            continue;
         if (FMemorizedAccounts.contains(id, Qt::CaseInsensitive)) continue;
         FMemorizedAccounts.prepend(id);
         while (FMemorizedAccounts.size() > kMaxMemorizedAccounts)

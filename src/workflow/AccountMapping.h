@@ -20,6 +20,10 @@ struct TAccountBox {
     QString AccountIDText;    // "Account ID:" text box
     QStringList IDDropDown;   // the remembered account IDs offered when the box was created
     int TypeIndex = 0;        // selected item of AccountTypeItems()
+    // The ID given to an account without one (10000001 + box number); empty when it has its own.
+    // It is written as the account number but never becomes the account's own ID, which names the
+    // account: a second file of the same account must find it under the same label.
+    QString GeneratedID;
 };
 
 class TAccountMapping {

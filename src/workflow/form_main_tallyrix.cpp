@@ -151,6 +151,8 @@ bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
         }
     }
     if (!convert) return false;
+    const QString undated = RowsWithoutDateMessage();
+    if (!undated.isEmpty()) FView.ShowMessage(undated, TMessageIcon::Information);
     // A file converted from the command line is the file "Convert" would write: the same output
     // settings, amounts with a decimal point.
     ApplyOutputSettings();
@@ -392,6 +394,30 @@ TMainWorkflow::TFillKey TMainWorkflow::CurrentFillKey() const {
             FTables.PayeeCategory.LookupLines(),    FTables.Category.LookupLines()};
 }
 
+bool DateNotReadFromFile(const TParsedTransaction& T) {
+    return T.Date() == 0 || T.RawDate().isEmpty();
+}
+
+QString TMainWorkflow::RowsWithoutDateMessage() const {
+    constexpr int kNamed = 20; // rows named one by one; the rest are counted
+    QStringList named;
+    int count = 0;
+    for (std::size_t i = 0; i < FRows.size(); ++i) {
+        const TGridRow& r = FRows[i];
+        if (!r.DateNotRead || !r.Transaction) continue;
+        if (++count > kNamed) continue;
+        const QString& text = r.Transaction->RawDate();
+        named.append(text.isEmpty() ? QStringLiteral("row %1 (no date)").arg(i + 1)
+                                    : QStringLiteral("row %1 (\"%2\")").arg(i + 1).arg(text.left(40)));
+    }
+    if (count == 0) return QString();
+    QString message = QStringLiteral("No date could be read for %1 row(s), which are not written: %2")
+                          .arg(count)
+                          .arg(named.join(QStringLiteral(", ")));
+    if (count > kNamed) message += QStringLiteral(" and %1 more").arg(count - kNamed);
+    return message;
+}
+
 void TMainWorkflow::UpdateTransactionsView() {
     // A row's payee and memo depend only on the transaction's raw texts, the options and the
     // rows in force of the tables; when none of these changed since the last fill of the same
@@ -407,7 +433,8 @@ void TMainWorkflow::UpdateTransactionsView() {
             FillRow(*t);
             if ((row & 1023) == 0) FView.ProcessPendingEvents();
         }
-        FRows.push_back(TGridRow{t, true, false});
+        const bool undated = DateNotReadFromFile(*t);
+        FRows.push_back(TGridRow{t, !undated, false, undated});
     }
     FFillKey = std::move(key);
     FFilledCount = FTransactions.size();

@@ -79,7 +79,14 @@ struct TGridRow {
     TParsedTransaction* Transaction = nullptr;
     bool Checked = true;
     bool Selected = false;
+    // The date was not read from the file (no date column, or a date text that does not read): the
+    // row starts unchecked, and the window marks it. Written anyway, it would carry today's date.
+    bool DateNotRead = false;
 };
+
+// Whether T's date was not read from its file: the date column's text is empty or did not read
+// (date 0), or there is no date column (the row parser then gives today's date and no text).
+bool DateNotReadFromFile(const TParsedTransaction& T);
 
 // The window's option values that the conversion reads; each has the persisted key noted.
 struct TMainOptions {
@@ -153,6 +160,9 @@ public:
     bool LoadFromCommandLine(const QStringList& args);
     // Whether the last SaveOFXFile wrote its file.
     bool LastSaveSucceeded() const { return FLastSaveOk; }
+    // One message naming the rows whose date was not read from the file (they are not written
+    // unless checked); empty when every row has its date.
+    QString RowsWithoutDateMessage() const;
     // Whether this start is the first one (the setting "installed" was missing).
     bool FirstRun() const { return FFirstRun; }
 

@@ -276,9 +276,9 @@ wb.save(sys.argv[1])
 }
 
 // Several inputs go into one file; a missing input and one of an extension that is not read are
-// skipped without a word. Neither file has account columns, so the first file's rows land in the
-// account "Default", which account mapping then numbers 10000001; that number becomes the account's
-// label, so the workbook's rows find no account "Default" and open a second one, 10000002.
+// skipped without a word. Neither file has account columns, so the rows of both land in the account
+// "Default": one statement, numbered 10000001 by account mapping (the number is written, it does
+// not rename the account).
 TEST(QuietConversion, SeveralInputsIntoOneFile) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
@@ -303,9 +303,31 @@ TEST(QuietConversion, SeveralInputsIntoOneFile) {
                             "10000001 20240108 -15.99 STREAMCO.COM | ACH DEBIT STREAMCO.COM 800-555-0100",
                             "10000001 20240112 -250.00 CHECK | CHECK 1043 #1043",
                             "10000001 20240116 -38.17 SHELL OIL | CHECKCARD 0105 SHELL OIL 57442",
-                            "10000002 20240701 -64.99 Hardware Depot | Hardware Depot",
-                            "10000002 20240703 1875.50 Payroll Globex | Payroll Globex",
-                            "10000002 20240715 -29.00 Gym Membership | Gym Membership"});
+                            "10000001 20240701 -64.99 Hardware Depot | Hardware Depot",
+                            "10000001 20240703 1875.50 Payroll Globex | Payroll Globex",
+                            "10000001 20240715 -29.00 Gym Membership | Gym Membership"});
+}
+
+// A row whose date does not read is not written with today's date: it is left out and named on
+// standard error, and the conversion still succeeds.
+TEST(QuietConversion, RowsWithoutADateAreNamedAndNotWritten) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString input = box.WorkPath(QStringLiteral("pending.csv"));
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Date,Description,Amount\r\n07/01/2024,Hardware Depot,-64.99\r\npending,Gym "
+                "Membership,-29.00\r\n");
+    }
+    const QString output = box.WorkPath(QStringLiteral("out.qbo"));
+    const ProcessRun run = box.Run({input, output});
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.err.toStdString(),
+              "No date could be read for 1 row(s), which are not written: row 2 (\"pending\")\n");
+    ExpectSoundDocument(output, QStringLiteral("Western"));
+    ExpectReadBack(output, {"10000001 20240701 -64.99 Hardware Depot | Hardware Depot"});
 }
 
 // "Setup" in capitals is no setup word, and three arguments are no setup form anyway: a quiet

@@ -15,19 +15,9 @@ namespace {
 
 using namespace quiettest;
 
-// Workbooks, which the detection test (text exports only) does not read; the core's detection maps
-// them the same way when called directly, so the quiet conversion is not the cause.
-const corpus::TExpectedMiss kWorkbookMisses[] = {
-    {"b2y-lt-swedbank-xls", "'D/K' is no indicator name and 'K' no indicator value: the debit rows stay "
-                            "positive (the opening-balance record is extra)"},
-    {"ofxs-es-santander-xlsx",
-     "'Importe' is no amount word; the second date column 'Fecha valor' becomes the amount, which reads 0"},
-    {"ofxs-it-fineco-cards-xls", "'Importo' is no amount word: no amount column, every amount is 0"},
-};
-
+// The workbooks of the corpus are all read right; the text exports share the detection test's list.
 const char* ExpectedMissReason(const QString& id) {
-    const char* reason = corpus::MissReason(corpus::kDetectionMisses, id);
-    return reason ? reason : corpus::MissReason(kWorkbookMisses, id);
+    return corpus::MissReason(corpus::kDetectionMisses, id);
 }
 
 // "yyyyMMdd amount" with the amount at two decimals, the form both sides are compared in.

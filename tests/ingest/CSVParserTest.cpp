@@ -127,10 +127,18 @@ TEST_F(CSVParserTest, AmountFromOneColumnSeparateColumnsOrIndicator) {
         {"indicator 0", indicator, "1/2/2024,12.50,0,,", 0, 12.5},
         {"bank code 475", indicator, "1/2/2024,12.50,475,,", 0, 12.5},
         {"bank code 399 is no debit", indicator, "1/2/2024,12.50,399,,", 12.5, 0},
+        {"bank code 175 is a credit", indicator, "1/2/2024,-12.50,175,,", 12.5, 0},
         {"indicator DIRECT DEBIT", indicator, "1/2/2024,12.50,Direct Debit,,", 0, 12.5},
         {"indicator CR", indicator, "1/2/2024,12.50,CR,,", 12.5, 0},
         {"negative amount with CR", indicator, "1/2/2024,-12.50,CR,,", 12.5, 0},
-        {"negative amount with X counts as credit", indicator, "1/2/2024,-12.50,X,,", 12.5, 0},
+        // A word that is neither debit nor credit says nothing about the direction.
+        {"an unknown word X keeps a negative amount", indicator, "1/2/2024,-12.50,X,,", 0, 12.5},
+        {"CHECK keeps a negative amount", indicator, "1/2/2024,-20.00,CHECK,,", 0, 20},
+        {"POS keeps a positive amount", indicator, "1/2/2024,20.00,POS,,", 20, 0},
+        {"K is a credit", indicator, "1/2/2024,-9.00,K,,", 9, 0},
+        {"Debet is a debit", indicator, "1/2/2024,9.00,Debet,,", 0, 9},
+        {"S (Soll) is a debit", indicator, "1/2/2024,9.00,S,,", 0, 9},
+        {"H (Haben) is a credit", indicator, "1/2/2024,-9.00,H,,", 9, 0},
         {"no indicator keeps the sign", indicator, "1/2/2024,-12.50,,,", 0, 12.5},
         {"one column for both, debit", bothOnAmount, "1/2/2024,5,DR,,", 0, 5},
         {"one column for both, signed", bothOnAmount, "1/2/2024,-5,,,", 0, 5},
@@ -335,6 +343,124 @@ TEST_F(CSVParserTest, RowsThatAreNotTransactions) {
         EXPECT_EQ(headerCalls, 1);
         EXPECT_EQ(headerSeen, QStringList({"Date", "Description", "Amount"}));
     }
+}
+
+TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
+    QStringList lines = {
+        "Date,Description,Amount",
+        "1/1/2024,Opening balance,100.00",
+        "Opening balance 01/01/2024,,100.00",
+        "1/2/2024,Shop,-5.00",
+        "1/3/2024,Saldo anterior,95.00",
+        "1/4/2024,Kontostand am 04.01.2024,95.00",
+        "1/5/2024,Ending balance as of 1/5/2024,95.00",
+        "1/6/2024,Saldo transfer to savings,-50.00",
+        "1/7/2024,Balance forward fee,-1.00",
+        "1/7/2024,Turnover,-284.70",
+        ",Total credits,1000.00",
+        "1/8/2024,Total credits refund,5.00",
+        "1/9/2024,Note,",
+        "1/10/2024,Notice,0.00",
+    };
+    ASSERT_EQ(ParseCSVLines(lines, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list), 5);
+    QStringList memos;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        memos.append(list[i]->RawMemo());
+        EXPECT_EQ(list[i]->Row(), static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(memos, QStringList({"Shop", "Saldo transfer to savings", "Balance forward fee",
+                                  "Total credits refund", "Notice"}));
+
+    // Where no row has an amount, a dated row without one is still kept.
+    list.clear();
+    QStringList noAmounts = {"Date,Description,Amount", "1/2/2024,Note,", "1/3/2024,Other note,"};
+    EXPECT_EQ(ParseCSVLines(noAmounts, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list), 2);
+}
+
+TEST_F(CSVParserTest, CreditMarksInTheAmountColumnAreMoneyIn) {
+    struct Case {
+        const char* name;
+        QStringList rows; // Date,Description,Amount
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"CR marks the credits, the unmarked amounts are debits",
+         {"1/2/2024,Salary,1000.00 CR", "1/3/2024,Coffee,3.50", "1/4/2024,Refund,CR 2.00"},
+         {1000, -3.5, 2}},
+        {"CR and DR marks: unmarked amounts keep their sign",
+         {"1/2/2024,Salary,1000.00CR", "1/3/2024,Coffee,3.50 DR", "1/4/2024,Fee,-1.00",
+          "1/5/2024,Interest,0.25"},
+         {1000, -3.5, -1, 0.25}},
+        {"without a CR mark the amounts read as written",
+         {"1/2/2024,Coffee,3.50 DR", "1/3/2024,Salary,1000.00"},
+         {-3.5, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        ReleaseModelRegistries();
+        QStringList lines = {"Date,Description,Amount"};
+        lines.append(c.rows);
+        ASSERT_EQ(Parse(lines, MakeConfig(kDateAmountMemo)), static_cast<int>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_DOUBLE_EQ(list[i]->Amount(), c.expected[i]) << list[i]->RawMemo().toStdString();
+    }
+}
+
+TEST_F(CSVParserTest, DateColumnDecidesTheDayMonthOrder) {
+    struct Case {
+        const char* name;
+        QStringList lines; // Date,Description,Amount
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"dots and nothing deciding: day first", {"02.03.2018,a,-1"}, {Day(2018, 3, 2)}},
+        {"two-digit years with dots",
+         {"03.04.18,a,-1", "28.03.18,b,-2"},
+         {Day(2018, 4, 3), Day(2018, 3, 28)}},
+        {"slashes and nothing deciding: the user's order", {"02/03/2018,a,-1"}, {Day(2018, 2, 3)}},
+        {"dots with a month-first row stay month first",
+         {"03.04.2018,a,-1", "03.25.2018,b,-2"},
+         {Day(2018, 3, 4), Day(2018, 3, 25)}},
+        {"a memo date-time does not stop dots from separating the date column",
+         {"03.04.18,2018-03-30T17:47:21 Card,-62.59", "04.04.18,Books,-60.00"},
+         {Day(2018, 4, 3), Day(2018, 4, 4)}},
+        {"ISO date-times",
+         {"2020-03-07T10:15:00Z,a,-1", "2018-03-30 17:47:21,b,-2", "2021-09-06 6:11:59,c,-3"},
+         {Day(2020, 3, 7), Day(2018, 3, 30), Day(2021, 9, 6)}},
+        {"OFX date-time", {"20091224120000[0:GMT],a,-1"}, {Day(2009, 12, 24)}},
+        {"a date closed by a point", {"2019.04.19.,a,-1"}, {Day(2019, 4, 19)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        ReleaseModelRegistries();
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+        QStringList lines = {"Date,Description,Amount"};
+        lines.append(c.lines);
+        ASSERT_EQ(Parse(lines, MakeConfig(kDateAmountMemo)), static_cast<int>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(DayText(list[i]->Date()), DayText(c.expected[i])) << list[i]->RawDate().toStdString();
+    }
+}
+
+TEST_F(CSVParserTest, AnOrderProvedOutsideTheDateColumnIsForgotten) {
+    // Detection reads every cell as it looks for the date column and leaves the year-first order
+    // confirmed by the memo's date-time; the date column itself proves nothing.
+    const QStringList source = {"Date,Description,Amount", "03/04/18,2018-03-30T17:47:21 Card,-62.59",
+                                "04/05/18,Books,-60.00"};
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("y/m/d"));
+    ASSERT_EQ(Parse(source, MakeConfig(kDateAmountMemo)), 2);
+    EXPECT_EQ(DayText(list[0]->Date()), DayText(Day(2018, 3, 4)));
+    EXPECT_EQ(DayText(list[1]->Date()), DayText(Day(2018, 4, 5)));
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), QStringLiteral("m/d/y"));
+
+    // A date column without dates of the forms compared keeps the confirmation: it may have come
+    // from the column itself.
+    list.clear();
+    TDateHelper::SetConfirmedDateFormat(QStringLiteral("d/m/y"));
+    ASSERT_EQ(Parse({"Date,Description,Amount", "3 4 2018,a,-1"}, MakeConfig(kDateAmountMemo)), 1);
+    EXPECT_EQ(TDateHelper::GetCurrentDateFormat(), QStringLiteral("d/m/y"));
 }
 
 TEST_F(CSVParserTest, CallbacksSeeLineIndexesAndPaddedRows) {
@@ -571,11 +697,12 @@ TEST_F(CSVParserTest, QuantityOnlyBalanceRowsAreDropped) {
         c.QuantityField = "Qty";
     });
     ASSERT_EQ(Parse({"Date,Memo,Qty", ",Closing balance,12", ",Total deposits,3", ",Reinvested shares,4",
-                     "1/2/2024,Closing balance,12"},
+                     "1/2/2024,Closing balance,12", "1/3/2024,Closing balance fee,1"},
                     config),
               2);
     EXPECT_EQ(list[0]->RawMemo(), "Reinvested shares");
-    EXPECT_EQ(list[1]->RawMemo(), "Closing balance") << "a dated row is kept";
+    // A dated closing-balance line is no transaction either; a memo that only begins like one is.
+    EXPECT_EQ(list[1]->RawMemo(), "Closing balance fee");
 }
 
 TEST_F(CSVParserTest, TextAndNumberFields) {

@@ -78,15 +78,20 @@ std::string Mapping(const TCSVConfig& c) {
 
 TEST_F(DetectionTest, KeywordListsKeepTheirEntries) {
     const detail::TDetectionKeywords& k = detail::DetectionKeywords();
-    EXPECT_EQ(k.HeaderLineCount, 240);
-    EXPECT_EQ(TMatchHelper::Keywords(k.DateExact).size(), 52);
+    // The base lists, then the further bank vocabulary (53 header words: 7 date, 15 amount,
+    // 10 debit, 11 credit, 6 memo, 4 balance).
+    EXPECT_EQ(k.HeaderLineCount, 240 + 53);
+    const QStringList exact = TMatchHelper::Keywords(k.DateExact);
+    EXPECT_EQ(exact.size(), 52 + 7);
+    EXPECT_EQ(exact.at(51), QStringLiteral("FECHAENTRADA"));
     // The negative date list starts with an empty keyword, then debit, credit, 19 amount words and
-    // the balance words.
+    // the balance words, then the further debit, credit, amount and balance words.
     const QStringList negative = TMatchHelper::Keywords(k.DateNegative);
-    EXPECT_EQ(negative.size(), 1 + 39 + 37 + 19 + 9);
+    EXPECT_EQ(negative.size(), 1 + 39 + 37 + 19 + 9 + 10 + 11 + 15 + 4);
     EXPECT_EQ(negative.front(), QString());
-    EXPECT_EQ(TMatchHelper::Keywords(k.Memo).size(), 67);
+    EXPECT_EQ(TMatchHelper::Keywords(k.Memo).size(), 67 + 6);
     EXPECT_EQ(k.IndicatorValues.size(), 19);
+    EXPECT_EQ(k.IndicatorColumnValues.size(), 19 + 8);
 }
 
 TEST_F(DetectionTest, FieldSeparator) {
@@ -233,6 +238,126 @@ TEST_F(DetectionTest, ColumnsFromHeader) {
         DetectColumnsFromHeader(QStringList{QString::fromUtf8(c.header)}, config);
         EXPECT_EQ(Mapping(config), c.expected);
     }
+}
+
+TEST_F(DetectionTest, BankVocabularies) {
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"booking date before value date, a currency in brackets", "Booking Date,Value Date,Amount (EUR)",
+         "DATE=Booking Date AMOUNT=Amount (EUR)"},
+        {"the completed date, not the started one", "Type,Started Date,Completed Date,Description,Amount",
+         "DATE=Completed Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Type"},
+        {"Betrag (EUR)", "Datum;Betrag (EUR);Verwendungszweck", "DATE=Datum AMOUNT=Betrag (EUR)"},
+        {"paid out and paid in", "Date,Paid out,Paid in,Balance",
+         "DATE=Date IN=Paid in OUT=Paid out BALANCE=Balance"},
+        {"money out and money in", "Date,Description,Money out,Money in",
+         "DATE=Date MEMO=Description IN=Money in OUT=Money out"},
+        {"withdrawals and deposits", "Date,Withdrawal(s),Deposit(s)",
+         "DATE=Date IN=Deposit(s) OUT=Withdrawal(s)"},
+        {"debet and credit beside an amount", "Datum,Bedrag,Credit,Debet", "DATE=Datum IN=Credit OUT=Debet"},
+        {"Soll and Haben", "Datum;Text;Soll;Haben", "DATE=Datum MEMO=Text IN=Haben OUT=Soll"},
+        {"Af and Bij as whole captions", "Datum;Af;Bij", "DATE=Datum IN=Bij OUT=Af"},
+        {"Af Bij is the indicator", "Datum;Naam;Af Bij;Bedrag (EUR)",
+         "DATE=Datum AMOUNT=Bedrag (EUR) NAME=Naam COLUMNTYPE=Af Bij"},
+        {"a caption with a and af inside is no money column", "Datum;Safe;Bijlage;Bedrag",
+         "DATE=Datum AMOUNT=Bedrag"},
+        {"CreditDebet is the indicator", "Transactiedatum;CreditDebet;Bedrag",
+         "DATE=Transactiedatum AMOUNT=Bedrag COLUMNTYPE=CreditDebet"},
+        {"Credit Debit Indicator is the indicator", "Date,Credit Debit Indicator,Amount",
+         "DATE=Date AMOUNT=Amount COLUMNTYPE=Credit Debit Indicator"},
+        {"D/K is the indicator", "Data;Suma;Valiuta;D/K", "DATE=Data AMOUNT=Suma COLUMNTYPE=D/K"},
+        {"Czech", "Datum;Popis;Částka", "DATE=Datum MEMO=Popis AMOUNT=Částka"},
+        {"Hungarian", "Tranzakció dátuma;Közlemény;Tranzakció összege;Egyenleg",
+         "DATE=Tranzakció dátuma MEMO=Közlemény AMOUNT=Tranzakció összege BALANCE=Egyenleg"},
+        {"Polish", "Data operacji;Opis;Kwota;Saldo",
+         "DATE=Data operacji MEMO=Opis AMOUNT=Kwota BALANCE=Saldo"},
+        {"Danish", "Dato;Tekst;Beløb;Saldo", "DATE=Dato MEMO=Tekst AMOUNT=Beløb BALANCE=Saldo"},
+        {"Spanish and Italian amounts", "Fecha;Importe;Importo", "DATE=Fecha AMOUNT=Importe"},
+        {"Cargo and Abono", "Fecha;Concepto;Cargo;Abono", "DATE=Fecha IN=Abono OUT=Cargo"},
+        {"Dare and Avere", "Data;Descrizione;Dare;Avere", "DATE=Data MEMO=Descrizione IN=Avere OUT=Dare"},
+        {"a caption with dare inside is no money column", "Data;Daremo;Importo", "DATE=Data AMOUNT=Importo"},
+        {"Norwegian", "Dato;Forklaring;Ut fra konto;Inn på konto",
+         "DATE=Dato IN=Inn på konto OUT=Ut fra konto"},
+        {"Czech signed volume", "Datum;Objem;Měna", "DATE=Datum AMOUNT=Objem"},
+        {"an amount column beats a lone credit word", "id,created,amount,description,receipt",
+         "MEMO=description AMOUNT=amount"},
+        {"a lone debit column without amount column stays the amount", "Date,Description,Withdrawals",
+         "DATE=Date MEMO=Description AMOUNT=Withdrawals"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVConfig config;
+        ResetCSVConfig(config);
+        const QString header = QString::fromUtf8(c.header);
+        config.CFieldSeparator = header.contains(u';') ? u';' : u',';
+        DetectColumnsFromHeader(QStringList{header}, config);
+        EXPECT_EQ(Mapping(config), c.expected);
+    }
+}
+
+// The running balance checks the money columns that the values chose; the Parts' choice stands
+// wherever the balance does not agree on nearly every row.
+TEST_F(DetectionTest, RunningBalanceProvesTheAmountColumns) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"debit, credit, balance: a first deposit no longer reverses the columns",
+         Lines({"01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1096.50",
+                "01/04/2024,Tea,2.00,,1094.50"}),
+         "DATE=Field1 MEMO=Field2 IN=Field4 OUT=Field3"},
+        {"the same newest first",
+         Lines({"01/04/2024,Tea,2.00,,1094.50", "01/03/2024,Coffee,3.50,,1096.50",
+                "01/02/2024,Salary,,1000.00,1100.00"}),
+         "DATE=Field1 MEMO=Field2 IN=Field4 OUT=Field3"},
+        {"a balance that does not agree leaves the columns as the values chose them",
+         Lines({"01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1090.00",
+                "01/04/2024,Tea,2.00,,1080.00"}),
+         "DATE=Field1 MEMO=Field2 IN=Field3 OUT=Field4"},
+        {"the balance before the amount",
+         Lines({"01/02/2024,Shop,96.50,-3.50", "01/03/2024,Tea,94.50,-2.00",
+                "01/04/2024,Salary,1094.50,1000.00"}),
+         "DATE=Field1 MEMO=Field2 AMOUNT=Field4"},
+        {"an opening balance before the amount",
+         Lines(
+             {"01/02/2024,Shop,100.00,-3.50", "01/03/2024,Tea,96.50,-2.00", "01/04/2024,Pay,94.50,1000.00"}),
+         "DATE=Field1 MEMO=Field2 AMOUNT=Field4"},
+        {"two rows prove nothing", Lines({"01/02/2024,Shop,96.50,-3.50", "01/03/2024,Tea,94.50,-2.00"}),
+         "DATE=Field1 MEMO=Field2 AMOUNT=Field3"},
+        {"whole amounts with their balance",
+         Lines({"2024-01-02,Shop,-350,9650", "2024-01-03,Tea,-200,9450", "2024-01-04,Salary,10000,19450"}),
+         "DATE=Field1 MEMO=Field2 AMOUNT=Field3"},
+        {"whole numbers no balance explains are no amounts",
+         Lines({"2024-01-02,Shop,350,17", "2024-01-03,Tea,200,18", "2024-01-04,Salary,1000,19"}),
+         "DATE=Field1 MEMO=Field2"},
+        {"a counter and a column of ones prove nothing",
+         Lines(
+             {"2024-01-02,Shop,1,7", "2024-01-03,Tea,1,8", "2024-01-04,Salary,1,9", "2024-01-05,Rent,1,10"}),
+         "DATE=Field1 MEMO=Field2"},
+        {"a caption naming the amount stands",
+         Lines({"Date,Description,Balance,Amount", "01/02/2024,Shop,96.50,-3.50",
+                "01/03/2024,Tea,94.50,-2.00", "01/04/2024,Pay,1094.50,1000.00"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount BALANCE=Balance"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Mapping(Detect(c.lines)), c.expected);
+    }
+}
+
+TEST_F(DetectionTest, TwoCharacterNumbersAreNoAmounts) {
+    // A record-type column ("10", "20") before the amount is not the amount; a number with a mark
+    // and two decimals is.
+    const TCSVConfig config =
+        Detect(Lines({"LT01,20,01/02/2012,Shop,14.34,D", "LT01,20,01/03/2012,Pay,1600.00,K",
+                      "LT01,82,01/31/2012,Turnover,806.52,D"}));
+    EXPECT_EQ(Mapping(config), "DATE=Field3 MEMO=Field4 AMOUNT=Field5 COLUMNTYPE=Field6");
 }
 
 TEST_F(DetectionTest, DetectWholeSources) {
@@ -981,6 +1106,26 @@ TEST_F(DetectionTest, LineCellsAreThoseOfTheSplitter) {
 }
 
 // The real exports of the corpus, from a day-first and a month-first start, dots on and off.
+TEST_F(DetectionTest, DateTimesAndDatesClosedByAPointMakeTheDateColumn) {
+    const QStringList sources[] = {
+        Lines({"20240102120000[0:GMT],Coffee shop,-3.50", "20240103120000[-5:EST],Tea,-2.00"}),
+        Lines({"2024-01-02T10:15:00Z,Coffee shop,-3.50", "2024-01-03T11:00:00Z,Tea,-2.00"}),
+        Lines({"2024.01.02.,Coffee shop,-3.50", "2024.01.03.,Tea,-2.00"}),
+    };
+    for (const QStringList& lines : sources) {
+        SCOPED_TRACE(lines.front().toStdString());
+        // As a load starts: dots separate date fields until a date written with "-" is seen.
+        TDateHelper::ConsiderDotAsSeparator(true);
+        EXPECT_EQ(Mapping(Detect(lines)), "DATE=Field1 MEMO=Field2 AMOUNT=Field3");
+        TDateHelper::ConsiderDotAsSeparator(true);
+        TCSVConfig start;
+        ResetCSVConfig(start);
+        start.CFieldSeparator = u',';
+        start.StartLine = 1;
+        SameBodyOutcome(lines, start, "reference");
+    }
+}
+
 TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnTheCorpus) {
     const QString folder = corpus::Folder();
     if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";

@@ -84,6 +84,15 @@ TEST_F(AmountHelperTest, ReadsAmountsUnderBothDecimalSeparators) {
         {"misplaced points with currency", "$1.234.56", Kept, Kept},
 
         // Sign markers.
+        {"typographic minus",
+         "\u2212"
+         "12.34",
+         Val(-12.34), Val(-12.34)},
+        {"en dash as minus",
+         "\u2013"
+         "1.234,50",
+         Val(-1234.5), Val(-1234.5)},
+        {"typographic minus behind", "45.00\u2212", Val(-45), Val(-45)},
         {"parentheses", "(123.45)", Val(-123.45), Val(-123.45)},
         {"parentheses around currency", "($1,234.56)", Val(-1234.56), Val(-1234.56)},
         {"open parenthesis only", "(45.00", Val(45), Val(45)},

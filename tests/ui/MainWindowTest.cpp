@@ -309,6 +309,22 @@ TEST_F(MainWindowTest, DroppedFilesLoadLikeBrowseAndAboutLinksTheProductPage) {
         << link.toStdString();
 }
 
+TEST_F(MainWindowTest, RowsWithoutADateFromTheFileAreMarkedUncheckedAndCounted) {
+    Start();
+    Load({WriteFile(QStringLiteral("pending.csv"), "Date,Description,Amount\n"
+                                                   "03/01/2024,COFFEE,-4.50\n"
+                                                   "pending,BOOKS,-12.00\n"
+                                                   "03/03/2024,RENT,-900.00\n")});
+    ASSERT_EQ(Rows(), 3);
+    const auto index = [&](int row) { return Grid()->model()->index(row, 1); };
+    EXPECT_EQ(Grid()->model()->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(Grid()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(index(1).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(index(0).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(index(1).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_TRUE(Find<QLabel>("laHelpHint")->text().startsWith(QStringLiteral("No date could be read for 1 row(s)")));
+}
+
 TEST_F(MainWindowTest, LoneOutputNameOnlyFillsTheFileNameBox) {
     Start({QStringLiteral("out.qbo")});
     EXPECT_EQ(Find<QLineEdit>("edFileName")->text(), QStringLiteral("out.qbo"));

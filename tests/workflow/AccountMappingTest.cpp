@@ -1,5 +1,5 @@
-#include "MappingTestSupport.h"
 #include "workflow/AccountMapping.h"
+#include "MappingTestSupport.h"
 
 #include "model/ParsedTransaction.h"
 
@@ -71,9 +71,15 @@ TEST_F(AccountMappingTest, DefaultAccountGetsGeneratedIDAndCheckingAndIsRemember
     EXPECT_EQ(box.TypeIndex, 0);
     EXPECT_TRUE(box.IDDropDown.isEmpty());
     EXPECT_EQ(a->OrderID(), 0);
-    EXPECT_EQ(a->AccountID(), Q("10000001"));
+    // The generated ID is written, but the account keeps its own (empty) ID and so its label.
+    EXPECT_EQ(a->AccountID(), QString());
+    EXPECT_EQ(a->AccountLabel(), Q("Default"));
+    EXPECT_EQ(box.GeneratedID, Q("10000001"));
     EXPECT_EQ(a->TargetAccountID(), Q("10000001"));
     EXPECT_EQ(a->TargetAccountRawType(), Q("CHECKING"));
+    // The generated ID is nothing the user typed.
+    FMapping.MemorizeAccountMapping();
+    EXPECT_TRUE(FMapping.MemorizedAccounts().isEmpty());
 
     // The user's choices take effect at once and are remembered for box 0.
     FMapping.MappingAccountChange(0, Q(" 12345678 "));
@@ -91,7 +97,7 @@ TEST_F(AccountMappingTest, DefaultAccountGetsGeneratedIDAndCheckingAndIsRemember
     EXPECT_EQ(FMapping.Boxes()[0].AccountIDText, Q("12345678"));
     EXPECT_EQ(FMapping.Boxes()[0].TypeIndex, 2);
     EXPECT_EQ(FMapping.Boxes()[0].IDDropDown, L({"12345678"}));
-    EXPECT_EQ(next->AccountID(), Q("10000001"));
+    EXPECT_EQ(next->AccountID(), QString());
     EXPECT_EQ(next->TargetAccountID(), Q("12345678"));
     EXPECT_EQ(next->TargetAccountRawType(), Q("CREDITCARD"));
 }
@@ -144,7 +150,8 @@ TEST_F(AccountMappingTest, RememberedValuesBelongToTheirBoxNumber) {
     EXPECT_EQ(FMapping.Boxes()[1].AccountIDText, Q("10000002"));
     EXPECT_EQ(FMapping.Boxes()[1].TypeIndex, 0);
     EXPECT_EQ(FMapping.Boxes()[1].Caption, Q("Other"));
-    EXPECT_EQ(second->AccountID(), Q("10000002"));
+    EXPECT_EQ(second->AccountID(), QString());
+    EXPECT_EQ(second->TargetAccountID(), Q("10000002"));
     EXPECT_EQ(FMapping.Boxes()[2].AccountIDText, Q("98765"));
     EXPECT_EQ(third->TargetAccountID(), Q("98765"));
     EXPECT_EQ(third->OrderID(), 2);

@@ -157,6 +157,40 @@ TEST_F(MainWorkflowTest, TwoLoadsAddUpAndAreNumberedInLoadOrder) {
     EXPECT_FALSE(FWork->SourceLines().isEmpty()); // the source stays for a re-parse
 }
 
+TEST_F(MainWorkflowTest, TwoFilesWithoutAccountColumnsAreOneStatement) {
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+    FWork->LoadSourceFile(WriteFile("b.csv", "Date,Description,Amount\n02/01/2024,RENT,-900.00\n"));
+    ASSERT_EQ(FWork->GridRows().size(), 4u);
+    ASSERT_EQ(FWork->AccountMapping().Boxes().size(), 1u);
+    const TParsedAccount* account = FWork->GridRows()[0].Transaction->Account();
+    EXPECT_EQ(FWork->GridRows()[3].Transaction->Account(), account);
+    EXPECT_EQ(account->AccountLabel(), QStringLiteral("Default"));
+    EXPECT_EQ(account->TargetAccountID(), QStringLiteral("10000001"));
+}
+
+TEST_F(MainWorkflowTest, RowsWithoutADateFromTheFileStartUncheckedAndAreNamed) {
+    FWork->LoadSourceFile(WriteFile(
+        "a.csv", "Date,Description,Amount\n01/05/2024,COFFEE,-4.50\nsoon,PENDING,-9.00\n,RENT,-900.00\n"));
+    ASSERT_EQ(FWork->GridRows().size(), 3u);
+    EXPECT_TRUE(FWork->GridRows()[0].Checked);
+    EXPECT_FALSE(FWork->GridRows()[0].DateNotRead);
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(FWork->GridRows()[i].Checked) << i;
+        EXPECT_TRUE(FWork->GridRows()[i].DateNotRead) << i;
+    }
+    EXPECT_EQ(FWork->RowsWithoutDateMessage(),
+              QStringLiteral(
+                  "No date could be read for 2 row(s), which are not written: row 2 (\"soon\"), row 3 (no "
+                  "date)"));
+
+    // Without a date column every row lacks a date of its own.
+    FWork->ClearListView();
+    FWork->LoadSourceFile(WriteFile("b.csv", "Description,Amount\nCOFFEE,-4.50\nTEA,-2.00\n"));
+    ASSERT_EQ(FWork->GridRows().size(), 2u);
+    EXPECT_TRUE(FWork->GridRows()[0].DateNotRead);
+    EXPECT_FALSE(FWork->GridRows()[1].Checked);
+}
+
 TEST_F(MainWorkflowTest, BrowseLoadsTheChosenFilesIntoAnEmptyGrid) {
     TSpecialFolders::SetDownloads(FDir.path() + QStringLiteral("/Downloads"));
     QDir().mkpath(FDir.path() + QStringLiteral("/Downloads"));
