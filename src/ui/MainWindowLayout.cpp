@@ -280,6 +280,8 @@ QWidget* TfmMain::BuildCentre() {
     lvImport->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvImport->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     lvImport->setSortingEnabled(true);
+    // Columns are sized to the rows near the top, not to a thousand rows of a large statement.
+    lvImport->horizontalHeader()->setResizeContentsPrecision(100);
     lvImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tLayout->addWidget(lvImport, 1);
 
