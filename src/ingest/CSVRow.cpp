@@ -463,7 +463,9 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
     if (T.Price() != 0 || T.Quantity() != 0) CompleteInvestment(T);
 
     if (unplacedDate) return false; // a stated date must not turn into "no date"
-    if (T.Date() == 0 && T.Amount() == 0 && T.Quantity() == 0) return false;
+    // The stand-in date of a mapping without a date column is no date read from the row.
+    const bool dateRead = f.Date.mapped() && T.Date() != 0;
+    if (!dateRead && T.Amount() == 0 && T.Quantity() == 0) return false;
     if (dropBalanceRows && T.Date() == 0 && T.Amount() == 0 && IsBalanceRow(T.RawMemo())) return false;
     // Only a row that is kept joins an account: a dropped row neither creates an account nor
     // changes its fields, and leaving an account's list would make it recompute its date range.

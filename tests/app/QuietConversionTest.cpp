@@ -68,19 +68,6 @@ void ExpectReadBack(const QString& file, const QStringList& expected) {
     EXPECT_EQ(Std(Summary(dumped)), Std(Sorted(expected))) << "read by ofxdump";
 }
 
-// A document without statements: header, sign-on block and the closing line only.
-void ExpectHeaderOnly(const QString& file) {
-    const QStringList lines = DocumentLines(ReadBytes(file));
-    EXPECT_TRUE(lines.contains(QStringLiteral("<SIGNONMSGSRSV1>"))) << Std(lines);
-    EXPECT_TRUE(lines.contains(QStringLiteral("</SIGNONMSGSRSV1>"))) << Std(lines);
-    EXPECT_EQ(Std(lines.last()), "</OFX>");
-    for (const char* tag : {"<STMTTRN>", "<STMTRS>", "<CCSTMTRS>", "<INVSTMTRS>"})
-        EXPECT_FALSE(lines.contains(QString::fromLatin1(tag))) << tag;
-    QList<ReadStatement> dumped;
-    ASSERT_TRUE(ReadWithOfxdump(file, dumped));
-    EXPECT_EQ(dumped.size(), 0);
-}
-
 // Fixture names become their paths; other arguments are passed as they are (the program runs in
 // the sandbox's work folder, where they name nothing).
 QStringList Arguments(const TQuietSandbox& box, const QStringList& inputs, const QString& output) {
@@ -274,7 +261,7 @@ wb.save(sys.argv[1])
 }
 
 // Several inputs go into one file; a missing input and one of an extension that is not read are
-// skipped without a word. Neither file has account columns, so the first file's rows land in the
+// skipped, each named on standard error. Neither file has account columns, so the first file's rows land in the
 // account "Default", which account mapping then numbers 10000001; that number becomes the account's
 // label, so the workbook's rows find no account "Default" and open a second one, 10000002.
 TEST(QuietConversion, SeveralInputsIntoOneFile) {
@@ -294,7 +281,15 @@ TEST(QuietConversion, SeveralInputsIntoOneFile) {
     const QString output = box.WorkPath(QStringLiteral("combined.qbo"));
     const ProcessRun run = box.Run(
         {Fixture(QStringLiteral("checking_comma.csv")), box.WorkPath("missing.csv"), pdf, workbook, output});
-    ExpectQuietSuccess(run);
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // The inputs that were not read are named, one line each.
+    EXPECT_EQ(Std(run.ErrLines()),
+              Std(QStringList{QStringLiteral("Cannot read the input file %1: there is no such file.")
+                                  .arg(box.WorkPath("missing.csv")),
+                              QStringLiteral("Cannot read the input file %1: only .csv, .txt, .tab, .xls, .xlsx "
+                                             "and .htm files are read.")
+                                  .arg(pdf)}));
     ExpectSoundDocument(output, QStringLiteral("Western"));
     ExpectReadBack(output, {"10000001 20240103 -54.21 WALMART STORE | POS PURCHASE 1234 WALMART STORE #5678",
                             "10000001 20240105 1500.00 ACME CORP PAYROLL | DIRECT DEPOSIT ACME CORP PAYROLL",
@@ -307,32 +302,38 @@ TEST(QuietConversion, SeveralInputsIntoOneFile) {
 }
 
 // "Setup" in capitals is no setup word, and three arguments are no setup form anyway: a quiet
-// conversion of an input that does not exist, which writes a document without statements.
+// conversion of two inputs that do not exist, which reads nothing and so writes nothing.
 TEST(QuietConversion, CapitalisedSetupIsAQuietConversion) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
     const ProcessRun run = box.Run({QStringLiteral("Setup"), QStringLiteral("x"), QStringLiteral("y.qbo")});
-    ExpectQuietSuccess(run);
-    const QString output = box.WorkPath(QStringLiteral("y.qbo"));
-    ASSERT_TRUE(QFileInfo::exists(output));
-    ExpectSoundDocument(output, QStringLiteral("Western"));
-    ExpectHeaderOnly(output);
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    EXPECT_EQ(Std(run.ErrLines()), Std(QStringList{"Cannot read the input file Setup: there is no such file.",
+                                                   "Cannot read the input file x: there is no such file.",
+                                                   "No transactions were read, so y.qbo was not written."}));
+    EXPECT_FALSE(QFileInfo::exists(box.WorkPath(QStringLiteral("y.qbo"))));
 }
 
 // A statement without a single transaction: the message goes to standard error as one line, and
-// the document is still written, without statements.
+// no document is written (an existing one keeps its content).
 TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
     const QString output = box.WorkPath(QStringLiteral("empty.qbo"));
+    {
+        QFile old(output);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the statement of last month");
+    }
     const ProcessRun run = box.Run({Fixture(QStringLiteral("empty_statement.csv")), output});
     ASSERT_TRUE(run.finished) << run.Describe();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
     EXPECT_EQ(run.out.toStdString(), "");
-    EXPECT_EQ(Std(run.ErrLines()), Std(kNoTransactionsMessage));
-    ASSERT_TRUE(QFileInfo::exists(output));
-    ExpectSoundDocument(output, QStringLiteral("Western"));
-    ExpectHeaderOnly(output);
+    EXPECT_EQ(Std(run.ErrLines()),
+              Std(QStringList{kNoTransactionsMessage,
+                              QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
+    EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
 }
 
 // --- Output -------------------------------------------------------------------------------------
