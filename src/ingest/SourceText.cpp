@@ -300,6 +300,30 @@ bool StartsNewRecord(QStringView next, QChar separator, qsizetype openingSeparat
     return openingSeparators >= 2 && next.count(separator) >= openingSeparators;
 }
 
+// The line without the quote that is left open at its end (read as a cell splitter reads quotes:
+// a quote toggles, a doubled quote inside quotes is one character), so that the separators after
+// it split the line again.
+QString WithoutOpenQuote(const QString& line) {
+    bool inQuotes = false;
+    qsizetype opened = -1;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (line[i] != kQuote) continue;
+        if (!inQuotes) {
+            inQuotes = true;
+            opened = i;
+        } else if (i + 1 < n && line[i + 1] == kQuote) {
+            ++i;
+        } else {
+            inQuotes = false;
+        }
+    }
+    if (!inQuotes || opened < 0) return line;
+    QString repaired = line;
+    repaired.remove(opened, 1);
+    return repaired;
+}
+
 } // namespace
 
 void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
@@ -322,6 +346,7 @@ void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
                 // A quote that never closes (or an opening quote that was lost) ends with its
                 // line instead of swallowing the records below it.
                 if (unclosed++ == 0) firstUnclosed = opening + 1;
+                current = WithoutOpenQuote(current);
                 break;
             }
             current.append(u' ');
@@ -336,8 +361,8 @@ void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
     }
     lines = std::move(out);
     if (unclosed > 0 && notes)
-        notes->append(QStringLiteral("Line %1 opens a quote that is not closed%2: the quoted text was ended at the end "
-                                     "of its line, and the lines below it were read as records of their own.")
+        notes->append(QStringLiteral("Line %1 opens a quote that is not closed%2: that quote was dropped, and the "
+                                     "lines below it were read as records of their own.")
                           .arg(firstUnclosed)
                           .arg(unclosed > 1 ? QStringLiteral(" (so do %1 more lines)").arg(unclosed - 1) : QString()));
 }

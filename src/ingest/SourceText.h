@@ -81,8 +81,9 @@ QString UnwrapQuotedLine(const QString& line);
 // between), again and again, so that a quoted cell holding line breaks becomes one line. A quote
 // that is never closed (or a lost opening quote) does not swallow the records below it: the join
 // stops before a line that starts like a new record (balanced quotes, and a date in digits first
-// or at least as many separators as the opening line, two or more), and notes (when given) gets a
-// line naming where. Linear in the total length of the lines.
+// or at least as many separators as the opening line, two or more), the quote left open is dropped
+// from the line so that its separators split it again, and notes (when given) gets a line naming
+// where. Linear in the total length of the lines.
 void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes = nullptr);
 
 // Turns a fixed-width printout line into tab-separated text: the first blank of two consecutive

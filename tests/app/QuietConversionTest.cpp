@@ -99,6 +99,7 @@ TEST(QuietConversion, DetectedLayouts) {
         QStringList inputs;
         QString output;
         QStringList expected;
+        const char* err = nullptr; // standard error, when not empty
     };
     const Case cases[] = {
         {"comma-separated with a header line",
@@ -143,12 +144,13 @@ TEST(QuietConversion, DetectedLayouts) {
           "10000001 20240304 640.00 Mobile Check Deposit | Mobile Check Deposit",
           "10000001 20240309 -37.10 City Water Utility | City Water Utility",
           "10000001 20240315 19.99 Refund Hardware Depot | Refund Hardware Depot"}},
-        {"a first argument that is no profile and no file is skipped",
+        {"a first argument that is no profile and no file is named and skipped",
          {"NoSuchProfile", "indicator_type.csv"},
          "out.qbo",
          {"10000001 20240402 -15.49 Netflix Subscription | Netflix Subscription",
           "10000001 20240405 2210.00 Paycheck Globex Inc | Paycheck Globex Inc",
-          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"}},
+          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"},
+         "Cannot read the input file NoSuchProfile: there is no such file.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +158,12 @@ TEST(QuietConversion, DetectedLayouts) {
         ASSERT_TRUE(box.IsValid());
         const QStringList args = Arguments(box, c.inputs, c.output);
         const ProcessRun run = box.Run(args);
-        ExpectQuietSuccess(run);
+        if (c.err) {
+            EXPECT_EQ(run.exitCode, 0) << run.Describe();
+            EXPECT_EQ(run.err.toStdString(), c.err);
+        } else {
+            ExpectQuietSuccess(run);
+        }
         const QString output = box.WorkPath(c.output);
         ASSERT_TRUE(QFileInfo::exists(output)) << Std(args);
         ExpectSoundDocument(output, QStringLiteral("Western"));

@@ -176,7 +176,7 @@ TEST(QuietFaults, NulInACellKeepsTheRowsBelow) {
 }
 
 // A quote opened on line 2 and never closed, and a row further down that lost its opening quote:
-// every row stays a transaction of its own, and the first such line is named.
+// every row stays a transaction of its own with its amount, and the first such line is named.
 TEST(QuietFaults, UnclosedQuoteDoesNotSwallowTheFile) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
@@ -194,8 +194,8 @@ TEST(QuietFaults, UnclosedQuoteDoesNotSwallowTheFile) {
     EXPECT_EQ(Std(amounts.first()), "-1.00");
     EXPECT_EQ(Std(amounts.at(499)), "-500.00");
     EXPECT_EQ(Std(run.ErrLines()),
-              "quote.csv: Line 2 opens a quote that is not closed (so do 1 more lines): the quoted text was ended "
-              "at the end of its line, and the lines below it were read as records of their own.");
+              "quote.csv: Line 2 opens a quote that is not closed (so do 1 more lines): that quote was dropped, and "
+              "the lines below it were read as records of their own.");
 }
 
 // A full disk under an existing output: a small tmpfs filled to the last block. The write fails,

@@ -198,8 +198,9 @@ TEST_F(MainWorkflowTest, NothingFoundIsReportedOnLoadButNotOnReparse) {
     EXPECT_TRUE(FView.Messages.isEmpty());
     const QString broken = WriteFile("broken.xlsx", QByteArray("PK\x03\x04") + " not really a zip");
     FWork->LoadSourceFile(broken);
+    // A damaged package is named as such, not as a file that Excel holds open.
     ASSERT_EQ(FView.Messages.size(), 1);
-    EXPECT_TRUE(FView.Messages[0].startsWith("It looks like I cannot open this excel file."));
+    EXPECT_TRUE(FView.Messages[0].startsWith("This Excel file is damaged")) << FView.Messages[0].toStdString();
 }
 
 TEST_F(MainWorkflowTest, PositiveChargesNegateAfterEveryParse) {
