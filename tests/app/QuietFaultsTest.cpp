@@ -204,8 +204,10 @@ TEST(QuietFaults, FullDiskKeepsTheExistingOutput) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
-    const QString csv = box.WorkPath(QStringLiteral("big.csv"));
-    ASSERT_TRUE(WriteFile(csv, Statement(2000)));
+    // A document of a few kilobytes: it fits in the write buffer, so only the checks at the end
+    // of the write (flush, sync, close) can see that the disk is full.
+    const QString csv = box.WorkPath(QStringLiteral("small.csv"));
+    ASSERT_TRUE(WriteFile(csv, Statement(12)));
     const QString disk = box.WorkPath(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(disk));
     if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=128k", "tmpfs", disk}) != 0)
@@ -246,6 +248,37 @@ TEST(QuietFaults, WritableOutputInAReadOnlyFolderIsSaved) {
     ASSERT_TRUE(run.finished) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(Std(Amounts(output)), Std(QStringList{"-1.00", "-2.00"}));
+}
+
+// A workbook without a header whose whole amounts show two decimals through their format (xlwt
+// stores -45 as a plain number) beside balances with cents: the amounts are read as shown, so the
+// amount column is found and not swapped with the balance.
+TEST(QuietFaults, HeaderlessWorkbookKeepsItsAmountColumn) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString workbook = box.WorkPath(QStringLiteral("headerless.xls"));
+    const char* script = R"(
+import datetime, sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("S")
+money = xlwt.easyxf(num_format_str="#,##0.00")
+day = xlwt.easyxf(num_format_str="MM/DD/YYYY")
+rows = [(datetime.date(2024, 3, 1), "Grocery Outlet", -45, 1200.55),
+        (datetime.date(2024, 3, 4), "Mobile Deposit", 640, 1840.55),
+        (datetime.date(2024, 3, 9), "City Water", -37, 1803.55),
+        (datetime.date(2024, 3, 15), "Hardware Refund", 20, 1823.55)]
+for r, (d, payee, amount, balance) in enumerate(rows):
+    ws.write(r, 0, d, day); ws.write(r, 1, payee); ws.write(r, 2, amount, money); ws.write(r, 3, balance, money)
+wb.save(sys.argv[1])
+)";
+    const ProcessRun made =
+        RunProgram(SystemPython(), {QStringLiteral("-c"), QString::fromUtf8(script), workbook}, ReaderEnvironment());
+    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.Describe();
+    const QString output = box.WorkPath(QStringLiteral("headerless.qbo"));
+    const ProcessRun run = box.Run({workbook, output});
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(Std(Amounts(output)), Std(QStringList{"-45.00", "640.00", "-37.00", "20.00"}));
 }
 
 } // namespace
