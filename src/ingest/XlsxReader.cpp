@@ -17,6 +17,9 @@ namespace {
 // Sheet limits of the format: a reference beyond them is a corrupt file.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+// A spreadsheet cell holds at most 32,767 characters; a longer text is no cell Excel wrote, and
+// what lies beyond is dropped before it travels through every later step.
+constexpr qsizetype kMaxCellText = 32767;
 
 // Reads package entries, all of them together limited to a budget of inflated bytes.
 class TPackage {
@@ -161,7 +164,13 @@ QString ReadRichText(QXmlStreamReader& xml) {
             if (IsLocal(xml, QLatin1StringView("rPh"))) {
                 ++phonetic;
             } else if (!phonetic && IsLocal(xml, QLatin1StringView("t"))) {
-                text += DecodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                QString run = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                // An escape (_x000D_) is 7 characters: more than that many per cell character
+                // cannot fit in a cell, and is dropped before it is copied again.
+                if (text.size() < kMaxCellText) {
+                    if (run.size() > 7 * kMaxCellText) run.truncate(7 * kMaxCellText);
+                    text += DecodeEscapes(std::move(run));
+                }
                 --depth;
             }
         } else if (xml.isEndElement()) {
@@ -178,7 +187,10 @@ bool ReadSharedStrings(TPackage& package, const QString& path, QStringList& stri
     if (!package.Read(path, data, &found)) return !found; // the part is optional
     QXmlStreamReader xml(data);
     while (Next(xml))
-        if (xml.isStartElement() && IsLocal(xml, QLatin1StringView("si"))) strings.append(ReadRichText(xml));
+        if (xml.isStartElement() && IsLocal(xml, QLatin1StringView("si"))) {
+            strings.append(ReadRichText(xml));
+            if (strings.constLast().size() > kMaxCellText) strings.last().truncate(kMaxCellText);
+        }
     return !xml.hasError();
 }
 
@@ -322,7 +334,8 @@ public:
                     nextRow = row + 1;
                 }
                 nextColumn = column + 1;
-                const QString value = ReadCell(xml);
+                QString value = ReadCell(xml);
+                if (value.size() > kMaxCellText) value.truncate(kMaxCellText);
                 if (xml.hasError()) return false;
                 if (value.isEmpty()) continue;
                 if (current->Cells.size() <= column) current->Cells.resize(column + 1);

@@ -374,5 +374,40 @@ wb.save(sys.argv[1])
     EXPECT_EQ(Lines(rows), (QStringList{"Payee|Amount|Balance", "Shop|-45.00|1200.00"}));
 }
 
+// A cell longer than a spreadsheet cell can be (32,767 characters), inline or shared, is cut there
+// while it is read, so that a few hundred kilobytes of package cannot become gigabytes of lines.
+TEST_F(XlsReaderTest, OverlongXlsxCellsAreCutAtTheCellLimit) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* script = R"(
+import sys, zipfile
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+long = "01/02/2024 " + "x" * 1000000
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
+               '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="ws" Target="worksheets/sheet1.xml"/>'
+               '<Relationship Id="rId2" Type="sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}"><si><t>{long}</t></si></sst>')
+    z.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{MAIN}"><sheetData><row r="1">'
+               f'<c r="A1" t="inlineStr"><is><t>{long}</t></is></c><c r="B1" t="s"><v>0</v></c>'
+               '<c r="C1"><v>-5</v></c></row></sheetData></worksheet>')
+)";
+    const QByteArray file = WriteWithPython(script, dir.filePath(QStringLiteral("long.xlsx")));
+    ASSERT_FALSE(file.isEmpty());
+    TCellRows rows;
+    ASSERT_TRUE(ReadXlsxRows(file, rows));
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows[0].size(), 3);
+    EXPECT_EQ(rows[0][0].size(), 32767);
+    EXPECT_TRUE(rows[0][0].startsWith(QStringLiteral("01/02/2024 xxx")));
+    EXPECT_EQ(rows[0][1].size(), 32767);
+    EXPECT_EQ(rows[0][2].toStdString(), "-5");
+}
+
 } // namespace
 } // namespace tallyrix
