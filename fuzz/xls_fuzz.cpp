@@ -13,7 +13,8 @@ using namespace tallyrix;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TCellRows rows;
-    const bool container = size >= 4 && data[0] == 0xD0 && data[1] == 0xCF && data[2] == 0x11 && data[3] == 0xE0;
+    const bool container =
+        size >= 4 && data[0] == 0xD0 && data[1] == 0xCF && data[2] == 0x11 && data[3] == 0xE0;
     const TXlsResult result = container ? ReadXlsBytesRows(bytes, rows) : ReadXlsStreamRows(bytes, rows);
     if (result != TXlsResult::Ok && (XlsResultText(result).isEmpty() || !rows.isEmpty())) std::abort();
     for (const QStringList& row : rows)

@@ -221,8 +221,8 @@ QString FormatNumberWithCode(double value, QStringView code) {
     if (!integerZero && digits.startsWith(u'0')) digits.remove(0, 1); // "#.##" shows 0.5 as ".5"
 
     // A value that rounds to zero shows no minus sign.
-    const bool negative =
-        shown < 0 && std::any_of(digits.begin(), digits.end(), [](QChar d) { return d >= u'1' && d <= u'9'; });
+    const bool negative = shown < 0 && std::any_of(digits.begin(), digits.end(),
+                                                   [](QChar d) { return d >= u'1' && d <= u'9'; });
     return (negative ? QStringLiteral("-") : QString()) + prefix + digits + suffix;
 }
 

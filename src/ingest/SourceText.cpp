@@ -190,7 +190,9 @@ QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
         nulLines = 0;
     }
     if (nulLines > 0 && notes)
-        notes->append(QStringLiteral("Line %1 holds %2 NUL character(s)%3: they were removed and the rest of the file was read.")
+        notes->append(
+            QStringLiteral(
+                "Line %1 holds %2 NUL character(s)%3: they were removed and the rest of the file was read.")
                 .arg(firstNulLine)
                 .arg(nulCount)
                 .arg(nulLines > 1 ? QStringLiteral(" (%1 lines hold some)").arg(nulLines) : QString()));
@@ -208,8 +210,8 @@ QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingCho
     return DecodeSourceText(bytes, InputEncodingFromChoice(encodingChoice), notes);
 }
 
-bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines,
-                       QString* error, QStringList* notes) {
+bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
+                       QStringList* notes) {
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -361,10 +363,11 @@ void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
     }
     lines = std::move(out);
     if (unclosed > 0 && notes)
-        notes->append(QStringLiteral("Line %1 opens a quote that is not closed%2: that quote was dropped, and the "
-                                     "lines below it were read as records of their own.")
-                          .arg(firstUnclosed)
-                          .arg(unclosed > 1 ? QStringLiteral(" (so do %1 more lines)").arg(unclosed - 1) : QString()));
+        notes->append(
+            QStringLiteral("Line %1 opens a quote that is not closed%2: that quote was dropped, and the "
+                           "lines below it were read as records of their own.")
+                .arg(firstUnclosed)
+                .arg(unclosed > 1 ? QStringLiteral(" (so do %1 more lines)").arg(unclosed - 1) : QString()));
 }
 
 bool ConvertFixedWidthLine(QString& line) {

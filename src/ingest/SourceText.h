@@ -53,7 +53,8 @@ QStringList SplitSourceText(QStringView text, bool lfOnly = false, QStringList* 
 // more is split again at LF only. None gives no line. Undecodable bytes become U+FFFD.
 // Damage found on the way (NULs) is described in notes, when given.
 QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes = nullptr);
-QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice, QStringList* notes = nullptr);
+QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice,
+                             QStringList* notes = nullptr);
 
 // Reads the file and decodes it into lines (replacing lines). False, with lines empty and error
 // (when given) set to CannotOpenFileMessage(), when the file cannot be read.

@@ -145,8 +145,9 @@ QString UnknownBinaryFileText() {
 }
 
 QString DamagedPackageText() {
-    return QStringLiteral("This Excel file is damaged or too large to read (its cells take more than 512 MB once "
-                          "unpacked). Please open it in Excel and save it again, or save it as CSV.");
+    return QStringLiteral(
+        "This Excel file is damaged or too large to read (its cells take more than 512 MB once "
+        "unpacked). Please open it in Excel and save it again, or save it as CSV.");
 }
 
 QString FormatDelimitedRow(const QStringList& cells, QChar separator) {

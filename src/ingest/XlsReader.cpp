@@ -82,7 +82,8 @@ struct TRecord {
 // The records of the stream from a given offset.
 class TRecordCursor {
 public:
-    explicit TRecordCursor(QByteArrayView stream) : FData(reinterpret_cast<const uchar*>(stream.data())), FSize(stream.size()) {}
+    explicit TRecordCursor(QByteArrayView stream)
+        : FData(reinterpret_cast<const uchar*>(stream.data())), FSize(stream.size()) {}
     bool Seek(qint64 offset) {
         if (offset < 0 || offset > FSize) return false;
         FPos = offset;
@@ -367,7 +368,7 @@ private:
         auto cached = FCache.constFind(id);
         if (cached == FCache.constEnd())
             cached = FCache.insert(id, custom != FGlobals.Formats.constEnd() ? CellFormatOfCode(*custom)
-                                                                           : CellFormatOfBuiltIn(id));
+                                                                             : CellFormatOfBuiltIn(id));
         return *cached;
     }
     const TGlobals& FGlobals;
@@ -377,7 +378,8 @@ private:
 
 TXlsResult ReadSheet(TRecordCursor& cursor, const TGlobals& g, TCellRows& rows) {
     TRecord r;
-    if (!cursor.Next(r) || r.Id != kBof || r.Size < 4 || U16(r.Data + 2) != 0x0010) return TXlsResult::Damaged;
+    if (!cursor.Next(r) || r.Id != kBof || r.Size < 4 || U16(r.Data + 2) != 0x0010)
+        return TXlsResult::Damaged;
     TCellSink sink(g);
     // A formula whose cached result is text gets it from the STRING record that follows.
     int pendingRow = -1, pendingColumn = -1;
@@ -434,7 +436,8 @@ TXlsResult ReadSheet(TRecordCursor& cursor, const TGlobals& g, TCellRows& rows) 
             if (r.Size >= 8) {
                 const quint8 value = d[6];
                 sink.Set(U16(d), U16(d + 2),
-                         d[7] ? ErrorCodeText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+                         d[7] ? ErrorCodeText(value)
+                              : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
             }
             break;
         case kFormula:
@@ -462,7 +465,8 @@ TXlsResult ReadSheet(TRecordCursor& cursor, const TGlobals& g, TCellRows& rows) 
                 while (cursor.NextContinue(c))
                     reader.Add(c.Data, c.Size);
                 QString text;
-                if (reader.String(text)) sink.Set(quint16(pendingRow), quint16(pendingColumn), std::move(text));
+                if (reader.String(text))
+                    sink.Set(quint16(pendingRow), quint16(pendingColumn), std::move(text));
                 pendingRow = pendingColumn = -1;
             }
             break;
@@ -517,7 +521,8 @@ TXlsResult ReadXlsBytesRows(QByteArrayView file, TCellRows& rows, qint64 maxStre
                 result = TXlsResult::TooLarge;
             } else if (size >= 0) {
                 QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-                if (size == 0 || gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
+                if (size == 0 ||
+                    gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
                     result = ReadXlsStreamRows(bytes, rows);
             }
             g_object_unref(stream);
@@ -533,17 +538,21 @@ QString XlsResultText(TXlsResult result) {
     case TXlsResult::Ok:
         return QString();
     case TXlsResult::Damaged:
-        return QStringLiteral("This Excel file is damaged: I cannot read its cells. Please open it in Excel and save "
-                              "it again, or save it as CSV.");
+        return QStringLiteral(
+            "This Excel file is damaged: I cannot read its cells. Please open it in Excel and save "
+            "it again, or save it as CSV.");
     case TXlsResult::TooLarge:
-        return QStringLiteral("This Excel file is too large to read (its cells take more than 512 MB). Please save "
-                              "the statement as CSV.");
+        return QStringLiteral(
+            "This Excel file is too large to read (its cells take more than 512 MB). Please save "
+            "the statement as CSV.");
     case TXlsResult::Encrypted:
-        return QStringLiteral("This Excel file is protected with a password. Please open it in Excel, remove the "
-                              "password and save it again, or save it as CSV.");
+        return QStringLiteral(
+            "This Excel file is protected with a password. Please open it in Excel, remove the "
+            "password and save it again, or save it as CSV.");
     case TXlsResult::OldFormat:
-        return QStringLiteral("This Excel file was saved in a format older than Excel 97, which I cannot read. "
-                              "Please open it in Excel and save it as .xlsx or CSV.");
+        return QStringLiteral(
+            "This Excel file was saved in a format older than Excel 97, which I cannot read. "
+            "Please open it in Excel and save it as .xlsx or CSV.");
     case TXlsResult::NoWorksheet:
         return QStringLiteral("This Excel file holds no worksheet with cells (only charts). Please save the "
                               "statement as CSV.");

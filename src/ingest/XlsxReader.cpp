@@ -1,8 +1,8 @@
 // The .xlsx/.xlsm reader: the package is opened with libzip and its parts are read with
 // QXmlStreamReader. Only what a statement needs is read: the active sheet's cell values, the
 // shared strings, the number formats that make a number a date, and the 1904 date system.
-#include "ingest/Workbook.h"
 #include "ingest/NumberFormat.h"
+#include "ingest/Workbook.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -383,8 +383,9 @@ private:
         bool ok = false;
         const double value = raw.trimmed().toDouble(&ok);
         if (!ok) return raw;
-        const TCellFormat format = styleIndex >= 0 && size_t(styleIndex) < FKinds.size() ? FKinds[size_t(styleIndex)]
-                                                                                        : TCellFormat();
+        const TCellFormat format = styleIndex >= 0 && size_t(styleIndex) < FKinds.size()
+                                       ? FKinds[size_t(styleIndex)]
+                                       : TCellFormat();
         return FormatCellValue(value, format, FDate1904);
     }
 

@@ -48,7 +48,8 @@ bool CloseChecked(int fd) {
 
 // Through a new file beside the target, renamed over it once every byte is on the disk. Sets
 // folderWritable to false when no file could be created in the folder at all.
-bool WriteThroughTemporary(const QByteArray& target, const QByteArray& bytes, mode_t mode, bool& folderWritable) {
+bool WriteThroughTemporary(const QByteArray& target, const QByteArray& bytes, mode_t mode,
+                           bool& folderWritable) {
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -67,7 +68,8 @@ bool WriteThroughTemporary(const QByteArray& target, const QByteArray& bytes, mo
         return false;
     }
     folderWritable = true;
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.constData(), bytes.size(), true) && ::fsync(fd) == 0;
+    bool ok =
+        ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.constData(), bytes.size(), true) && ::fsync(fd) == 0;
     ok = CloseChecked(fd) && ok;
     if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
     if (!ok) {
@@ -138,12 +140,14 @@ bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
     }
     bool folderWritable = true;
     if (WriteThroughTemporary(target, bytes, mode, folderWritable)) return true;
-    if (!folderWritable && exists && ::access(target.constData(), W_OK) == 0) return WriteInPlace(target, bytes);
+    if (!folderWritable && exists && ::access(target.constData(), W_OK) == 0)
+        return WriteInPlace(target, bytes);
     return false;
 }
 
 bool IsSameFile(const QString& a, const QString& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     if (::stat(QFile::encodeName(a).constData(), &first) != 0) return false;
     if (::stat(QFile::encodeName(b).constData(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;

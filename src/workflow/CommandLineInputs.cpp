@@ -28,7 +28,8 @@ QString QuietInputProblem(const QString& path) {
     QString why;
     if (!info.exists()) {
         // A link that leads nowhere (or round in a loop) does not "exist" either.
-        why = info.isSymLink() ? QStringLiteral("the link leads to no file") : QStringLiteral("there is no such file");
+        why = info.isSymLink() ? QStringLiteral("the link leads to no file")
+                               : QStringLiteral("there is no such file");
     } else if (info.isDir()) {
         why = QStringLiteral("it is a folder");
     } else if (!info.isFile()) {

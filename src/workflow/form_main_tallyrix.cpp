@@ -320,7 +320,8 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
             conf.CDateFormat = TDateHelper::GetCurrentDateFormat();
             // An empty or foreign profile would turn every line into a transaction of nothing.
             profileRefused = !MapsDateOrAmount(conf);
-            if (profileRefused) FView.ShowMessage(kProfileWithoutColumns.arg(ProfileName), TMessageIcon::Information);
+            if (profileRefused)
+                FView.ShowMessage(kProfileWithoutColumns.arg(ProfileName), TMessageIcon::Information);
         }
     } else {
         DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);

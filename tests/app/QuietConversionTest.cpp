@@ -268,8 +268,8 @@ wb.save(sys.argv[1])
 }
 
 // Several inputs go into one file; a missing input and one of an extension that is not read are
-// skipped, each named on standard error. Neither file has account columns, so the first file's rows land in the
-// account "Default", which account mapping then numbers 10000001; that number becomes the account's
+// skipped, each named on standard error. Neither file has account columns, so the first file's rows land in
+// the account "Default", which account mapping then numbers 10000001; that number becomes the account's
 // label, so the workbook's rows find no account "Default" and open a second one, 10000002.
 TEST(QuietConversion, SeveralInputsIntoOneFile) {
     TQuietSandbox box;
@@ -291,12 +291,13 @@ TEST(QuietConversion, SeveralInputsIntoOneFile) {
     ASSERT_TRUE(run.finished) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     // The inputs that were not read are named, one line each.
-    EXPECT_EQ(Std(run.ErrLines()),
-              Std(QStringList{QStringLiteral("Cannot read the input file %1: there is no such file.")
-                                  .arg(box.WorkPath("missing.csv")),
-                              QStringLiteral("Cannot read the input file %1: only .csv, .txt, .tab, .xls, .xlsx "
-                                             "and .htm files are read.")
-                                  .arg(pdf)}));
+    EXPECT_EQ(
+        Std(run.ErrLines()),
+        Std(QStringList{QStringLiteral("Cannot read the input file %1: there is no such file.")
+                            .arg(box.WorkPath("missing.csv")),
+                        QStringLiteral("Cannot read the input file %1: only .csv, .txt, .tab, .xls, .xlsx "
+                                       "and .htm files are read.")
+                            .arg(pdf)}));
     ExpectSoundDocument(output, QStringLiteral("Western"));
     ExpectReadBack(output, {"10000001 20240103 -54.21 WALMART STORE | POS PURCHASE 1234 WALMART STORE #5678",
                             "10000001 20240105 1500.00 ACME CORP PAYROLL | DIRECT DEPOSIT ACME CORP PAYROLL",
@@ -337,9 +338,10 @@ TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
     ASSERT_TRUE(run.finished) << run.Describe();
     EXPECT_EQ(run.exitCode, 2) << run.Describe();
     EXPECT_EQ(run.out.toStdString(), "");
-    EXPECT_EQ(Std(run.ErrLines()),
-              Std(QStringList{kNoTransactionsMessage,
-                              QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
+    EXPECT_EQ(
+        Std(run.ErrLines()),
+        Std(QStringList{kNoTransactionsMessage,
+                        QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
     EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
 }
 

@@ -44,7 +44,8 @@ TEST(QuietFaults, UnreadableInputLeavesTheOutputAlone) {
     const QString output = box.WorkPath(QStringLiteral("keep.qbo"));
     ASSERT_TRUE(QDir().mkpath(box.WorkPath(QStringLiteral("folder.csv"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(box.WorkPath(QStringLiteral("pipe.csv"))).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(box.WorkPath(QStringLiteral("loop.csv")), box.WorkPath(QStringLiteral("loop.csv"))));
+    ASSERT_TRUE(
+        QFile::link(box.WorkPath(QStringLiteral("loop.csv")), box.WorkPath(QStringLiteral("loop.csv"))));
     struct Case {
         const char* input;
         const char* why;
@@ -63,8 +64,9 @@ TEST(QuietFaults, UnreadableInputLeavesTheOutputAlone) {
         ASSERT_TRUE(run.finished) << run.Describe();
         EXPECT_EQ(run.exitCode, 2) << run.Describe();
         EXPECT_EQ(Std(run.ErrLines()),
-                  Std(QStringList{QStringLiteral("Cannot read the input file %1: %2.").arg(input, c.why),
-                                  QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
+                  Std(QStringList{
+                      QStringLiteral("Cannot read the input file %1: %2.").arg(input, c.why),
+                      QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
         EXPECT_EQ(ReadBytes(output), kOldOutput);
     }
 }
@@ -109,8 +111,8 @@ TEST(QuietFaults, OutputThatIsAnInputIsRefused) {
         ASSERT_TRUE(run.finished) << run.Describe();
         EXPECT_EQ(run.exitCode, 3) << run.Describe();
         ASSERT_EQ(run.ErrLines().size(), 1) << run.Describe();
-        EXPECT_TRUE(run.ErrLines()[0].startsWith(QStringLiteral("The output file %1 is also one of the input files")
-                                                     .arg(args.last())))
+        EXPECT_TRUE(run.ErrLines()[0].startsWith(
+            QStringLiteral("The output file %1 is also one of the input files").arg(args.last())))
             << run.Describe();
         EXPECT_EQ(ReadBytes(statement), kOldOutput);
         EXPECT_EQ(ReadBytes(csv), Statement(3));
@@ -140,7 +142,8 @@ TEST(QuietFaults, ProfileWithoutDateOrAmountIsRefused) {
     ASSERT_TRUE(box.IsValid());
     ASSERT_TRUE(QDir().mkpath(box.ProfilesFolder()));
     ASSERT_TRUE(WriteFile(box.ProfilesFolder() + QStringLiteral("/Empty.csvmap"), QByteArray()));
-    ASSERT_TRUE(WriteFile(box.ProfilesFolder() + QStringLiteral("/Foreign.csvmap"), "COLOUR=blue\r\nSIZE=3\r\n"));
+    ASSERT_TRUE(
+        WriteFile(box.ProfilesFolder() + QStringLiteral("/Foreign.csvmap"), "COLOUR=blue\r\nSIZE=3\r\n"));
     const QString csv = box.WorkPath(QStringLiteral("stmt.csv"));
     ASSERT_TRUE(WriteFile(csv, Statement(4)));
     for (const char* profile : {"Empty", "Foreign"}) {
@@ -171,8 +174,9 @@ TEST(QuietFaults, NulInACellKeepsTheRowsBelow) {
     ASSERT_TRUE(run.finished) << run.Describe();
     EXPECT_EQ(run.exitCode, 0) << run.Describe();
     EXPECT_EQ(Std(Amounts(output)), Std(QStringList{"-1.00", "-2.00", "-3.00", "-4.00", "-5.00"}));
-    EXPECT_EQ(Std(run.ErrLines()), "nul.csv: Line 3 holds 1 NUL character(s): they were removed and the rest of "
-                                   "the file was read.");
+    EXPECT_EQ(Std(run.ErrLines()),
+              "nul.csv: Line 3 holds 1 NUL character(s): they were removed and the rest of "
+              "the file was read.");
 }
 
 // A quote opened on line 2 and never closed, and a row further down that lost its opening quote:
@@ -193,9 +197,9 @@ TEST(QuietFaults, UnclosedQuoteDoesNotSwallowTheFile) {
     ASSERT_EQ(amounts.size(), 1000);
     EXPECT_EQ(Std(amounts.first()), "-1.00");
     EXPECT_EQ(Std(amounts.at(499)), "-500.00");
-    EXPECT_EQ(Std(run.ErrLines()),
-              "quote.csv: Line 2 opens a quote that is not closed (so do 1 more lines): that quote was dropped, and "
-              "the lines below it were read as records of their own.");
+    EXPECT_EQ(Std(run.ErrLines()), "quote.csv: Line 2 opens a quote that is not closed (so do 1 more lines): "
+                                   "that quote was dropped, and "
+                                   "the lines below it were read as records of their own.");
 }
 
 // A full disk under an existing output: a small tmpfs filled to the last block. The write fails,
@@ -271,8 +275,8 @@ for r, (d, payee, amount, balance) in enumerate(rows):
     ws.write(r, 0, d, day); ws.write(r, 1, payee); ws.write(r, 2, amount, money); ws.write(r, 3, balance, money)
 wb.save(sys.argv[1])
 )";
-    const ProcessRun made =
-        RunProgram(SystemPython(), {QStringLiteral("-c"), QString::fromUtf8(script), workbook}, ReaderEnvironment());
+    const ProcessRun made = RunProgram(
+        SystemPython(), {QStringLiteral("-c"), QString::fromUtf8(script), workbook}, ReaderEnvironment());
     ASSERT_TRUE(made.finished && made.exitCode == 0) << made.Describe();
     const QString output = box.WorkPath(QStringLiteral("headerless.qbo"));
     const ProcessRun run = box.Run({workbook, output});

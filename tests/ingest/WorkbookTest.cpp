@@ -134,7 +134,8 @@ TEST_F(WorkbookTest, ReadsHandMadePackages) {
         // error codes, ISO date cells; the table starts at B2. Numbers read as their format shows
         // them (thousands separators, fixed decimals, the currency text).
         {"date1904.xlsx",
-         {"2018/11/29,2018/11/30 14:30:00,18:00:00,\"1,234.50 dm\",150.62,1234.5,-238.00 SEK,2018/11/29 12:00:00",
+         {"2018/11/29,2018/11/30 14:30:00,18:00:00,\"1,234.50 dm\",150.62,1234.5,-238.00 SEK,2018/11/29 "
+          "12:00:00",
           "TRUE,calc,#N/A,2018/11/29,,,,"}},
     };
     for (const Case& c : cases) {
@@ -190,10 +191,8 @@ TEST_F(WorkbookTest, UnreadableFilesGiveTheMessageOfTheirCauseAndKeepTheLines) {
         QString message;
     };
     const Case cases[] = {
-        {"truncated.xlsx", DamagedPackageText()},
-        {"corrupt-xml.xlsx", DamagedPackageText()},
-        {"fake.xls", XlsResultText(TXlsResult::Damaged)},
-        {"binary.xls", UnknownBinaryFileText()},
+        {"truncated.xlsx", DamagedPackageText()},         {"corrupt-xml.xlsx", DamagedPackageText()},
+        {"fake.xls", XlsResultText(TXlsResult::Damaged)}, {"binary.xls", UnknownBinaryFileText()},
         {"missing.xlsx", WorkbookOpenErrorText()},
     };
     for (const Case& c : cases) {

@@ -26,7 +26,7 @@ namespace {
 
 QString SystemPython() {
     return QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable() ? QStringLiteral("/usr/bin/python3")
-                                                                       : QStringLiteral("python3");
+                                                                        : QStringLiteral("python3");
 }
 
 // Runs a python script that writes argv[1]; the file's bytes, empty when it failed.
@@ -149,7 +149,8 @@ QByteArray BuildStream(int activeTab) {
     sst += TBiff::String16(QStringLiteral("Payee"));
     TBiff::Put16(sst, 13);
     sst.append(char(0));
-    sst.append("Z\xFC" "ric"); // the first 5 of its 13 characters, compressed
+    sst.append("Z\xFC"
+               "ric"); // the first 5 of its 13 characters, compressed
     globals.Record(0x00FC, sst);
     QByteArray cont;
     cont.append(char(1)); // the rest in 16-bit form
@@ -348,7 +349,8 @@ TEST_F(XlsReaderTest, FormatsNumbersByTheirCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(FormatCellValue(c.value, CellFormatOfCode(QString::fromUtf8(c.code)), false).toStdString(), c.text);
+        EXPECT_EQ(FormatCellValue(c.value, CellFormatOfCode(QString::fromUtf8(c.code)), false).toStdString(),
+                  c.text);
     }
 }
 

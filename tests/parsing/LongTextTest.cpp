@@ -19,7 +19,8 @@ TEST(LongText, IsNoDateAmountOrKeyword) {
     // Blanks around a date do not count against it; text does.
     EXPECT_TRUE(TDateHelper::ConvertDate(padding + date + padding, d, 0));
     EXPECT_NE(d, 0);
-    EXPECT_FALSE(TDateHelper::ConvertDate(date + padding + QStringLiteral("13:45:00 GMT") + QString(100, u'x'), d, 0));
+    EXPECT_FALSE(
+        TDateHelper::ConvertDate(date + padding + QStringLiteral("13:45:00 GMT") + QString(100, u'x'), d, 0));
     EXPECT_EQ(d, 0);
     EXPECT_FALSE(TDateHelper::IsDate(date + u' ' + QString(1 << 20, u'x')));
 
@@ -28,10 +29,10 @@ TEST(LongText, IsNoDateAmountOrKeyword) {
 
     const QString keywords = QStringLiteral("\"OPENING BALANCE\"");
     EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Opening balance"), keywords, false, true, QString()));
-    EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Opening balance ") + QString(900, u'x'), keywords, false, true,
-                                    QString()));
-    EXPECT_FALSE(TMatchHelper::Match(QStringLiteral("Opening balance ") + QString(1 << 20, u'x'), keywords, false,
-                                     true, QString()));
+    EXPECT_TRUE(TMatchHelper::Match(QStringLiteral("Opening balance ") + QString(900, u'x'), keywords, false,
+                                    true, QString()));
+    EXPECT_FALSE(TMatchHelper::Match(QStringLiteral("Opening balance ") + QString(1 << 20, u'x'), keywords,
+                                     false, true, QString()));
 }
 
 } // namespace

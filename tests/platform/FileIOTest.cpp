@@ -118,7 +118,8 @@ TEST_F(FileIOTest, RecognisesTheSameFileUnderAnotherName) {
     EXPECT_TRUE(IsSameFile(link, file));
     EXPECT_TRUE(IsSameFile(FDir.filePath(QStringLiteral("sub/../s.qbo")), file));
     EXPECT_FALSE(IsSameFile(FDir.filePath(QStringLiteral("other.qbo")), file));
-    EXPECT_FALSE(IsSameFile(FDir.filePath(QStringLiteral("missing.qbo")), FDir.filePath(QStringLiteral("missing.qbo"))));
+    EXPECT_FALSE(IsSameFile(FDir.filePath(QStringLiteral("missing.qbo")),
+                            FDir.filePath(QStringLiteral("missing.qbo"))));
 }
 
 // A real full disk: a small tmpfs filled up to the last block. Replacing a file there with more
