@@ -72,7 +72,7 @@ QString XlsResultText(TXlsResult result);
 
 // The cells of a binary .xls file held in memory: the active tab when it is a worksheet, else the
 // first worksheet, from its first to its last row with a cell, rows (empty ones too) padded to
-// the widest one while that costs at most 16M cells. Text cells (shared strings, labels, formula results) as
+// the widest one while that costs at most 4M cells. Text cells (shared strings, labels, formula results) as
 // they are; numbers, dates and times as their cell's format shows them (see FormatCellValue);
 // booleans as TRUE/FALSE and errors as their code. The workbook stream may hold at most
 // maxStreamBytes.

@@ -43,9 +43,10 @@ enum : quint16 {
 
 // Cell columns of BIFF8 end at 255; rows at 65535.
 constexpr int kMaxColumns = 256;
-// Padding every row to the widest one may cost at most this many cells; beyond it rows stay as
-// long as their last cell (a hostile file cannot make a few bytes cost gigabytes).
-constexpr qint64 kMaxPaddedCells = qint64(16) << 20;
+// Padding every row (empty ones between included) to the widest one may cost at most this many
+// cells, far more than a statement needs; beyond it rows stay as long as their last cell, so that
+// two cells at opposite corners of a sheet cannot make a few bytes cost gigabytes.
+constexpr qint64 kMaxPaddedCells = qint64(4) << 20;
 
 quint16 U16(const uchar* p) {
     return quint16(p[0] | (p[1] << 8));
@@ -341,7 +342,7 @@ public:
         for (const auto& [row, cells] : FRows)
             width = std::max(width, int(cells.rbegin()->first) + 1);
         const int first = FRows.begin()->first, last = FRows.rbegin()->first;
-        const bool pad = qint64(FRows.size()) * width <= kMaxPaddedCells;
+        const bool pad = qint64(last - first + 1) * width <= kMaxPaddedCells;
         rows.reserve(last - first + 1);
         auto it = FRows.begin();
         for (int r = first; r <= last; ++r) {

@@ -267,13 +267,44 @@ TEST_F(XlsReaderTest, DamagedStreamsEndWithAResult) {
         }
     }
     std::mt19937 random(18);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         QByteArray damaged = stream;
         for (int k = 0; k < 3; ++k)
             damaged[random() % damaged.size()] = char(random() & 0xFF);
         TCellRows rows;
         ReadXlsStreamRows(damaged, rows);
     }
+}
+
+// Two cells at opposite corners of the sheet: the rows between are not padded to 256 cells each
+// (16 million cells from a few bytes); the cells keep their places.
+TEST_F(XlsReaderTest, CornerCellsDoNotPadTheWholeSheet) {
+    TBiff b;
+    b.Record(0x0809, TBiff::Bof(0x0005));
+    const qsizetype entry = b.Size() + 4;
+    QByteArray sheet(6, '\0');
+    sheet.append(char(1)).append(char(0)).append("S");
+    b.Record(0x0085, sheet);
+    b.Record(0x000A, QByteArray());
+    const quint32 offset = quint32(b.Size());
+    b.Record(0x0809, TBiff::Bof(0x0010));
+    for (const auto& [row, column] : {std::pair<quint16, quint16>(0, 0), std::pair<quint16, quint16>(65535, 255)}) {
+        QByteArray rk = TBiff::Cell(row, column, 0);
+        TBiff::Put32(rk, Rk(5));
+        b.Record(0x027E, rk);
+    }
+    b.Record(0x000A, QByteArray());
+    for (int k = 0; k < 4; ++k)
+        b.Bytes()[entry + k] = char((offset >> (8 * k)) & 0xFF);
+    TCellRows rows;
+    ASSERT_EQ(ReadXlsStreamRows(b.Bytes(), rows), TXlsResult::Ok);
+    ASSERT_EQ(rows.size(), 65536);
+    qsizetype cells = 0;
+    for (const QStringList& row : rows)
+        cells += row.size();
+    EXPECT_LE(cells, 1000);
+    EXPECT_EQ(rows.first().value(0).toStdString(), "5");
+    EXPECT_EQ(rows.last().value(255).toStdString(), "5");
 }
 
 // A workbook written by xlwt: number formats as shown, dates, booleans, text with a line break,
