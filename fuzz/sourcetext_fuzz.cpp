@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as the contents of a text file to the source-text reader: automatic
 // decoding (or an explicit encoding, picked by the first byte), the quoted-line-break join, the
-// removal of leading blank lines and the fixed-width conversion of .TXT files. Checks that the
-// lines hold no break and no NUL, and that the fixed-width conversion keeps every line's length.
+// removal of leading blank lines and the fixed-width conversion of .TXT files, with the notes on
+// repaired damage. Checks that the lines hold no break and no NUL, that the join adds no line, and
+// that the fixed-width conversion keeps every line's length.
 #include "ingest/CSVParser.h"
 #include "ingest/SourceText.h"
 #include "platform/CodePage.h"
@@ -29,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* choice = (mode & 1) ? kChoices[(mode >> 1) & 7] : kChoices[0];
     TRegional::SetAnsiCodePage(kAnsiCodePages[(mode >> 4) & 3]);
 
-    QStringList lines = DecodeSourceText(bytes, QString::fromLatin1(choice));
-    JoinQuotedLineBreaks(lines);
+    QStringList notes;
+    QStringList lines = DecodeSourceText(bytes, QString::fromLatin1(choice), &notes);
+    const qsizetype split = lines.size();
+    JoinQuotedLineBreaks(lines, &notes);
+    // Joining never adds lines; each repair is reported once (NULs, unclosed quotes).
+    if (lines.size() > split || notes.size() > 2) std::abort();
     DeleteLeadingBlankLines(lines);
     for (QString& line : lines) {
         if (line.contains(u'\n') || line.contains(QChar(0))) std::abort();

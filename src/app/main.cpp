@@ -44,6 +44,7 @@ public:
         std::fputc('\n', stderr);
     }
     void ShowOutputNotice(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
+    void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
 // "ca" for a Canadian user, else the user's two-letter country code in lower case.
@@ -60,9 +61,9 @@ int QuietConversion(const QStringList& args) {
     TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
     workflow.StartUp(AppStorage(), makerFolder, UserCountry());
-    const bool converted = workflow.LoadFromCommandLine(args);
-    // The window would have shown "Cannot save to this file"; a script needs to know too.
-    return converted && !workflow.LastSaveSucceeded() ? 1 : 0;
+    // The window would have shown its messages; a script needs to know the outcome too.
+    workflow.LoadFromCommandLine(args);
+    return QuietExitCode(workflow.QuietOutcome());
 }
 
 // Whether a window can be shown: a display server, or a Qt platform chosen explicitly.

@@ -437,4 +437,9 @@ QString ProposeProfileName(const QString& folder) {
     }
 }
 
+bool MapsDateOrAmount(const TCSVConfig& config) {
+    return !config.DateField.isEmpty() || !config.AmountField.isEmpty() || !config.AmountInField.isEmpty() ||
+           !config.AmountOutField.isEmpty();
+}
+
 } // namespace tallyrix

@@ -114,4 +114,8 @@ QString ProfileFileName(const QString& folder, const QString& profileName);
 // "Mapping" + the first number from 1 up for which folder holds no such profile.
 QString ProposeProfileName(const QString& folder);
 
+// True when the mapping names a date column or an amount column (one amount, money in or money
+// out): without either no row can be read as a transaction.
+bool MapsDateOrAmount(const TCSVConfig& config);
+
 } // namespace tallyrix

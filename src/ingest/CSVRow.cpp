@@ -601,7 +601,9 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
     if (T.Price() != 0 || T.Quantity() != 0) CompleteInvestment(T);
 
     if (unplacedDate) return false; // a stated date must not turn into "no date"
-    if (T.Date() == 0 && T.Amount() == 0 && T.Quantity() == 0) return false;
+    // The stand-in date of a mapping without a date column is no date read from the row.
+    const bool dateRead = f.Date.mapped() && T.Date() != 0;
+    if (!dateRead && T.Amount() == 0 && T.Quantity() == 0) return false;
     if (dropBalanceRows) {
         // Balance and turnover lines carry the balance, or nothing, where a transaction has its
         // amount: a caption in the memo, payee or date cell shows them, with or without a date.

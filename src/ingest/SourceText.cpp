@@ -92,7 +92,7 @@ bool looksLikeUtf16LE(const QByteArray& bytes) {
     return zeros * 2 >= bytes.size() / 2;
 }
 
-QStringList decodeAutomatically(const QByteArray& bytes) {
+QStringList decodeAutomatically(const QByteArray& bytes, QStringList* notes) {
     const int bom = TCodePage::DetectByteOrderMark(bytes);
     // UTF-16 LE without a mark is recognised by its zero high bytes: read in an ANSI code page, the
     // text would end at its first NUL, after one character.
@@ -107,7 +107,7 @@ QStringList decodeAutomatically(const QByteArray& bytes) {
     // would turn into two wrong characters.
     if (bom == 0 && !utf16 && (hasCopyrightAfterFirst(text) || isUtf8WithMultiByteSequence(bytes)))
         text = TCodePage::Decode(bytes, TCodePage::Utf8);
-    QStringList lines = SplitSourceText(text);
+    QStringList lines = SplitSourceText(text, false, notes);
     if (lines.size() != 1 || lines.first().size() < kLongSingleLine) return lines;
 
     // One long line: split again at LF only. The text keeps the decoding found above (UTF-8 when
@@ -149,40 +149,69 @@ TSourceKind SourceKindForFile(const QString& path) {
     return TSourceKind::NotRead;
 }
 
-QStringList SplitSourceText(QStringView text, bool lfOnly) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) text = text.first(nul);
+QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
     QStringList lines;
+    qsizetype nulLines = 0, firstNulLine = 0, nulCount = 0;
+    // A NUL inside a line (a damaged export, a cell holding binary junk) is dropped; the line and
+    // everything after it are kept.
+    const auto addLine = [&](QStringView line) {
+        if (!line.contains(QChar(u'\0'))) {
+            lines.append(line.toString());
+            return;
+        }
+        QString kept;
+        kept.reserve(line.size());
+        for (QChar c : line) {
+            if (c == u'\0')
+                ++nulCount;
+            else
+                kept.append(c);
+        }
+        if (nulLines++ == 0) firstNulLine = lines.size() + 1;
+        lines.append(std::move(kept));
+    };
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
         if (c == u'\n') {
-            lines.append(text.sliced(start, i - start).toString());
+            addLine(text.sliced(start, i - start));
             start = i + 1;
         } else if (c == u'\r' && !lfOnly) {
-            lines.append(text.sliced(start, i - start).toString());
+            addLine(text.sliced(start, i - start));
             if (i + 1 < size && text[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < size) lines.append(text.sliced(start).toString());
+    if (start < size) addLine(text.sliced(start));
+    // NULs that only pad the end of the file leave an empty last line, which is no content.
+    if (nulLines > 0 && lines.constLast().isEmpty() && firstNulLine == lines.size()) {
+        lines.removeLast();
+        nulLines = 0;
+    }
+    if (nulLines > 0 && notes)
+        notes->append(
+            QStringLiteral(
+                "Line %1 holds %2 NUL character(s)%3: they were removed and the rest of the file was read.")
+                .arg(firstNulLine)
+                .arg(nulCount)
+                .arg(nulLines > 1 ? QStringLiteral(" (%1 lines hold some)").arg(nulLines) : QString()));
     return lines;
 }
 
-QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding) {
+QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
     if (encoding == TInputEncoding::None) return {};
-    if (encoding == TInputEncoding::Auto) return decodeAutomatically(bytes);
+    if (encoding == TInputEncoding::Auto) return decodeAutomatically(bytes, notes);
     // TCodePage::Decode skips the byte-order mark of a Unicode code page.
-    return SplitSourceText(TCodePage::Decode(bytes, codePageOf(encoding)));
+    return SplitSourceText(TCodePage::Decode(bytes, codePageOf(encoding)), false, notes);
 }
 
-QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice) {
-    return DecodeSourceText(bytes, InputEncodingFromChoice(encodingChoice));
+QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice, QStringList* notes) {
+    return DecodeSourceText(bytes, InputEncodingFromChoice(encodingChoice), notes);
 }
 
-bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines,
-                       QString* error) {
+bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
+                       QStringList* notes) {
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -194,14 +223,14 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    lines = DecodeSourceText(bytes, encodingChoice);
+    lines = DecodeSourceText(bytes, encodingChoice, notes);
     return true;
 }
 
 bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString& label,
-                       QString* error) {
-    if (!ReadTextFileLines(path, encodingChoice, lines, error)) return false;
-    JoinQuotedLineBreaks(lines);
+                       QString* error, QStringList* notes) {
+    if (!ReadTextFileLines(path, encodingChoice, lines, error, notes)) return false;
+    JoinQuotedLineBreaks(lines, notes);
     DeleteLeadingBlankLines(lines);
     const QFileInfo info(path);
     if (info.suffix().toUpper() == u"TXT") ConvertFixedWidthLines(lines);
@@ -228,18 +257,100 @@ QString UnwrapQuotedLine(const QString& line) {
     return out;
 }
 
-void JoinQuotedLineBreaks(QStringList& lines) {
+namespace {
+
+// The separator a line most likely uses: the most frequent of comma, semicolon and tab.
+QChar LikelySeparator(QStringView line) {
+    const qsizetype commas = line.count(u','), semicolons = line.count(u';'), tabs = line.count(u'\t');
+    if (tabs >= commas && tabs >= semicolons && tabs > 0) return u'\t';
+    return semicolons > commas ? QChar(u';') : QChar(u',');
+}
+
+// The first field reads like a date in digits ("2024-01-05", "05/01/24", "5.1.2024", "05-Jan-2024").
+bool StartsWithDate(QStringView line) {
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && (line[i] == u' ' || line[i] == u'"'))
+        ++i;
+    const auto run = [&](bool letters) {
+        const qsizetype from = i;
+        while (i < n && (line[i].isDigit() || (letters && line[i].isLetter())))
+            ++i;
+        return i - from;
+    };
+    const auto separator = [&]() {
+        if (i < n && (line[i] == u'/' || line[i] == u'-' || line[i] == u'.')) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    const qsizetype first = run(false);
+    if (first < 1 || first > 4 || !separator()) return false;
+    const qsizetype second = run(true);
+    if (second < 1 || second > 9 || !separator()) return false;
+    const qsizetype third = run(false);
+    return third >= 2 && third <= 4;
+}
+
+// A line that, taken alone, looks like the start of a new record rather than the rest of a quoted
+// cell: its own quotes are balanced, and it starts with a date or holds at least as many (and two
+// or more) separators as the line whose quote was left open.
+bool StartsNewRecord(QStringView next, QChar separator, qsizetype openingSeparators) {
+    if (HasOddQuoteCount(next)) return false;
+    if (StartsWithDate(next)) return true;
+    return openingSeparators >= 2 && next.count(separator) >= openingSeparators;
+}
+
+// The line without the quote that is left open at its end (read as a cell splitter reads quotes:
+// a quote toggles, a doubled quote inside quotes is one character), so that the separators after
+// it split the line again.
+QString WithoutOpenQuote(const QString& line) {
+    bool inQuotes = false;
+    qsizetype opened = -1;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (line[i] != kQuote) continue;
+        if (!inQuotes) {
+            inQuotes = true;
+            opened = i;
+        } else if (i + 1 < n && line[i + 1] == kQuote) {
+            ++i;
+        } else {
+            inQuotes = false;
+        }
+    }
+    if (!inQuotes || opened < 0) return line;
+    QString repaired = line;
+    repaired.remove(opened, 1);
+    return repaired;
+}
+
+} // namespace
+
+void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
     // The joined line is built once by appending (never re-copied per join), and its quote count
     // is kept as it grows; only an unwrap, which shortens the line, makes it count again.
     QStringList out;
     out.reserve(lines.size());
     const qsizetype count = lines.size();
+    qsizetype unclosed = 0, firstUnclosed = 0;
     qsizetype i = 0;
     while (i < count) {
         QString current = UnwrapQuotedLine(lines[i]);
+        const qsizetype opening = i;
         bool odd = HasOddQuoteCount(current);
+        const QChar separator = odd ? LikelySeparator(current) : QChar(u',');
+        const qsizetype openingSeparators = odd ? current.count(separator) : 0;
         ++i;
         while (odd && i < count) {
+            if (StartsNewRecord(lines[i], separator, openingSeparators)) {
+                // A quote that never closes (or an opening quote that was lost) ends with its
+                // line instead of swallowing the records below it.
+                if (unclosed++ == 0) firstUnclosed = opening + 1;
+                current = WithoutOpenQuote(current);
+                break;
+            }
             current.append(u' ');
             current.append(lines[i]);
             odd ^= HasOddQuoteCount(lines[i]);
@@ -251,6 +362,12 @@ void JoinQuotedLineBreaks(QStringList& lines) {
         out.append(std::move(current));
     }
     lines = std::move(out);
+    if (unclosed > 0 && notes)
+        notes->append(
+            QStringLiteral("Line %1 opens a quote that is not closed%2: that quote was dropped, and the "
+                           "lines below it were read as records of their own.")
+                .arg(firstUnclosed)
+                .arg(unclosed > 1 ? QStringLiteral(" (so do %1 more lines)").arg(unclosed - 1) : QString()));
 }
 
 bool ConvertFixedWidthLine(QString& line) {

@@ -39,9 +39,11 @@ TInputEncoding InputEncodingFromChoice(const QString& choice);
 // else is not read. Only the name is looked at; whether the file exists is the reader's concern.
 TSourceKind SourceKindForFile(const QString& path);
 
-// Splits text into lines at CR, LF or CR LF (at LF only when lfOnly); the text ends at its first
-// NUL. A break at the very end adds no empty line, and empty text gives no line.
-QStringList SplitSourceText(QStringView text, bool lfOnly = false);
+// Splits text into lines at CR, LF or CR LF (at LF only when lfOnly). NUL characters are removed
+// from the lines that hold them (NULs that only pad the end give no line), and notes (when given)
+// gets one line saying where. A break at the very end adds no empty line, and empty text gives no
+// line.
+QStringList SplitSourceText(QStringView text, bool lfOnly = false, QStringList* notes = nullptr);
 
 // Decodes the bytes of a text file and splits them into lines. An explicit encoding skips its own
 // byte-order mark. Auto takes the encoding of a byte-order mark (UTF-8, UTF-16 LE/BE); without one,
@@ -49,20 +51,23 @@ QStringList SplitSourceText(QStringView text, bool lfOnly = false);
 // again as UTF-8 when that text holds U+00A9 after its first character or the bytes are
 // well-formed UTF-8 with a multi-byte sequence; a result of exactly one line of 399 characters or
 // more is split again at LF only. None gives no line. Undecodable bytes become U+FFFD.
-QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding);
-QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice);
+// Damage found on the way (NULs) is described in notes, when given.
+QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes = nullptr);
+QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice,
+                             QStringList* notes = nullptr);
 
 // Reads the file and decodes it into lines (replacing lines). False, with lines empty and error
 // (when given) set to CannotOpenFileMessage(), when the file cannot be read.
 bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines,
-                       QString* error = nullptr);
+                       QString* error = nullptr, QStringList* notes = nullptr);
 
 // Reads a text file into source lines: decodes it, joins quoted line breaks, deletes leading blank
 // lines and, for a ".TXT" file, turns fixed-width printout lines into tab-separated ones. label
 // receives the file name without its folder. On failure lines is empty, label is left alone and
-// error (when given) holds the message.
+// error (when given) holds the message. What was repaired in damaged text goes to notes (when
+// given), one line each.
 bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString& label,
-                       QString* error = nullptr);
+                       QString* error = nullptr, QStringList* notes = nullptr);
 
 // True when the line holds an odd number of double quotes.
 bool HasOddQuoteCount(QStringView line);
@@ -74,9 +79,13 @@ bool HasOddQuoteCount(QStringView line);
 QString UnwrapQuotedLine(const QString& line);
 
 // Unwraps every line and joins a line with an odd number of quotes to the next one (with a blank
-// between), again and again, so that a quoted cell holding line breaks becomes one line. Linear in
-// the total length of the lines.
-void JoinQuotedLineBreaks(QStringList& lines);
+// between), again and again, so that a quoted cell holding line breaks becomes one line. A quote
+// that is never closed (or a lost opening quote) does not swallow the records below it: the join
+// stops before a line that starts like a new record (balanced quotes, and a date in digits first
+// or at least as many separators as the opening line, two or more), the quote left open is dropped
+// from the line so that its separators split it again, and notes (when given) gets a line naming
+// where. Linear in the total length of the lines.
+void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes = nullptr);
 
 // Turns a fixed-width printout line into tab-separated text: the first blank of two consecutive
 // blanks, and a blank before a dollar sign, become a tab when the character before is neither a

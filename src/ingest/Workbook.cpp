@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <freexl.h>
 #include <limits>
 
 namespace tallyrix {
@@ -113,16 +112,6 @@ void TrimToUsedRange(TCellRows& rows) {
             row.remove(0, qMin(firstColumn, row.size()));
 }
 
-// FreeXL's date texts use dashes ("2018-11-29", "2018-11-30 14:30:00"); dates here use slashes.
-QString XlsDateText(const char* text) {
-    QString s = QString::fromUtf8(text);
-    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-') {
-        s[4] = u'/';
-        s[7] = u'/';
-    }
-    return s;
-}
-
 } // namespace
 
 TWorkbookFormat SniffWorkbookFormat(QByteArrayView head) {
@@ -148,6 +137,17 @@ QString WorkbookOpenErrorText() {
     return QStringLiteral("It looks like I cannot open this excel file. Please make sure it is not opened in "
                           "Excel right now, otherwise save it as CSV or copy to clipboard (press CTRL+A, "
                           "then CTRL+C) and click Paste from clipboard here.");
+}
+
+QString UnknownBinaryFileText() {
+    return QStringLiteral("This file is neither an Excel workbook nor text that I can read. Please save the "
+                          "statement as CSV or Excel.");
+}
+
+QString DamagedPackageText() {
+    return QStringLiteral(
+        "This Excel file is damaged or too large to read (its cells take more than 512 MB once "
+        "unpacked). Please open it in Excel and save it again, or save it as CSV.");
 }
 
 QString FormatDelimitedRow(const QStringList& cells, QChar separator) {
@@ -229,64 +229,6 @@ void CleanWorkbookLines(QStringList& lines) {
     lines.resize(kept);
 }
 
-bool ReadXlsRows(const QString& path, TCellRows& rows) {
-    const QByteArray nativePath = QFile::encodeName(path);
-    const void* handle = nullptr;
-    if (freexl_open(nativePath.constData(), &handle) != FREEXL_OK) {
-        if (handle) freexl_close(handle);
-        return false;
-    }
-    bool ok = false;
-    unsigned int sheets = 0;
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK && sheets > 0 &&
-        freexl_select_active_worksheet(handle, 0) == FREEXL_OK &&
-        freexl_worksheet_dimensions(handle, &rowCount, &columnCount) == FREEXL_OK) {
-        ok = true;
-        TCellRows read;
-        read.reserve(rowCount);
-        for (unsigned int r = 0; r < rowCount && ok; ++r) {
-            QStringList row;
-            row.reserve(columnCount);
-            for (unsigned short c = 0; c < columnCount; ++c) {
-                FreeXL_CellValue value;
-                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
-                    ok = false;
-                    break;
-                }
-                switch (value.type) {
-                case FREEXL_CELL_INT:
-                    row.append(QString::number(value.value.int_value));
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    row.append(FormatCellNumber(value.value.double_value));
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_TIME:
-                    row.append(QString::fromUtf8(value.value.text_value));
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                    row.append(XlsDateText(value.value.text_value));
-                    break;
-                default:
-                    row.append(QString());
-                    break;
-                }
-            }
-            read.append(row);
-        }
-        if (ok) {
-            TrimToUsedRange(read);
-            rows.swap(read);
-        }
-    }
-    freexl_close(handle);
-    return ok;
-}
-
 bool ReadWorkbookLines(const QString& path, QStringList& lines, QString* error) {
     QStringList read;
     bool ok = false;
@@ -303,11 +245,22 @@ bool ReadWorkbookLines(const QString& path, QStringList& lines, QString* error) 
         TCellRows rows;
         QByteArray bytes;
         switch (SniffWorkbookFormat(head)) {
-        case TWorkbookFormat::Xls:
-            ok = ReadXlsRows(path, rows);
+        case TWorkbookFormat::Xls: {
+            ok = ReadFileBytes(path, bytes);
+            const TXlsResult result = ok ? ReadXlsBytesRows(bytes, rows) : TXlsResult::Ok;
+            if (result != TXlsResult::Ok) {
+                if (error) *error = XlsResultText(result);
+                return false;
+            }
+            TrimToUsedRange(rows);
             break;
+        }
         case TWorkbookFormat::Xlsx:
-            ok = ReadFileBytes(path, bytes) && ReadXlsxRows(bytes, rows);
+            ok = ReadFileBytes(path, bytes);
+            if (ok && !ReadXlsxRows(bytes, rows)) {
+                if (error) *error = DamagedPackageText();
+                return false;
+            }
             break;
         case TWorkbookFormat::Html:
             ok = ReadFileBytes(path, bytes);
@@ -316,8 +269,11 @@ bool ReadWorkbookLines(const QString& path, QStringList& lines, QString* error) 
         case TWorkbookFormat::Text:
             // Text has no NUL bytes (UTF-16 text starts with its byte-order mark): anything else
             // is some binary file that no reader here knows.
-            ok = ReadFileBytes(path, bytes) &&
-                 (TCodePage::DetectByteOrderMark(head) != 0 || !head.contains('\0'));
+            ok = ReadFileBytes(path, bytes);
+            if (ok && TCodePage::DetectByteOrderMark(head) == 0 && head.contains('\0')) {
+                if (error) *error = UnknownBinaryFileText();
+                return false;
+            }
             if (ok) read = DecodeSourceText(bytes, TInputEncoding::Auto);
             break;
         }

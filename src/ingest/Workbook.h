@@ -36,8 +36,12 @@ using TCellRows = QList<QStringList>;
 // bytes actually inflated, not on the sizes the archive claims.
 inline constexpr qint64 MaxWorkbookUncompressedBytes = qint64(512) << 20;
 
-// The message for a workbook that cannot be read.
+// The message for a workbook file that cannot be opened.
 QString WorkbookOpenErrorText();
+// The message for an .xlsx package that is damaged or expands beyond the limit.
+QString DamagedPackageText();
+// The message for a binary file of no kind a reader here knows.
+QString UnknownBinaryFileText();
 
 // Reads the file at path into lines: the active sheet of an .xlsx (the workbook view's active
 // tab, else the first sheet), the first sheet of an .xls, the rows of every table of an HTML file
@@ -53,8 +57,30 @@ bool ReadWorkbookLines(const QString& path, QStringList& lines, QString* error =
 bool ReadXlsxRows(QByteArrayView package, TCellRows& rows,
                   qint64 maxUncompressed = MaxWorkbookUncompressedBytes);
 
-// The cells of the first worksheet of a binary .xls file, padded to its dimensions.
-bool ReadXlsRows(const QString& path, TCellRows& rows);
+// How reading a binary .xls file ended.
+enum class TXlsResult {
+    Ok,
+    Damaged,     // not a compound file, or records that do not fit
+    TooLarge,    // a workbook stream beyond the limit
+    Encrypted,   // saved with a password
+    OldFormat,   // BIFF5 or older (Excel 95 and before)
+    NoWorksheet, // charts and macro sheets only
+};
+
+// The message naming the cause of a failed .xls read (empty for Ok).
+QString XlsResultText(TXlsResult result);
+
+// The cells of a binary .xls file held in memory: the active tab when it is a worksheet, else the
+// first worksheet, from its first to its last row with a cell, rows (empty ones too) padded to
+// the widest one while that costs at most 4M cells. Text cells (shared strings, labels, formula results) as
+// they are; numbers, dates and times as their cell's format shows them (see FormatCellValue);
+// booleans as TRUE/FALSE and errors as their code. The workbook stream may hold at most
+// maxStreamBytes.
+TXlsResult ReadXlsBytesRows(QByteArrayView file, TCellRows& rows,
+                            qint64 maxStreamBytes = MaxWorkbookUncompressedBytes);
+
+// The same for the BIFF8 records of a workbook stream taken out of its container.
+TXlsResult ReadXlsStreamRows(QByteArrayView stream, TCellRows& rows);
 
 // The rows of all tables of an HTML document in document order: <tr> rows, <td>/<th> cells
 // (text content with entities decoded, tags dropped, <br> and runs of white space as one blank,

@@ -1,6 +1,7 @@
 // The .xlsx/.xlsm reader: the package is opened with libzip and its parts are read with
 // QXmlStreamReader. Only what a statement needs is read: the active sheet's cell values, the
 // shared strings, the number formats that make a number a date, and the 1904 date system.
+#include "ingest/NumberFormat.h"
 #include "ingest/Workbook.h"
 
 #include <QHash>
@@ -16,6 +17,9 @@ namespace {
 // Sheet limits of the format: a reference beyond them is a corrupt file.
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+// A spreadsheet cell holds at most 32,767 characters; a longer text is no cell Excel wrote, and
+// what lies beyond is dropped before it travels through every later step.
+constexpr qsizetype kMaxCellText = 32767;
 
 // Reads package entries, all of them together limited to a budget of inflated bytes.
 class TPackage {
@@ -160,7 +164,13 @@ QString ReadRichText(QXmlStreamReader& xml) {
             if (IsLocal(xml, QLatin1StringView("rPh"))) {
                 ++phonetic;
             } else if (!phonetic && IsLocal(xml, QLatin1StringView("t"))) {
-                text += DecodeEscapes(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                QString run = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                // An escape (_x000D_) is 7 characters: more than that many per cell character
+                // cannot fit in a cell, and is dropped before it is copied again.
+                if (text.size() < kMaxCellText) {
+                    if (run.size() > 7 * kMaxCellText) run.truncate(7 * kMaxCellText);
+                    text += DecodeEscapes(std::move(run));
+                }
                 --depth;
             }
         } else if (xml.isEndElement()) {
@@ -177,85 +187,32 @@ bool ReadSharedStrings(TPackage& package, const QString& path, QStringList& stri
     if (!package.Read(path, data, &found)) return !found; // the part is optional
     QXmlStreamReader xml(data);
     while (Next(xml))
-        if (xml.isStartElement() && IsLocal(xml, QLatin1StringView("si"))) strings.append(ReadRichText(xml));
+        if (xml.isStartElement() && IsLocal(xml, QLatin1StringView("si"))) {
+            strings.append(ReadRichText(xml));
+            if (strings.constLast().size() > kMaxCellText) strings.last().truncate(kMaxCellText);
+        }
     return !xml.hasError();
 }
 
-enum class TCellKind : quint8 { Number, Date, Time, DateTime };
-
-// What a number format shows: a date, a time, both, or a plain number. "General" and formats with
-// digit placeholders are numbers. Literal text ("..."),
-// escaped characters, fill and padding characters and bracketed colours or locales are not format
-// letters; [h], [m] and [s] are elapsed times.
-TCellKind KindOfFormatCode(QStringView code) {
-    bool date = false, time = false, month = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const char16_t c = code.at(i).toLower().unicode();
-        if (c == u';') break; // the first section decides
-        if (c == u'"') {
-            i = code.indexOf(u'"', i + 1);
-            if (i < 0) break;
-            continue;
-        }
-        if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-            continue;
-        }
-        if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            if (close < 0) break;
-            const QStringView inner = code.mid(i + 1, close - i - 1);
-            if (!inner.isEmpty() && inner.front().toLower() != u'$' &&
-                std::all_of(inner.begin(), inner.end(), [](QChar ch) {
-                    const char16_t l = ch.toLower().unicode();
-                    return l == u'h' || l == u'm' || l == u's';
-                }))
-                time = true;
-            i = close;
-            continue;
-        }
-        // Digit placeholders make a number ("0.00E+00", "#,##0.00 SEK"), except the zeros of
-        // fractional seconds ("ss.000").
-        if (c == u'#' || c == u'?' ||
-            (c == u'0' && !(i > 0 && (code.at(i - 1) == u'.' || code.at(i - 1) == u'0'))))
-            return TCellKind::Number;
-        if (c == u'd' || c == u'y') date = true;
-        if (c == u'h' || c == u's') time = true;
-        if (c == u'm') month = true;
-    }
-    if (month && !time) date = true;
-    if (date && time) return TCellKind::DateTime;
-    if (date) return TCellKind::Date;
-    if (time) return TCellKind::Time;
-    return TCellKind::Number;
-}
-
-TCellKind KindOfBuiltInFormat(int id) {
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return TCellKind::Date;
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return TCellKind::Time;
-    if (id == 22) return TCellKind::DateTime;
-    return TCellKind::Number;
-}
-
-// The kind of every cell style (index of cellXfs). A missing styles part leaves all numbers.
-bool ReadStyles(TPackage& package, const QString& path, std::vector<TCellKind>& kinds) {
+// The format of every cell style (index of cellXfs). A missing styles part leaves all numbers.
+bool ReadStyles(TPackage& package, const QString& path, std::vector<TCellFormat>& kinds) {
     QByteArray data;
     bool found = false;
     if (!package.Read(path, data, &found)) return !found;
-    QHash<int, TCellKind> custom;
+    QHash<int, TCellFormat> custom;
     QXmlStreamReader xml(data);
     bool inCellXfs = false;
     while (Next(xml)) {
         if (xml.isStartElement()) {
             if (IsLocal(xml, QLatin1StringView("numFmt"))) {
                 custom.insert(Attribute(xml, QLatin1StringView("numFmtId")).toInt(),
-                              KindOfFormatCode(Attribute(xml, QLatin1StringView("formatCode"))));
+                              CellFormatOfCode(Attribute(xml, QLatin1StringView("formatCode")).toString()));
             } else if (IsLocal(xml, QLatin1StringView("cellXfs"))) {
                 inCellXfs = true;
             } else if (inCellXfs && IsLocal(xml, QLatin1StringView("xf"))) {
                 const int id = Attribute(xml, QLatin1StringView("numFmtId")).toInt();
                 const auto it = custom.constFind(id);
-                kinds.push_back(it != custom.constEnd() ? *it : KindOfBuiltInFormat(id));
+                kinds.push_back(it != custom.constEnd() ? *it : CellFormatOfBuiltIn(id));
             }
         } else if (xml.isEndElement() && IsLocal(xml, QLatin1StringView("cellXfs"))) {
             inCellXfs = false;
@@ -340,7 +297,7 @@ struct TSheetRow {
 
 class TSheetReader {
 public:
-    TSheetReader(const QStringList& strings, const std::vector<TCellKind>& kinds, bool date1904)
+    TSheetReader(const QStringList& strings, const std::vector<TCellFormat>& kinds, bool date1904)
         : FStrings(strings), FKinds(kinds), FDate1904(date1904) {}
 
     bool Read(const QByteArray& data, TCellRows& rows) {
@@ -377,7 +334,8 @@ public:
                     nextRow = row + 1;
                 }
                 nextColumn = column + 1;
-                const QString value = ReadCell(xml);
+                QString value = ReadCell(xml);
+                if (value.size() > kMaxCellText) value.truncate(kMaxCellText);
                 if (xml.hasError()) return false;
                 if (value.isEmpty()) continue;
                 if (current->Cells.size() <= column) current->Cells.resize(column + 1);
@@ -425,15 +383,10 @@ private:
         bool ok = false;
         const double value = raw.trimmed().toDouble(&ok);
         if (!ok) return raw;
-        const TCellKind kind = styleIndex >= 0 && size_t(styleIndex) < FKinds.size()
-                                   ? FKinds[size_t(styleIndex)]
-                                   : TCellKind::Number;
-        if (kind != TCellKind::Number) {
-            const double serial = FDate1904 ? value + 1462 : value;
-            const QString text = FormatSerialDate(serial, kind != TCellKind::Time, kind != TCellKind::Date);
-            if (!text.isEmpty()) return text;
-        }
-        return FormatCellNumber(value);
+        const TCellFormat format = styleIndex >= 0 && size_t(styleIndex) < FKinds.size()
+                                       ? FKinds[size_t(styleIndex)]
+                                       : TCellFormat();
+        return FormatCellValue(value, format, FDate1904);
     }
 
     // t="d" cells hold ISO 8601 text: "2018-11-29" or "2018-11-29T14:30:00".
@@ -485,7 +438,7 @@ private:
     }
 
     const QStringList& FStrings;
-    const std::vector<TCellKind>& FKinds;
+    const std::vector<TCellFormat>& FKinds;
     bool FDate1904;
 };
 
@@ -509,7 +462,7 @@ bool ReadXlsxRows(QByteArrayView packageBytes, TCellRows& rows, qint64 maxUncomp
     TPackage package(zip, maxUncompressed);
     TWorkbookInfo info;
     QStringList strings;
-    std::vector<TCellKind> kinds;
+    std::vector<TCellFormat> kinds;
     QByteArray sheetData;
     bool ok = ReadWorkbookPart(package, info) &&
               ReadSharedStrings(package, info.SharedStringsPath, strings) &&

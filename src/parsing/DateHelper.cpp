@@ -416,6 +416,10 @@ bool TDateHelper::ConvertDate(const QString& s, double& aDate, int YearToUse) {
 bool TDateHelper::ConvertDate(const QString& s, double& aDate, const QString& aDateFormat, int YearToUse) {
     DateState& st = state();
     aDate = 0;
+    // The longest date with weekday, month name, time and zone stays far below this; a longer
+    // text is judged by its length before it is copied for the tests below.
+    constexpr qsizetype kMaxDateTextLength = 128;
+    if (s.size() > kMaxDateTextLength && QStringView(s).trimmed().size() > kMaxDateTextLength) return false;
 
     Work w;
     w.set(upperSimple(s));

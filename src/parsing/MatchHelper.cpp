@@ -202,8 +202,13 @@ bool matchNormalized(QStringView value, const QString& MatchesAsString, bool Has
     return keywordMatches(value, extra, HasToBeExact, HastoStartWith);
 }
 
+// Captions, indicator words and balance-row memos are short: a longer cell (a whole unsplit file,
+// a pasted document) is judged by its length, before any copy of it is made.
+constexpr qsizetype kMaxMatchedValueLength = 1024;
+
 bool matchValue(QStringView sValue, const QString& MatchesAsString, bool HasToBeExact, bool HastoStartWith,
                 const QString& ExtraValue) {
+    if (sValue.size() > kMaxMatchedValueLength) return false;
     thread_local QString value;
     normalizeInto(sValue, value);
     return matchNormalized(value, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue);

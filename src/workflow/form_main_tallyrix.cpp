@@ -12,6 +12,7 @@
 #include "platform/SpecialFolders.h"
 #include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
+#include "workflow/CommandLineInputs.h"
 
 #include <QDir>
 #include <algorithm>
@@ -27,6 +28,8 @@ const QString kNothingFoundHelp =
     QStringLiteral("The file is loaded, but no bank or credit card transactions are found.");
 const QString kFoundHelp = QStringLiteral("The file is loaded and %1 bank or credit card transactions are found.");
 const QString kCannotSave = QStringLiteral("Cannot save to this file");
+const QString kProfileWithoutColumns = QStringLiteral(
+    "The profile %1 names neither a date nor an amount column, so the columns are detected instead.");
 const QString kClipboardEmpty =
     QStringLiteral("Clipboard appears to be empty. Please your data to clipboard first");
 
@@ -143,21 +146,60 @@ bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
         convert = true;
         --last;
     }
+    FQuietOutcome = convert ? TQuietOutcome::NothingConverted : TQuietOutcome::NoOutput;
+    if (convert && IndexOfSameFile(args.mid(first - 1, last - first + 1), output) >= 0) {
+        // Converting onto an input would destroy it: refused before anything is read.
+        FQuietOutcome = TQuietOutcome::OutputIsInput;
+        FView.ShowMessage(OutputIsInputMessage(output), TMessageIcon::Error);
+        return true;
+    }
+    QStringList loaded;
     for (int i = first; i <= last; ++i) {
         const QString& path = args[i - 1];
+        if (convert && !CheckQuietInput(path, loaded)) continue;
         if (QFileInfo(path).isFile()) {
             FFileName = path;
             LoadSourceFile(path);
         }
     }
     if (!convert) return false;
+    if (FTransactions.empty()) {
+        // Nothing read: an existing output keeps what it holds.
+        FView.ShowMessage(NothingConvertedMessage(output), TMessageIcon::Error);
+        return true;
+    }
     const QString undated = RowsWithoutDateMessage();
     if (!undated.isEmpty()) FView.ShowMessage(undated, TMessageIcon::Information);
     // A file converted from the command line is the file "Convert" would write: the same output
     // settings, amounts with a decimal point.
     ApplyOutputSettings();
     FLastSaveOk = SaveOFXFile(output);
+    FQuietOutcome = FLastSaveOk ? TQuietOutcome::Saved : TQuietOutcome::SaveFailed;
     TOFXParser::SetDecimalSeparator(QChar());
+    return true;
+}
+
+void TMainWorkflow::ReportReadingNotes(const QString& label, const QStringList& notes) {
+    if (notes.isEmpty()) return;
+    QStringList named;
+    for (const QString& note : notes) {
+        named.append(label + QStringLiteral(": ") + note);
+        FView.ShowReadingNote(named.constLast());
+    }
+    SetHelpText(named.join(u' '));
+}
+
+bool TMainWorkflow::CheckQuietInput(const QString& path, QStringList& loaded) {
+    const QString problem = QuietInputProblem(path);
+    if (!problem.isEmpty()) {
+        FView.ShowMessage(problem, TMessageIcon::Error);
+        return false;
+    }
+    if (IndexOfSameFile(loaded, path) >= 0) {
+        FView.ShowMessage(InputGivenTwiceMessage(path), TMessageIcon::Information);
+        return false;
+    }
+    loaded.append(path);
     return true;
 }
 
@@ -173,6 +215,7 @@ bool TMainWorkflow::ProfileExists(const QString& name) const {
 }
 
 void TMainWorkflow::LoadSourceFile(const QString& path) {
+    QStringList notes; // what was repaired in damaged text
     if (QFileInfo(path).isFile()) {
         switch (SourceKindForFile(path)) {
         case TSourceKind::Text: {
@@ -180,7 +223,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
             QString label, error;
             bool read = false;
             FView.RunDetached(
-                [&] { read = LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error); });
+                [&] { read = LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error, &notes); });
             if (read) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = label;
@@ -209,6 +252,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
         }
     }
     SetHelpText(QString());
+    ReportReadingNotes(FileNameOf(path), notes);
     FillPayeeCategoryMapping(FTables, FTransactions);
     UpdateTransactionsView();
     FAccounts.UpdateAccountMapping(FTransactions);
@@ -277,12 +321,17 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     TDateHelper::ConsiderDotAsSeparator(true);
     if (!Lines) return 0;
 
+    bool profileRefused = false;
     if (!ProfileName.isEmpty()) {
         if (ProfileExists(ProfileName)) {
             QStringList profile;
             ReadProfileFile(FProfilesFolder + ProfileName + QStringLiteral(".csvmap"), profile);
             ReadCSVConfig(profile, conf);
             conf.CDateFormat = TDateHelper::GetCurrentDateFormat();
+            // An empty or foreign profile would turn every line into a transaction of nothing.
+            profileRefused = !MapsDateOrAmount(conf);
+            if (profileRefused)
+                FView.ShowMessage(kProfileWithoutColumns.arg(ProfileName), TMessageIcon::Information);
         }
     } else {
         DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
@@ -303,7 +352,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
         }
         return n;
     };
-    int n = parse();
+    int n = profileRefused ? 0 : parse();
     if (n == 0) {
         // A profile (or detection) that finds nothing: detection, and the choice shows "none".
         FProfileReactionAttached = false;

@@ -8,6 +8,7 @@
 #include "ingest/CSVConfig.h"
 #include "ingest/CSVParser.h"
 #include "workflow/AccountMapping.h"
+#include "workflow/CommandLineInputs.h"
 #include "workflow/PayeeMapping.h"
 
 #include <QByteArray>
@@ -41,6 +42,10 @@ public:
     // What the last save changed to keep the QBO file within OFX limits, once per save: the window
     // shows it in its help text, the quiet conversion prints it.
     virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
+    // What was repaired while a damaged source was read (a NUL removed, an unclosed quote ended),
+    // one line naming the file and the line. The workflow also puts it in the help text, which is
+    // where the window shows it; a view without one (the quiet conversion) prints it.
+    virtual void ShowReadingNote(const QString& text) { (void)text; }
     // Lets pending window messages run (long loads call it after every source row).
     virtual void ProcessPendingEvents() {}
     // Runs work to completion. work touches nothing the window shows (reading a file into a
@@ -163,6 +168,8 @@ public:
     // One message naming the rows whose date was not read from the file (they are not written
     // unless checked); empty when every row has its date.
     QString RowsWithoutDateMessage() const;
+    // How the conversion of the command line ended (see TQuietOutcome for the exit codes).
+    TQuietOutcome QuietOutcome() const { return FQuietOutcome; }
     // Whether this start is the first one (the setting "installed" was missing).
     bool FirstRun() const { return FFirstRun; }
 
@@ -274,6 +281,11 @@ private:
     void FillRow(TParsedTransaction& T);
     void ChangeSign(TParsedTransaction& T, bool withSplits);
     bool ProfileExists(const QString& name) const;
+    // A quiet conversion's input: false (with its message shown) when it cannot be read or names
+    // a file of loaded again; else it is added to loaded.
+    bool CheckQuietInput(const QString& path, QStringList& loaded);
+    // Hands each note of a damaged source to the view and shows them in the help text.
+    void ReportReadingNotes(const QString& label, const QStringList& notes);
     // The user's download folder, or the documents folder when there is none.
     static QString DownloadFolder();
 
@@ -304,6 +316,7 @@ private:
     std::uint32_t FTickStamp = 0;
     bool FReviewMappingEnabled = false;
     bool FLastSaveOk = false;
+    TQuietOutcome FQuietOutcome = TQuietOutcome::NothingConverted;
     TAccountMapping FAccounts;
     TPayeeCategoryTables FTables;
 };

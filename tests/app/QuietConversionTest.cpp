@@ -70,19 +70,6 @@ void ExpectReadBack(const QString& file, const QStringList& expected) {
     EXPECT_EQ(Std(Summary(dumped)), Std(Sorted(expected))) << "read by ofxdump";
 }
 
-// A document without statements: header, sign-on block and the closing line only.
-void ExpectHeaderOnly(const QString& file) {
-    const QStringList lines = DocumentLines(ReadBytes(file));
-    EXPECT_TRUE(lines.contains(QStringLiteral("<SIGNONMSGSRSV1>"))) << Std(lines);
-    EXPECT_TRUE(lines.contains(QStringLiteral("</SIGNONMSGSRSV1>"))) << Std(lines);
-    EXPECT_EQ(Std(lines.last()), "</OFX>");
-    for (const char* tag : {"<STMTTRN>", "<STMTRS>", "<CCSTMTRS>", "<INVSTMTRS>"})
-        EXPECT_FALSE(lines.contains(QString::fromLatin1(tag))) << tag;
-    QList<ReadStatement> dumped;
-    ASSERT_TRUE(ReadWithOfxdump(file, dumped));
-    EXPECT_EQ(dumped.size(), 0);
-}
-
 // Fixture names become their paths; other arguments are passed as they are (the program runs in
 // the sandbox's work folder, where they name nothing).
 QStringList Arguments(const TQuietSandbox& box, const QStringList& inputs, const QString& output) {
@@ -114,6 +101,7 @@ TEST(QuietConversion, DetectedLayouts) {
         QStringList inputs;
         QString output;
         QStringList expected;
+        const char* err = nullptr; // standard error, when not empty
     };
     const Case cases[] = {
         {"comma-separated with a header line",
@@ -158,12 +146,13 @@ TEST(QuietConversion, DetectedLayouts) {
           "10000001 20240304 640.00 Mobile Check Deposit | Mobile Check Deposit",
           "10000001 20240309 -37.10 City Water Utility | City Water Utility",
           "10000001 20240315 19.99 Refund Hardware Depot | Refund Hardware Depot"}},
-        {"a first argument that is no profile and no file is skipped",
+        {"a first argument that is no profile and no file is named and skipped",
          {"NoSuchProfile", "indicator_type.csv"},
          "out.qbo",
          {"10000001 20240402 -15.49 Netflix Subscription | Netflix Subscription",
           "10000001 20240405 2210.00 Paycheck Globex Inc | Paycheck Globex Inc",
-          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"}},
+          "10000001 20240411 -23.80 Pharmacy Plus | Pharmacy Plus"},
+         "Cannot read the input file NoSuchProfile: there is no such file.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +160,12 @@ TEST(QuietConversion, DetectedLayouts) {
         ASSERT_TRUE(box.IsValid());
         const QStringList args = Arguments(box, c.inputs, c.output);
         const ProcessRun run = box.Run(args);
-        ExpectQuietSuccess(run);
+        if (c.err) {
+            EXPECT_EQ(run.exitCode, 0) << run.Describe();
+            EXPECT_EQ(run.err.toStdString(), c.err);
+        } else {
+            ExpectQuietSuccess(run);
+        }
         const QString output = box.WorkPath(c.output);
         ASSERT_TRUE(QFileInfo::exists(output)) << Std(args);
         ExpectSoundDocument(output, QStringLiteral("Western"));
@@ -276,9 +270,9 @@ wb.save(sys.argv[1])
 }
 
 // Several inputs go into one file; a missing input and one of an extension that is not read are
-// skipped without a word. Neither file has account columns, so the rows of both land in the account
-// "Default": one statement, numbered 10000001 by account mapping (the number is written, it does
-// not rename the account).
+// skipped, each named on standard error. Neither file has account columns, so the rows of both land
+// in the account "Default": one statement, numbered 10000001 by account mapping (the number is
+// written, it does not rename the account).
 TEST(QuietConversion, SeveralInputsIntoOneFile) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
@@ -296,7 +290,16 @@ TEST(QuietConversion, SeveralInputsIntoOneFile) {
     const QString output = box.WorkPath(QStringLiteral("combined.qbo"));
     const ProcessRun run = box.Run(
         {Fixture(QStringLiteral("checking_comma.csv")), box.WorkPath("missing.csv"), pdf, workbook, output});
-    ExpectQuietSuccess(run);
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    // The inputs that were not read are named, one line each.
+    EXPECT_EQ(
+        Std(run.ErrLines()),
+        Std(QStringList{QStringLiteral("Cannot read the input file %1: there is no such file.")
+                            .arg(box.WorkPath("missing.csv")),
+                        QStringLiteral("Cannot read the input file %1: only .csv, .txt, .tab, .xls, .xlsx "
+                                       "and .htm files are read.")
+                            .arg(pdf)}));
     ExpectSoundDocument(output, QStringLiteral("Western"));
     ExpectReadBack(output, {"10000001 20240103 -54.21 WALMART STORE | POS PURCHASE 1234 WALMART STORE #5678",
                             "10000001 20240105 1500.00 ACME CORP PAYROLL | DIRECT DEPOSIT ACME CORP PAYROLL",
@@ -331,32 +334,39 @@ TEST(QuietConversion, RowsWithoutADateAreNamedAndNotWritten) {
 }
 
 // "Setup" in capitals is no setup word, and three arguments are no setup form anyway: a quiet
-// conversion of an input that does not exist, which writes a document without statements.
+// conversion of two inputs that do not exist, which reads nothing and so writes nothing.
 TEST(QuietConversion, CapitalisedSetupIsAQuietConversion) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
     const ProcessRun run = box.Run({QStringLiteral("Setup"), QStringLiteral("x"), QStringLiteral("y.qbo")});
-    ExpectQuietSuccess(run);
-    const QString output = box.WorkPath(QStringLiteral("y.qbo"));
-    ASSERT_TRUE(QFileInfo::exists(output));
-    ExpectSoundDocument(output, QStringLiteral("Western"));
-    ExpectHeaderOnly(output);
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    EXPECT_EQ(Std(run.ErrLines()), Std(QStringList{"Cannot read the input file Setup: there is no such file.",
+                                                   "Cannot read the input file x: there is no such file.",
+                                                   "No transactions were read, so y.qbo was not written."}));
+    EXPECT_FALSE(QFileInfo::exists(box.WorkPath(QStringLiteral("y.qbo"))));
 }
 
 // A statement without a single transaction: the message goes to standard error as one line, and
-// the document is still written, without statements.
+// no document is written (an existing one keeps its content).
 TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
     TQuietSandbox box;
     ASSERT_TRUE(box.IsValid());
     const QString output = box.WorkPath(QStringLiteral("empty.qbo"));
+    {
+        QFile old(output);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the statement of last month");
+    }
     const ProcessRun run = box.Run({Fixture(QStringLiteral("empty_statement.csv")), output});
     ASSERT_TRUE(run.finished) << run.Describe();
-    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
     EXPECT_EQ(run.out.toStdString(), "");
-    EXPECT_EQ(Std(run.ErrLines()), Std(kNoTransactionsMessage));
-    ASSERT_TRUE(QFileInfo::exists(output));
-    ExpectSoundDocument(output, QStringLiteral("Western"));
-    ExpectHeaderOnly(output);
+    EXPECT_EQ(
+        Std(run.ErrLines()),
+        Std(QStringList{kNoTransactionsMessage,
+                        QStringLiteral("No transactions were read, so %1 was not written.").arg(output)}));
+    EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
 }
 
 // --- Output -------------------------------------------------------------------------------------

@@ -95,7 +95,7 @@ TEST_F(SourceTextTest, FilesAreRoutedByExtension) {
     }
 }
 
-TEST_F(SourceTextTest, SplitsAtEveryKindOfBreakAndEndsAtNul) {
+TEST_F(SourceTextTest, SplitsAtEveryKindOfBreakAndDropsNuls) {
     struct Case {
         const char* name;
         QString text;
@@ -110,8 +110,12 @@ TEST_F(SourceTextTest, SplitsAtEveryKindOfBreakAndEndsAtNul) {
         {"LF CR is two breaks", "a\n\rb", false, {"a", "", "b"}},
         {"blank lines kept", "a\n\n\nb\n", false, {"a", "", "", "b"}},
         {"only a break", "\n", false, {""}},
-        {"NUL ends the text", QStringLiteral("a\nb") + QChar(0) + QStringLiteral("c\nd"), false, {"a", "b"}},
-        {"NUL at the start", QString(QChar(0)) + QStringLiteral("abc"), false, {}},
+        {"NUL inside a line is dropped",
+         QStringLiteral("a\nb") + QChar(0) + QStringLiteral("c\nd"),
+         false,
+         {"a", "bc", "d"}},
+        {"NUL at the start", QString(QChar(0)) + QStringLiteral("abc"), false, {"abc"}},
+        {"NULs padding the end", QStringLiteral("a\n") + QString(5, QChar(0)), false, {"a"}},
         {"LF only keeps CR", "a\rb\r\nc", true, {"a\rb\r", "c"}},
     };
     for (const Case& c : cases) {
@@ -198,7 +202,7 @@ TEST_F(SourceTextTest, AutomaticDecodingReReadsUtf8AndLongSingleLines) {
          TCodePage::Encode(QString(400, u'b') + u'\r', TCodePage::Utf16LE),
          {QString(400, u'b') + u'\r'}},
         {"UTF-16 LE without mark, short", TCodePage::Encode(u"a\r\nb", TCodePage::Utf16LE), {"a", "b"}},
-        {"few NULs are not UTF-16", QByteArray("ab\0d", 4), {"ab"}},
+        {"few NULs are not UTF-16", QByteArray("ab\0d", 4), {"abd"}},
         {"long UTF-16 LE line with mark",
          "\xFF\xFE" + TCodePage::Encode(QString(400, u'b'), TCodePage::Utf16LE),
          {QString(400, u'b')}},
@@ -279,14 +283,76 @@ TEST_F(SourceTextTest, UnterminatedQuoteOverManyLinesJoinsInLinearTime) {
     lines.reserve(kLines);
     lines.append(QStringLiteral("\"never closed,1.00"));
     for (int i = 1; i < kLines; ++i)
-        lines.append(QStringLiteral("01/02/2024,Payee %1,-1.00").arg(i));
+        lines.append(QStringLiteral("Payee %1 -1.00").arg(i));
     QElapsedTimer timer;
     timer.start();
     JoinQuotedLineBreaks(lines);
     EXPECT_LT(timer.elapsed(), 2000);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Payee 199999,-1.00")));
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("1.00 01/02/2024,Payee 1,-1.00 01/02")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Payee 199999 -1.00")));
+}
+
+// A quote that is never closed, or an opening quote that was lost, ends with its line when the
+// next line starts like a record of its own; real quoted line breaks are still joined. The note
+// names the first such line.
+TEST_F(SourceTextTest, UnclosedQuoteDoesNotSwallowTheRecordsBelow) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QStringList joined;
+        QString note; // empty: no note
+    };
+    const Case cases[] = {
+        {"quote opened on line 2 never closed",
+         {"Date,Payee,Amount", "01/02/2024,\"Shop,-1.00", "01/03/2024,Cafe,-2.00", "01/04/2024,Bar,-3.00"},
+         {"Date,Payee,Amount", "01/02/2024,Shop,-1.00", "01/03/2024,Cafe,-2.00", "01/04/2024,Bar,-3.00"},
+         "Line 2 opens a quote that is not closed"},
+        {"lost opening quote",
+         {"2024-01-02;Shop\";-1,00;5", "2024-01-03;Cafe;-2,00;3"},
+         {"2024-01-02;Shop;-1,00;5", "2024-01-03;Cafe;-2,00;3"},
+         "Line 1 opens a quote that is not closed"},
+        {"the open quote goes, closed ones stay",
+         {"01/02/2024,\"A, B\",\"Shop,-1.00", "01/03/2024,x,-2.00"},
+         {"01/02/2024,\"A, B\",Shop,-1.00", "01/03/2024,x,-2.00"},
+         "Line 1 opens"},
+        {"next record without a date, same separators",
+         {"A,\"b,c,d", "e,f,g,h"},
+         {"A,b,c,d", "e,f,g,h"},
+         "Line 1 opens"},
+        {"quoted break still joined",
+         {"01/02/2024,\"first", "second\",-1.00", "01/03/2024,x,-2.00"},
+         {"01/02/2024,\"first second\",-1.00", "01/03/2024,x,-2.00"},
+         ""},
+        {"continuation without quotes or separators joined",
+         {"01/02/2024,a,\"one", "two", "three\",-1.00"},
+         {"01/02/2024,a,\"one two three\",-1.00"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines = c.lines;
+        QStringList notes;
+        JoinQuotedLineBreaks(lines, &notes);
+        EXPECT_EQ(lines, c.joined);
+        if (c.note.isEmpty()) {
+            EXPECT_EQ(notes, QStringList());
+        } else {
+            ASSERT_EQ(notes.size(), 1);
+            EXPECT_TRUE(notes[0].startsWith(c.note)) << notes[0].toStdString();
+        }
+    }
+}
+
+// A NUL inside a cell no longer cuts off the rest of the file: the character goes, the rows
+// below stay, and the note names the line.
+TEST_F(SourceTextTest, NulInsideACellIsRemovedAndReported) {
+    static const char kText[] = "Date,Payee,Amount\r\n01/02/2024,Sh\0op,-1.00\r\n01/03/2024,Cafe,-2.00\r\n";
+    const QByteArray bytes(kText, sizeof kText - 1);
+    QStringList notes;
+    const QStringList lines = DecodeSourceText(bytes, TInputEncoding::Auto, &notes);
+    EXPECT_EQ(lines, (QStringList{"Date,Payee,Amount", "01/02/2024,Shop,-1.00", "01/03/2024,Cafe,-2.00"}));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].startsWith("Line 2 holds 1 NUL character")) << notes[0].toStdString();
 }
 
 TEST_F(SourceTextTest, FixedWidthLinesBecomeTabSeparated) {

@@ -131,9 +131,11 @@ TEST_F(WorkbookTest, ReadsHandMadePackages) {
         {"prefixed.xlsx", {"Payee,Amount", "\"Coffee Shop _x\",-12.5", ",7"}},
         // 1904 dates, custom date-time and built-in time formats, a number format with a quoted
         // "dm", "General", scientific, unquoted currency letters, fractional seconds, booleans, formula text,
-        // error codes, ISO date cells; the table starts at B2.
+        // error codes, ISO date cells; the table starts at B2. Numbers read as their format shows
+        // them (thousands separators, fixed decimals, the currency text).
         {"date1904.xlsx",
-         {"2018/11/29,2018/11/30 14:30:00,18:00:00,1234.5,150.62,1234.5,-238,2018/11/29 12:00:00",
+         {"2018/11/29,2018/11/30 14:30:00,18:00:00,\"1,234.50 dm\",150.62,1234.5,-238.00 SEK,2018/11/29 "
+          "12:00:00",
           "TRUE,calc,#N/A,2018/11/29,,,,"}},
     };
     for (const Case& c : cases) {
@@ -181,15 +183,25 @@ TEST_F(WorkbookTest, ReadsTextSavedAsXlsWithItsOwnSeparator) {
     EXPECT_EQ(read("statement-text.xls"), expected);
 }
 
-TEST_F(WorkbookTest, UnreadableFilesGiveTheMessageAndKeepTheLines) {
-    for (const char* name :
-         {"truncated.xlsx", "corrupt-xml.xlsx", "fake.xls", "binary.xls", "missing.xlsx"}) {
-        SCOPED_TRACE(name);
+// Each unreadable file gets the message of its cause: only a file that cannot be opened at all
+// may be one that is open in Excel right now.
+TEST_F(WorkbookTest, UnreadableFilesGiveTheMessageOfTheirCauseAndKeepTheLines) {
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"truncated.xlsx", DamagedPackageText()},         {"corrupt-xml.xlsx", DamagedPackageText()},
+        {"fake.xls", XlsResultText(TXlsResult::Damaged)}, {"binary.xls", UnknownBinaryFileText()},
+        {"missing.xlsx", WorkbookOpenErrorText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QStringList lines = {"kept"};
         QString error;
-        EXPECT_FALSE(ReadWorkbookLines(fixture(name), lines, &error));
+        EXPECT_FALSE(ReadWorkbookLines(fixture(c.name), lines, &error));
         EXPECT_EQ(lines, QStringList{"kept"});
-        EXPECT_EQ(error, WorkbookOpenErrorText());
+        EXPECT_EQ(error.toStdString(), c.message.toStdString());
     }
 }
 

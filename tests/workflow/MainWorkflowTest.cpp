@@ -43,13 +43,14 @@ public:
         return OutputAnswer;
     }
     void OpenDocument(const QString& path) override { Opened.append(path); }
+    void ShowReadingNote(const QString& text) override { Notes.append(text); }
     QStringList ChooseInputFiles(const QString& folder, const QString& fileName) override {
         OpenDialogFolder = folder;
         OpenDialogName = fileName;
         return InputAnswer;
     }
 
-    QStringList Messages, HelpTexts, Opened;
+    QStringList Messages, HelpTexts, Opened, Notes;
     QString ProposedProfile, MappingName, DialogFolder, DialogProposal, OutputAnswer, OpenDialogFolder,
         OpenDialogName;
     QStringList InputAnswer;
@@ -232,8 +233,25 @@ TEST_F(MainWorkflowTest, NothingFoundIsReportedOnLoadButNotOnReparse) {
     EXPECT_TRUE(FView.Messages.isEmpty());
     const QString broken = WriteFile("broken.xlsx", QByteArray("PK\x03\x04") + " not really a zip");
     FWork->LoadSourceFile(broken);
+    // A damaged package is named as such, not as a file that Excel holds open.
     ASSERT_EQ(FView.Messages.size(), 1);
-    EXPECT_TRUE(FView.Messages[0].startsWith("It looks like I cannot open this excel file."));
+    EXPECT_TRUE(FView.Messages[0].startsWith("This Excel file is damaged"))
+        << FView.Messages[0].toStdString();
+}
+
+// Damaged text is read on, and what was repaired reaches the view as a note and stays in the help
+// text, where the window shows it; no message box interrupts the load.
+TEST_F(MainWorkflowTest, RepairedDamageIsNotedInTheHelpText) {
+    static const char kText[] = "Date,Description,Amount\n01/02/2024,SH\0OP,-4.50\n01/03/2024,\"CAFE,-2.00\n"
+                                "01/04/2024,RENT,-900.00\n";
+    const QString path = WriteFile("damaged.csv", QByteArray(kText, sizeof kText - 1));
+    FWork->LoadSourceFile(path);
+    EXPECT_EQ(Amounts(), (std::vector<double>{-4.5, -2, -900}));
+    EXPECT_TRUE(FView.Messages.isEmpty()) << FView.Messages.join(u'|').toStdString();
+    ASSERT_EQ(FView.Notes.size(), 2) << FView.Notes.join(u'|').toStdString();
+    EXPECT_TRUE(FView.Notes[0].startsWith("damaged.csv: Line 2 holds 1 NUL character"));
+    EXPECT_TRUE(FView.Notes[1].startsWith("damaged.csv: Line 3 opens a quote that is not closed"));
+    EXPECT_EQ(FWork->HelpText(), FView.Notes.join(u' '));
 }
 
 TEST_F(MainWorkflowTest, PositiveChargesNegateAfterEveryParse) {
