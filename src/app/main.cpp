@@ -2,6 +2,7 @@
 // line before anything else.
 
 #include "app/MyApp.h"
+#include "i18n/translator.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedAccount.h"
 #include "parsing/DateHelper.h"
@@ -82,6 +83,7 @@ int InteractiveStart(int& argc, char** argv, const QStringList& args) {
     OpenSettingsStores(TMyApp::Instance().Name());
     TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
+    TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
     TAppIdentity identity;
     identity.Name = TMyApp::Instance().Name();
     identity.Version = TMyApp::Instance().Version();

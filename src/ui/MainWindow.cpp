@@ -48,7 +48,7 @@ namespace tallyrix {
 namespace {
 
 const QString kOpenFilter = QStringLiteral(
-    "(CSV,TXT,Excel Files) (*.CSV *.csv *.TXT *.txt *.XLS* *.xls* *.HTM* *.htm* *.TAB *.tab);;All Files (*)");
+    "(CSV,TXT,Excel Files) (*.CSV *.csv *.TXT *.txt *.XLS* *.xls* *.HTM* *.htm* *.TAB *.tab);;%1 (*)");
 const QString kSaveFilter = QStringLiteral("(*.QBO) (*.QBO *.qbo)");
 
 // Designed client size of the window.
@@ -84,6 +84,7 @@ TfmMain::TfmMain(const TAppIdentity& identity, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    TNorvexTranslator::Instance().RemoveForm(this);
     qApp->removeEventFilter(this);
     // The models refer to the workflow's rows: detach the views before the rows go.
     lvImport->setModel(nullptr);
@@ -108,7 +109,7 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
     FPayeeCategoryModel->Reset();
     FCategoryModel->Reset();
     ShowOptions();
-    PopulateColumnHeader();
+    StartTranslation(store, makerFolder);
 
     // A lone output name only fills the file-name box; inputs are loaded before the remembered
     // accounts are read.
@@ -142,6 +143,13 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
     SetHint(QString(), false);
     FPump.PumpNow();
     QTimer::singleShot(0, this, &TfmMain::FirstIdle);
+}
+
+void TfmMain::PostTranslate() {
+    if (!FTranslatedCaptions.isEmpty()) FCaptions = FTranslatedCaptions;
+    FitPanels();
+    SetHint(QString(), false);
+    PopulateColumnHeader();
 }
 
 void TfmMain::FitPanels() {
@@ -607,11 +615,11 @@ bool TfmMain::DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString
 }
 
 QString TfmMain::ChooseOutputFile(const QString& folder, const QString& proposal) {
-    return Dialogs().SaveFile(this, QStringLiteral("Save data to..."), folder, proposal, kSaveFilter);
+    return Dialogs().SaveFile(this, FSaveTitle, folder, proposal, kSaveFilter);
 }
 
 QStringList TfmMain::ChooseInputFiles(const QString& folder, const QString& fileName) {
-    return Dialogs().OpenFiles(this, QStringLiteral("Select a transaction file(s)"), folder, fileName, kOpenFilter);
+    return Dialogs().OpenFiles(this, FOpenTitle, folder, fileName, kOpenFilter.arg(FAllFiles));
 }
 
 void TfmMain::OpenDocument(const QString& path) {
