@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
         // The window in languages with longer words and another script, at its designed size.
         window.resize(756, 491);
-        for (const QString code : {QStringLiteral("de"), QStringLiteral("ru")}) {
+        for (const QString& code : QStringList{QStringLiteral("de"), QStringLiteral("ru")}) {
             window.ChooseLanguage(code);
             Save(&window, folder + QStringLiteral("/main-") + code + QStringLiteral(".png"));
         }

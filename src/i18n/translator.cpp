@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -19,6 +22,28 @@ const QString kResourceFolder = QStringLiteral(":/lng/");
 QString& AppNameSetting() {
     static QString name = QStringLiteral("Tallyrix");
     return name;
+}
+
+QString FromIcu(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The language's name in the language itself ("Deutsch"), the country's name in the locale's
+// language ("Österreich"); empty when the locale data has none.
+QString NativeLanguageName(const QString& language) {
+    const icu::Locale locale(language.toLatin1().constData());
+    icu::UnicodeString name;
+    locale.getDisplayLanguage(locale, name);
+    const QString text = FromIcu(name);
+    return text == language ? QString() : text;
+}
+
+QString NativeCountryName(const QString& language, const QString& country) {
+    const icu::Locale locale(language.toLatin1().constData(), country.toUpper().toLatin1().constData());
+    icu::UnicodeString name;
+    locale.getDisplayCountry(locale, name);
+    const QString text = FromIcu(name);
+    return text.compare(country, Qt::CaseInsensitive) == 0 ? QString() : text;
 }
 
 QString WithSeparator(const QString& folder) {
@@ -250,9 +275,11 @@ TMyLocaleInfo TNorvexTranslator::GetMyLocaleInfo(const QLocale& locale, bool cap
     info.Language = locale.language() == QLocale::C ? QStringLiteral("c") : parts.first().toLower();
     if (locale.territory() != QLocale::AnyTerritory)
         info.Country = QLocale::territoryToCode(locale.territory()).toLower();
-    QString nativeLanguage = locale.nativeLanguageName();
+    // The names from the language alone: a regional variant ("Österreichisches Deutsch") would list
+    // one language under several names.
+    QString nativeLanguage = NativeLanguageName(info.Language);
     if (nativeLanguage.isEmpty()) nativeLanguage = info.Language;
-    QString nativeCountry = locale.nativeTerritoryName();
+    QString nativeCountry = info.Country.isEmpty() ? QString() : NativeCountryName(info.Language, info.Country);
     if (nativeCountry.isEmpty()) nativeCountry = info.Country;
     if (captionWithCountry && !info.Country.isEmpty()) {
         info.CountryLanguage = info.Language + u'-' + info.Country;

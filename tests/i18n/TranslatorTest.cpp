@@ -195,6 +195,8 @@ TEST_F(TranslatorTest, LocaleCaptionsUseNativeNames) {
     const TMyLocaleInfo neutral = TNorvexTranslator::GetMyLocaleInfo(QLocale("ru_RU"), false);
     EXPECT_EQ(neutral.CountryLanguage, "ru");
     EXPECT_EQ(neutral.Caption, QStringLiteral("ru - русский"));
+    EXPECT_EQ(TNorvexTranslator::GetMyLocaleInfo(QLocale("de_AT"), false).Caption, QStringLiteral("de - Deutsch"));
+    EXPECT_EQ(TNorvexTranslator::GetMyLocaleInfo(QLocale("en_US"), false).Caption, QStringLiteral("en - English"));
     EXPECT_EQ(TNorvexTranslator::GetResourceLanguageName("en-ca"), "EN_CA");
     EXPECT_EQ(FTranslator.GetResourceLanguageFileName("en-ca"), "LNG_EN_CA");
 }
@@ -256,7 +258,7 @@ TEST_F(TranslatorTest, BuiltInTranslationsAreTranslated) {
     for (const QString& code : kBuiltIn) {
         if (code.startsWith("en")) continue;
         const auto file = BuiltInEntries(FTranslator, code);
-        for (int key : {10003, 10015, 10029, 10036, 10436, 10461})
+        for (int key : {10003, 10015, 10036, 10084, 10436, 10461})
             EXPECT_NE(file["TfmMain"][key], english["TfmMain"][key]) << code.toStdString() << " " << key;
         EXPECT_NE(file["TfmSelfTranslate"][32014], english["TfmSelfTranslate"][32014]) << code.toStdString();
     }
