@@ -37,6 +37,7 @@ QMap<QString, QString> Captions(QMainWindow& window) {
     for (QGroupBox* g : window.findChildren<QGroupBox*>())
         captions.insert("group " + g->objectName(), g->title());
     for (QMenu* m : window.findChildren<QMenu*>()) {
+        if (m->objectName().isEmpty()) continue; // the toolkit's own (the menu bar's overflow)
         captions.insert("menu " + m->objectName(), m->title());
         for (QAction* a : m->actions())
             if (!a->text().isEmpty()) captions.insert("item " + a->objectName(), a->text());
