@@ -157,8 +157,13 @@ void TfmMain::FitPanels() {
     // takes the rest.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     auto* input = FMainSplitter->widget(0)->findChild<QScrollArea*>(QStringLiteral("paInput"));
-    const int left = input->widget()->minimumSizeHint().width() + bar;
     auto* output = static_cast<QScrollArea*>(FMainSplitter->widget(2));
+    // New captions (a translation) change what the controls need: the pending layout requests
+    // first, so that the panels are measured with them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QScrollArea* area : {input, output})
+        if (QLayout* l = area->widget()->layout()) l->activate();
+    const int left = input->widget()->minimumSizeHint().width() + bar;
     const int right = output->widget()->minimumSizeHint().width() + bar;
     FMainSplitter->widget(0)->setMinimumWidth(left);
     output->setMinimumWidth(right);

@@ -237,8 +237,9 @@ QWidget* TfmMain::BuildLeftPanel() {
     }
     form->addRow(rgFieldSeparator);
 
-    SwitchPayeeMemo = Named(new QCheckBox(QStringLiteral("Switch Payee and Memo")), "SwitchPayeeMemo");
-    form->addRow(SwitchPayeeMemo);
+    // Option captions wrap: translated captions are often longer than the panel is wide.
+    SwitchPayeeMemo = Named(new QCheckBox, "SwitchPayeeMemo");
+    form->addRow(WrappingCheckBox(SwitchPayeeMemo, QStringLiteral("Switch Payee and Memo")));
 
     auto* scroll = Named(new QScrollArea, "paInput");
     scroll->setWidget(settings);
@@ -464,11 +465,12 @@ QWidget* TfmMain::BuildOutputPanel() {
     ckDeterministicReference = Named(new QCheckBox, "ckDeterministicReference");
     layout->addWidget(
         WrappingCheckBox(ckDeterministicReference, QStringLiteral("Generate the reference from date, amount, payee, check")));
-    DuplicateMemoPayee = Named(new QCheckBox(QStringLiteral("Get Memo from Name")), "DuplicateMemoPayee");
-    AllowEmptyName = Named(new QCheckBox(QStringLiteral("Allow empty name")), "AllowEmptyName");
-    ckOpenAfterSave = Named(new QCheckBox(QStringLiteral("Open After Save")), "ckOpenAfterSave");
-    for (QCheckBox* box : {DuplicateMemoPayee, AllowEmptyName, ckOpenAfterSave})
-        layout->addWidget(box);
+    DuplicateMemoPayee = Named(new QCheckBox, "DuplicateMemoPayee");
+    AllowEmptyName = Named(new QCheckBox, "AllowEmptyName");
+    ckOpenAfterSave = Named(new QCheckBox, "ckOpenAfterSave");
+    layout->addWidget(WrappingCheckBox(DuplicateMemoPayee, QStringLiteral("Get Memo from Name")));
+    layout->addWidget(WrappingCheckBox(AllowEmptyName, QStringLiteral("Allow empty name")));
+    layout->addWidget(WrappingCheckBox(ckOpenAfterSave, QStringLiteral("Open After Save")));
     layout->addStretch(1);
 
     auto* scroll = Named(new QScrollArea, "paOutputContainer");

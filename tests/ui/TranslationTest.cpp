@@ -119,7 +119,7 @@ TEST_F(TranslationTest, GermanAndRussianFromTheBuiltInFiles) {
     Start();
     EXPECT_EQ(Find<QPushButton>("btSave")->text(), "Конвертировать");
     EXPECT_EQ(Find<QMenu>("mnFile")->title(), "Файл");
-    EXPECT_EQ(Find<QCheckBox>("ckOpenAfterSave")->text(), "Открыть после конвертации");
+    EXPECT_EQ(Find<QLabel>("ckOpenAfterSaveCaption")->text(), "Открыть после конвертации");
 }
 
 TEST_F(TranslationTest, SwitchingKeepsTheRowsAndShowsNewColumnCaptionsAndHints) {
