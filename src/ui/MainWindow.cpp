@@ -147,6 +147,7 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
 
 void TfmMain::PostTranslate() {
     if (!FTranslatedCaptions.isEmpty()) FCaptions = FTranslatedCaptions;
+    AccountBoxesChanged();
     FitPanels();
     SetHint(QString(), false);
     PopulateColumnHeader();
@@ -543,7 +544,7 @@ void TfmMain::AccountBoxesChanged() {
         delete item;
     }
     TAccountMapping& mapping = FWorkflow->AccountMapping();
-    if (mapping.HasCaption()) FAccountsLayout->addWidget(new QLabel(QStringLiteral("Map Accounts:")));
+    if (mapping.HasCaption()) FAccountsLayout->addWidget(new QLabel(FMapAccountsCaption));
     const auto& boxes = mapping.Boxes();
     for (int n = 0; n < static_cast<int>(boxes.size()); ++n) {
         const TAccountBox& box = boxes[n];
@@ -560,8 +561,8 @@ void TfmMain::AccountBoxesChanged() {
         type->addItems(TAccountMapping::AccountTypeItems());
         type->setMaxVisibleItems(10);
         type->setCurrentIndex(box.TypeIndex);
-        form->addRow(QStringLiteral("Account ID:"), id);
-        form->addRow(QStringLiteral("Account Type:"), type);
+        form->addRow(FAccountIDCaption, id);
+        form->addRow(FAccountTypeCaption, type);
         connect(id, &QComboBox::editTextChanged, this,
                 [this, n](const QString& text) { FWorkflow->AccountMapping().MappingAccountChange(n, text); });
         connect(type, &QComboBox::activated, this,

@@ -136,6 +136,9 @@ private:
     QString FOpenTitle = QStringLiteral("Select a transaction file(s)");
     QString FSaveTitle = QStringLiteral("Save data to...");
     QString FAllFiles = QStringLiteral("All Files");
+    QString FMapAccountsCaption = QStringLiteral("Map Accounts:");
+    QString FAccountIDCaption = QStringLiteral("Account ID:");
+    QString FAccountTypeCaption = QStringLiteral("Account Type:");
     QStringList FTranslatedCaptions;
     QMenu* FLanguageMenu = nullptr;
 

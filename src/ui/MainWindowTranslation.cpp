@@ -103,6 +103,9 @@ void TfmMain::Translate(quint16 iKey, const QString& value) {
     case 10043: FOpenTitle = value; return;
     case 10044: FSaveTitle = value; return;
     case 10066: FAllFiles = value; return;
+    case 10473: FMapAccountsCaption = value; return;
+    case 10474: FAccountIDCaption = value; return;
+    case 10475: FAccountTypeCaption = value; return;
     case 10211: edFileName->setPlaceholderText(value); return;
     case 10071: SetCaption(findChild<QLabel*>(QStringLiteral("laOFXBankID")), value + u':'); break;
     default: break;

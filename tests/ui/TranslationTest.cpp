@@ -136,6 +136,10 @@ TEST_F(TranslationTest, SwitchingKeepsTheRowsAndShowsNewColumnCaptionsAndHints) 
     EXPECT_EQ(HeaderCaptions().size(), TParsedTransactionView::Header().size());
     EXPECT_EQ(HeaderCaptions().last(), "Aufteilungskategorie 8");
     EXPECT_EQ(Find<QLabel>("laOFXBankID")->text(), "Bankleitzahl:");
+    QStringList labels;
+    for (QLabel* label : FWindow->findChildren<QLabel*>())
+        labels.append(label->text());
+    EXPECT_TRUE(labels.contains("Konto-ID:")) << labels.join(" | ").toStdString(); // the account boxes
     EXPECT_TRUE(THintHelper::GetHint("edINTUBID", "Tallyrix").Hint.startsWith("INTU.BID legt"));
     EXPECT_EQ(FStore.ReadString("language", QString()), "de");
 
