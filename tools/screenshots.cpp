@@ -145,6 +145,16 @@ int main(int argc, char** argv) {
         window.findChild<QPushButton*>(QStringLiteral("btLookUpINTUBID"))->click();
         window.resize(1200, 760);
         Save(&window, folder + QStringLiteral("/main-large.png"));
+
+        // The window in languages with longer words and another script, at its designed size.
+        window.resize(756, 491);
+        for (const QString& code : QStringList{QStringLiteral("de"), QStringLiteral("ru")}) {
+            window.ChooseLanguage(code);
+            Save(&window, folder + QStringLiteral("/main-") + code + QStringLiteral(".png"));
+        }
+        // The translation editor, in Russian.
+        window.findChild<QAction*>(QStringLiteral("mnAddEditTranslation"))->trigger();
+        window.ChooseLanguage(QStringLiteral("default"));
     }
     ReleaseModelRegistries();
     return 0;

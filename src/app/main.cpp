@@ -3,6 +3,7 @@
 
 #include "app/CommandLineVerbs.h"
 #include "app/MyApp.h"
+#include "i18n/translator.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedAccount.h"
 #include "parsing/DateHelper.h"
@@ -85,6 +86,7 @@ int InteractiveStart(int& argc, char** argv, const QStringList& args) {
     OpenSettingsStores(TMyApp::Instance().Name());
     TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
+    TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
     TAppIdentity identity;
     identity.Name = TMyApp::Instance().Name();
     identity.Version = TMyApp::Instance().Version();

@@ -63,4 +63,9 @@ void TQtDialogs::OpenUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
+bool TQtDialogs::Question(QWidget* parent, const QString& caption, const QString& text) {
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 } // namespace tallyrix

@@ -31,6 +31,11 @@ public:
     virtual int Exec(QDialog& dialog) = 0;
     // Opens a web page, a document or a folder with the system's handler.
     virtual void OpenUrl(const QUrl& url) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool Question(QWidget* parent, const QString& caption, const QString& text) {
+        (void)parent, (void)caption, (void)text;
+        return false;
+    }
 };
 
 // The real dialogs of the toolkit.
@@ -43,6 +48,7 @@ public:
                      const QString& filter) override;
     int Exec(QDialog& dialog) override;
     void OpenUrl(const QUrl& url) override;
+    bool Question(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 // The process-wide seam: the toolkit's dialogs unless a test installed its own.

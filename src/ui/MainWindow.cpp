@@ -49,7 +49,7 @@ namespace tallyrix {
 namespace {
 
 const QString kOpenFilter = QStringLiteral(
-    "(CSV,TXT,Excel Files) (*.CSV *.csv *.TXT *.txt *.XLS* *.xls* *.HTM* *.htm* *.TAB *.tab);;All Files (*)");
+    "(CSV,TXT,Excel Files) (*.CSV *.csv *.TXT *.txt *.XLS* *.xls* *.HTM* *.htm* *.TAB *.tab);;%1 (*)");
 const QString kSaveFilter = QStringLiteral("(*.QBO) (*.QBO *.qbo)");
 
 // Designed client size of the window.
@@ -85,6 +85,7 @@ TfmMain::TfmMain(const TAppIdentity& identity, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    TNorvexTranslator::Instance().RemoveForm(this);
     qApp->removeEventFilter(this);
     // The models refer to the workflow's rows: detach the views before the rows go.
     lvImport->setModel(nullptr);
@@ -109,7 +110,7 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
     FPayeeCategoryModel->Reset();
     FCategoryModel->Reset();
     ShowOptions();
-    PopulateColumnHeader();
+    StartTranslation(store, makerFolder);
 
     // A lone output name only fills the file-name box; inputs are loaded before the remembered
     // accounts are read.
@@ -145,13 +146,26 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
     QTimer::singleShot(0, this, &TfmMain::FirstIdle);
 }
 
+void TfmMain::PostTranslate() {
+    if (!FTranslatedCaptions.isEmpty()) FCaptions = FTranslatedCaptions;
+    AccountBoxesChanged();
+    FitPanels();
+    SetHint(QString(), false);
+    PopulateColumnHeader();
+}
+
 void TfmMain::FitPanels() {
     // The side panels as wide as their controls need (they do not scroll sideways); the centre
     // takes the rest.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     auto* input = FMainSplitter->widget(0)->findChild<QScrollArea*>(QStringLiteral("paInput"));
-    const int left = input->widget()->minimumSizeHint().width() + bar;
     auto* output = static_cast<QScrollArea*>(FMainSplitter->widget(2));
+    // New captions (a translation) change what the controls need: the pending layout requests
+    // first, so that the panels are measured with them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QScrollArea* area : {input, output})
+        if (QLayout* l = area->widget()->layout()) l->activate();
+    const int left = input->widget()->minimumSizeHint().width() + bar;
     const int right = output->widget()->minimumSizeHint().width() + bar;
     FMainSplitter->widget(0)->setMinimumWidth(left);
     output->setMinimumWidth(right);
@@ -555,7 +569,7 @@ void TfmMain::AccountBoxesChanged() {
         delete item;
     }
     TAccountMapping& mapping = FWorkflow->AccountMapping();
-    if (mapping.HasCaption()) FAccountsLayout->addWidget(new QLabel(QStringLiteral("Map Accounts:")));
+    if (mapping.HasCaption()) FAccountsLayout->addWidget(new QLabel(FMapAccountsCaption));
     const auto& boxes = mapping.Boxes();
     for (int n = 0; n < static_cast<int>(boxes.size()); ++n) {
         const TAccountBox& box = boxes[n];
@@ -572,8 +586,8 @@ void TfmMain::AccountBoxesChanged() {
         type->addItems(TAccountMapping::AccountTypeItems());
         type->setMaxVisibleItems(10);
         type->setCurrentIndex(box.TypeIndex);
-        form->addRow(QStringLiteral("Account ID:"), id);
-        form->addRow(QStringLiteral("Account Type:"), type);
+        form->addRow(FAccountIDCaption, id);
+        form->addRow(FAccountTypeCaption, type);
         connect(id, &QComboBox::editTextChanged, this,
                 [this, n](const QString& text) { FWorkflow->AccountMapping().MappingAccountChange(n, text); });
         connect(type, &QComboBox::activated, this,
@@ -632,11 +646,11 @@ bool TfmMain::DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString
 }
 
 QString TfmMain::ChooseOutputFile(const QString& folder, const QString& proposal) {
-    return Dialogs().SaveFile(this, QStringLiteral("Save data to..."), folder, proposal, kSaveFilter);
+    return Dialogs().SaveFile(this, FSaveTitle, folder, proposal, kSaveFilter);
 }
 
 QStringList TfmMain::ChooseInputFiles(const QString& folder, const QString& fileName) {
-    return Dialogs().OpenFiles(this, QStringLiteral("Select a transaction file(s)"), folder, fileName, kOpenFilter);
+    return Dialogs().OpenFiles(this, FOpenTitle, folder, fileName, kOpenFilter.arg(FAllFiles));
 }
 
 void TfmMain::OpenDocument(const QString& path) {

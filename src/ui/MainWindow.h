@@ -7,6 +7,7 @@
 
 #include "ui/AppIdentity.h"
 #include "ui/EventPump.h"
+#include "i18n/translator.h"
 #include "workflow/form_main_tallyrix.h"
 
 #include <QMainWindow>
@@ -40,7 +41,7 @@ class TMappingTableModel;
 // A combo box that asks only for the room of a few characters (the side panels stay narrow).
 void CompactComboBox(QComboBox* box);
 
-class TfmMain : public QMainWindow, public IMainView {
+class TfmMain : public QMainWindow, public IMainView, public ITranslatable {
     Q_OBJECT
 public:
     explicit TfmMain(const TAppIdentity& identity, QWidget* parent = nullptr);
@@ -76,6 +77,16 @@ public:
     QStringList ChooseInputFiles(const QString& folder, const QString& fileName) override;
     void OpenDocument(const QString& path) override;
 
+    // ITranslatable: the section "TfmMain"; after a pass the grid's columns are built anew.
+    void Translate(quint16 iKey, const QString& value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmMain"); }
+    void PostTranslate() override;
+
+    // The Language menu: one item per language with a translation, then the fixed items.
+    void RebuildLanguageMenu();
+    // Switches to code (a language item's click) and stores it.
+    void ChooseLanguage(const QString& code);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +116,12 @@ private:
     void Convert();
     // Says in the help panel how many rows have no date from the file (after a load).
     void ReportUndatedRows();
+    // Switches the translator's language; a language file that cannot be read is reported.
+    bool SwitchLanguage(const QString& code);
+    // The start-up language (stored choice), the settings folder in front, this window translated.
+    void StartTranslation(TStorage& store, const QString& settingsFolder);
+    void AddEditTranslation();
+    void SubmitTranslation();
 
     TAppIdentity FIdentity;
     std::unique_ptr<TMainWorkflow> FWorkflow;
@@ -118,6 +135,15 @@ private:
     int FGridRowCount = -1;
     TEventPump FPump;
     QStringList FCaptions;
+    // Texts the window keeps for its dialogs (translated).
+    QString FOpenTitle = QStringLiteral("Select a transaction file(s)");
+    QString FSaveTitle = QStringLiteral("Save data to...");
+    QString FAllFiles = QStringLiteral("All Files");
+    QString FMapAccountsCaption = QStringLiteral("Map Accounts:");
+    QString FAccountIDCaption = QStringLiteral("Account ID:");
+    QString FAccountTypeCaption = QStringLiteral("Account Type:");
+    QStringList FTranslatedCaptions;
+    QMenu* FLanguageMenu = nullptr;
 
     // Models
     TTransactionGridModel* FGridModel = nullptr;

@@ -103,7 +103,9 @@ QWidget* WrappingCheckBox(QCheckBox* box, const QString& caption) {
     layout->setContentsMargins(0, 0, 0, 0);
     box->setAccessibleName(caption);
     layout->addWidget(box, 0, Qt::AlignTop);
-    layout->addWidget(new TCheckBoxCaption(caption, box), 1);
+    auto* label = new TCheckBoxCaption(caption, box);
+    label->setObjectName(box->objectName() + QStringLiteral("Caption"));
+    layout->addWidget(label, 1);
     return row;
 }
 
@@ -235,8 +237,9 @@ QWidget* TfmMain::BuildLeftPanel() {
     }
     form->addRow(rgFieldSeparator);
 
-    SwitchPayeeMemo = Named(new QCheckBox(QStringLiteral("Switch Payee and Memo")), "SwitchPayeeMemo");
-    form->addRow(SwitchPayeeMemo);
+    // Option captions wrap: translated captions are often longer than the panel is wide.
+    SwitchPayeeMemo = Named(new QCheckBox, "SwitchPayeeMemo");
+    form->addRow(WrappingCheckBox(SwitchPayeeMemo, QStringLiteral("Switch Payee and Memo")));
 
     auto* scroll = Named(new QScrollArea, "paInput");
     scroll->setWidget(settings);
@@ -327,8 +330,9 @@ QWidget* TfmMain::BuildCentre() {
     auto* issues = Named(new QWidget, "tsIssues");
     {
         auto* l = new QVBoxLayout(issues);
-        auto* caption = new QLabel(QStringLiteral("Any messages below indicate if the file you are trying to convert "
-                                                  "needs to be adjusted to convert successfully."));
+        auto* caption = Named(new QLabel(QStringLiteral("Any messages below indicate if the file you are trying to convert "
+                                                  "needs to be adjusted to convert successfully.")),
+                             "laIssues");
         caption->setWordWrap(true);
         l->addWidget(caption);
         auto* memo = Named(new QPlainTextEdit, "meIssues");
@@ -462,11 +466,12 @@ QWidget* TfmMain::BuildOutputPanel() {
     ckDeterministicReference = Named(new QCheckBox, "ckDeterministicReference");
     layout->addWidget(
         WrappingCheckBox(ckDeterministicReference, QStringLiteral("Generate the reference from date, amount, payee, check")));
-    DuplicateMemoPayee = Named(new QCheckBox(QStringLiteral("Get Memo from Name")), "DuplicateMemoPayee");
-    AllowEmptyName = Named(new QCheckBox(QStringLiteral("Allow empty name")), "AllowEmptyName");
-    ckOpenAfterSave = Named(new QCheckBox(QStringLiteral("Open After Save")), "ckOpenAfterSave");
-    for (QCheckBox* box : {DuplicateMemoPayee, AllowEmptyName, ckOpenAfterSave})
-        layout->addWidget(box);
+    DuplicateMemoPayee = Named(new QCheckBox, "DuplicateMemoPayee");
+    AllowEmptyName = Named(new QCheckBox, "AllowEmptyName");
+    ckOpenAfterSave = Named(new QCheckBox, "ckOpenAfterSave");
+    layout->addWidget(WrappingCheckBox(DuplicateMemoPayee, QStringLiteral("Get Memo from Name")));
+    layout->addWidget(WrappingCheckBox(AllowEmptyName, QStringLiteral("Allow empty name")));
+    layout->addWidget(WrappingCheckBox(ckOpenAfterSave, QStringLiteral("Open After Save")));
     layout->addStretch(1);
 
     auto* scroll = Named(new QScrollArea, "paOutputContainer");
@@ -499,10 +504,13 @@ void TfmMain::BuildMenus() {
 
     auto* language = menuBar()->addMenu(QStringLiteral("Language"));
     language->setObjectName(QStringLiteral("mnLanguage"));
-    // The languages themselves come with the translations; the two fixed items are kept.
-    language->addSeparator();
-    addItem(language, QStringLiteral("Add/Edit translation..."), "mnAddEditTranslation", [] {})->setEnabled(false);
-    addItem(language, QStringLiteral("Submit selected translation"), "mnSubmitTranslation", [] {})->setEnabled(false);
+    FLanguageMenu = language;
+    // The language items are added in front of the fixed items each time the menu opens.
+    language->addSeparator()->setObjectName(QStringLiteral("mnLanguageSeparator"));
+    addItem(language, QStringLiteral("Add/Edit translation..."), "mnAddEditTranslation", [this] { AddEditTranslation(); });
+    addItem(language, QStringLiteral("Submit selected translation"), "mnSubmitTranslation", [this] { SubmitTranslation(); })
+        ->setEnabled(false);
+    connect(language, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
 
     auto* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnHelp"));

@@ -15,8 +15,8 @@ struct THintRow {
 };
 
 // Tested in this order; the first row whose keywords occur in the control's name wins.
-std::vector<THintRow>& HintTable() {
-    static std::vector<THintRow> table = {
+const std::vector<THintRow>& DesignedTable() {
+    static const std::vector<THintRow> table = {
         {QStringLiteral("\"AmountSign\""), 10439,
          QStringLiteral("Use Change +/- to reverse amount signs for whole file. Useful for credit card files with "
                         "positive amounts for expenses")},
@@ -89,9 +89,17 @@ std::vector<THintRow>& HintTable() {
     return table;
 }
 
+// The table in force: the designed texts, some replaced by a translation.
+std::vector<THintRow>& HintTable() {
+    static std::vector<THintRow> table = DesignedTable();
+    return table;
+}
+
+const QString kDesignedDefault = QStringLiteral("Hover your mouse over things that are not clear. Visit Help page to "
+                                                "see a brief introduction about how the process works");
+
 QString& DefaultText() {
-    static QString text = QStringLiteral("Hover your mouse over things that are not clear. Visit Help page to see a "
-                                         "brief introduction about how the process works");
+    static QString text = kDesignedDefault;
     return text;
 }
 
@@ -112,6 +120,11 @@ THintPackage THintHelper::GetHint(const QString& s, const QString& product) {
 
 QString THintHelper::DefaultHint() {
     return DefaultText();
+}
+
+void THintHelper::ResetTranslatedTexts() {
+    HintTable() = DesignedTable();
+    DefaultText() = kDesignedDefault;
 }
 
 bool THintHelper::SetTranslatedText(int key, const QString& text) {

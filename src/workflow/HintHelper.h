@@ -22,6 +22,8 @@ public:
     // Replaces the text of the row with language-file key key (translation); false when no row
     // has that key.
     static bool SetTranslatedText(int key, const QString& text);
+    // Back to the designed English texts.
+    static void ResetTranslatedTexts();
 };
 
 } // namespace tallyrix

@@ -56,11 +56,17 @@ public:
         return OnExec ? OnExec(dialog) : QDialog::Rejected;
     }
     void OpenUrl(const QUrl& url) override { Events.push_back(QStringLiteral("url: ") + url.toString()); }
+    bool Question(QWidget*, const QString& caption, const QString& text) override {
+        Events.push_back(QStringLiteral("question: ") + text);
+        (void)caption;
+        return QuestionAnswer;
+    }
 
     std::vector<QString> Events;
     std::deque<QStringList> OpenAnswers;
     std::deque<QString> SaveAnswers;
     std::function<int(QDialog&)> OnExec;
+    bool QuestionAnswer = false;
 };
 
 class MainWindowFixture : public FixedDateEnvironment {
