@@ -120,9 +120,11 @@ void TfmSelfUpdate::UpdateNowClick() {
     if (FProceed && FProceed(progress, cancel, failure)) done(QDialog::Accepted);
 }
 
-void TfmSelfUpdate::LaterClick() {
+void TfmSelfUpdate::LaterClick() { reject(); }
+
+void TfmSelfUpdate::reject() {
     FCancelled = true;
-    done(QDialog::Rejected);
+    QDialog::reject();
 }
 
 TUpdateModalResult TfmSelfUpdate::ShowUpdate(const QString& aVersion, const QString& Description,

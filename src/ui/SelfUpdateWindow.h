@@ -31,6 +31,9 @@ public:
     void LaterClick();
     bool Cancelled() const { return FCancelled; }
 
+    // "Later", Escape and the close box: cancel a running download too.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
