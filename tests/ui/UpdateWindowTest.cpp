@@ -11,6 +11,7 @@
 #include "update/PackageSignature.h"
 #include "update/UsageNotice.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>

@@ -50,21 +50,30 @@ struct TZipItem {
 };
 
 // Writes a zip archive with Python's zipfile (the entries' names exactly as given) and a comment.
+// The contents go through files: a command line cannot carry megabytes.
 inline void MakeZip(const QString& path, const std::vector<TZipItem>& items, const QByteArray& comment = {}) {
+    TestApp();
+    QTemporaryDir parts;
+    ASSERT_TRUE(parts.isValid());
     QString script = QStringLiteral(
-        "import sys, zipfile, base64\n"
+        "import sys, zipfile\n"
         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
         "args = sys.argv[3:]\n"
         "for i in range(0, len(args), 3):\n"
         "    info = zipfile.ZipInfo(args[i])\n"
         "    info.compress_type = zipfile.ZIP_DEFLATED if args[i+2] == '1' else zipfile.ZIP_STORED\n"
-        "    z.writestr(info, base64.b64decode(args[i+1]))\n"
-        "z.comment = base64.b64decode(sys.argv[2])\n"
+        "    z.writestr(info, open(args[i+1], 'rb').read())\n"
+        "z.comment = open(sys.argv[2], 'rb').read()\n"
         "z.close()\n");
-    QStringList args{QStringLiteral("-c"), script, path, QString::fromLatin1(comment.toBase64())};
-    for (const TZipItem& item : items)
-        args << item.Name << QString::fromLatin1(item.Data.toBase64())
-             << (item.Deflated ? QStringLiteral("1") : QStringLiteral("0"));
+    const QString commentFile = parts.path() + QStringLiteral("/comment");
+    ASSERT_TRUE(WriteFile(commentFile, comment));
+    QStringList args{QStringLiteral("-c"), script, path, commentFile};
+    int n = 0;
+    for (const TZipItem& item : items) {
+        const QString data = parts.path() + QStringLiteral("/item") + QString::number(n++);
+        ASSERT_TRUE(WriteFile(data, item.Data));
+        args << item.Name << data << (item.Deflated ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), args);
     ASSERT_TRUE(python.waitForFinished(30000));
@@ -75,6 +84,7 @@ inline void MakeZip(const QString& path, const std::vector<TZipItem>& items, con
 class TTestServer {
 public:
     TTestServer() {
+        TestApp();
         FProcess.setProgram(QStringLiteral("/usr/bin/python3"));
         FProcess.setArguments({QStringLiteral(TALLYRIX_TEST_DATA "/../update/serve.py"), FFolder.path()});
         FProcess.start();

@@ -38,6 +38,7 @@ QByteArray Program() {
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
+    void SetUp() override { TestApp(); }
     QString Path(const QString& name) const { return FDir.path() + u'/' + name; }
     QTemporaryDir FDir;
 };
