@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!field->isEmpty() && !text.contains(*field)) std::abort();
     }
     if (TVersionInfo::IsNewer(info.Version, info.Version)) std::abort();
-    if (TVersionInfo::IsNewer(info.Version, info.Description) && TVersionInfo::IsNewer(info.Description, info.Version))
+    if (TVersionInfo::IsNewer(info.Version, info.Description) &&
+        TVersionInfo::IsNewer(info.Description, info.Version))
         std::abort();
     if (TVersionInfo::IsNewer(QString(), info.Version)) std::abort();
     return 0;

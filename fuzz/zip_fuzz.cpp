@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < entries.Count(); ++i) {
             const QString name = entries[i].Central.FileName;
             const TZipEntry* found = entries.Find(name);
-            if (!found || TZipArchive::NameKey(found->Central.FileName) != TZipArchive::NameKey(name)) std::abort();
+            if (!found || TZipArchive::NameKey(found->Central.FileName) != TZipArchive::NameKey(name))
+                std::abort();
             try {
                 std::unique_ptr<TZipStream> stream = archive.OpenFile(name);
                 if (!stream) std::abort();

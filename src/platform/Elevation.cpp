@@ -43,7 +43,9 @@ QString TElevation::PkexecPath() {
     return QStandardPaths::findExecutable(QStringLiteral("pkexec"));
 }
 
-bool TElevation::CanStartElevated() { return IsElevated() || !PkexecPath().isEmpty(); }
+bool TElevation::CanStartElevated() {
+    return IsElevated() || !PkexecPath().isEmpty();
+}
 
 bool TElevation::StartElevated(const QString& program, const QStringList& args) {
     if (IsElevated()) return StartDetached(program, args);
@@ -77,8 +79,12 @@ bool TElevation::StartAsUser(const QString& program) {
     return process.startDetached();
 }
 
-void TElevation::SetStartHook(TStartHook hook) { StartHook() = std::move(hook); }
-void TElevation::SetElevatedForTests(int elevated) { ElevatedOverride() = elevated; }
+void TElevation::SetStartHook(TStartHook hook) {
+    StartHook() = std::move(hook);
+}
+void TElevation::SetElevatedForTests(int elevated) {
+    ElevatedOverride() = elevated;
+}
 void TElevation::SetPkexecForTests(const QString* path) {
     if (path)
         PkexecOverride() = *path;

@@ -18,7 +18,9 @@ namespace tallyrix {
 
 namespace {
 
-QString Text(int key) { return TUpdateTexts::Text(key); }
+QString Text(int key) {
+    return TUpdateTexts::Text(key);
+}
 
 } // namespace
 
@@ -120,7 +122,9 @@ void TfmSelfUpdate::UpdateNowClick() {
     if (FProceed && FProceed(progress, cancel, failure)) done(QDialog::Accepted);
 }
 
-void TfmSelfUpdate::LaterClick() { reject(); }
+void TfmSelfUpdate::LaterClick() {
+    reject();
+}
 
 void TfmSelfUpdate::reject() {
     FCancelled = true;
@@ -128,10 +132,11 @@ void TfmSelfUpdate::reject() {
 }
 
 TUpdateModalResult TfmSelfUpdate::ShowUpdate(const QString& aVersion, const QString& Description,
-                                             const TUpdateProceedProc& aProceedProc, const QString& ProductURLLabel,
-                                             const QString& ProductURL, bool /*IsUpgrade*/, bool canInstall,
-                                             QWidget* parent) {
-    TfmSelfUpdate window(aVersion, Description, aProceedProc, ProductURLLabel, ProductURL, canInstall, parent);
+                                             const TUpdateProceedProc& aProceedProc,
+                                             const QString& ProductURLLabel, const QString& ProductURL,
+                                             bool /*IsUpgrade*/, bool canInstall, QWidget* parent) {
+    TfmSelfUpdate window(aVersion, Description, aProceedProc, ProductURLLabel, ProductURL, canInstall,
+                         parent);
     const int result = Dialogs().Exec(window);
     // The seam reports accepted or rejected; the window itself knows an abort.
     if (window.result() == AbortResult) return TUpdateModalResult::Abort;
@@ -141,19 +146,21 @@ TUpdateModalResult TfmSelfUpdate::ShowUpdate(const QString& aVersion, const QStr
 
 uint16_t RunUpdateCheck(const TAppIdentity& identity, QWidget* mainWindow) {
     TSelfUpdater updater([mainWindow](const QString& version, const QString& description,
-                                      const TUpdateProceedProc& proceed, const QString& label, const QString& url,
-                                      bool canInstall) {
-        return TfmSelfUpdate::ShowUpdate(version, description, proceed, label, url, false, canInstall, mainWindow);
+                                      const TUpdateProceedProc& proceed, const QString& label,
+                                      const QString& url, bool canInstall) {
+        return TfmSelfUpdate::ShowUpdate(version, description, proceed, label, url, false, canInstall,
+                                         mainWindow);
     });
     if (mainWindow) updater.SetTerminateProc([mainWindow] { mainWindow->close(); });
     const QString self = QCoreApplication::applicationFilePath();
     const QString params = QStringLiteral("\"setup\" \"%1\"").arg(self);
-    const uint16_t result = updater.DoUpdate(identity.Version, identity.VersionUrl, identity.DownloadUrl, params,
-                                             identity.SetupFileName, identity.DownloadWebUrl);
+    const uint16_t result = updater.DoUpdate(identity.Version, identity.VersionUrl, identity.DownloadUrl,
+                                             params, identity.SetupFileName, identity.DownloadWebUrl);
     if (result == UpdateUpToDate)
         Dialogs().Message(mainWindow, identity.Name, Text(TUpdateTexts::UpToDate), TMessageIcon::Information);
     else if (result == UpdateFailed)
-        Dialogs().Message(mainWindow, identity.Name, Text(TUpdateTexts::NotAvailable), TMessageIcon::Information);
+        Dialogs().Message(mainWindow, identity.Name, Text(TUpdateTexts::NotAvailable),
+                          TMessageIcon::Information);
     return result;
 }
 

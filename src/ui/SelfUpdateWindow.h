@@ -21,11 +21,13 @@ public:
     static constexpr int AbortResult = 3;
 
     TfmSelfUpdate(const QString& version, const QString& description, TUpdateProceedProc proceed,
-                  const QString& productURLLabel, const QString& productURL, bool canInstall, QWidget* parent);
+                  const QString& productURLLabel, const QString& productURL, bool canInstall,
+                  QWidget* parent);
     // Shows the window modally through the dialog seam and returns its modal result.
     static TUpdateModalResult ShowUpdate(const QString& aVersion, const QString& Description,
-                                         const TUpdateProceedProc& aProceedProc, const QString& ProductURLLabel,
-                                         const QString& ProductURL, bool IsUpgrade, bool canInstall, QWidget* parent);
+                                         const TUpdateProceedProc& aProceedProc,
+                                         const QString& ProductURLLabel, const QString& ProductURL,
+                                         bool IsUpgrade, bool canInstall, QWidget* parent);
 
     void UpdateNowClick();
     void LaterClick();

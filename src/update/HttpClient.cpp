@@ -27,7 +27,8 @@ bool Succeeded(QNetworkReply* reply) {
 }
 
 // Runs one transfer to its end, writing the body to sink; stops at maxBytes or when asked.
-THttpResult Transfer(QNetworkReply* reply, int64_t maxBytes, const std::function<bool(const QByteArray&)>& sink,
+THttpResult Transfer(QNetworkReply* reply, int64_t maxBytes,
+                     const std::function<bool(const QByteArray&)>& sink,
                      const THttpClient::TProgress& progress, const THttpClient::TCancelled& cancelled) {
     THttpResult stopped = THttpResult::Ok;
     int64_t received = 0;
@@ -88,13 +89,12 @@ THttpResult THttpClient::Get(const QUrl& url, int timeoutMs, int64_t maxBytes, Q
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(MakeRequest(url, timeoutMs));
     body->clear();
-    const THttpResult result = Transfer(
-        reply, maxBytes,
-        [body](const QByteArray& chunk) {
-            body->append(chunk);
-            return true;
-        },
-        {}, {});
+    const THttpResult result = Transfer(reply, maxBytes,
+                                        [body](const QByteArray& chunk) {
+                                            body->append(chunk);
+                                            return true;
+                                        },
+                                        {}, {});
     delete reply;
     return result;
 }
@@ -104,20 +104,22 @@ THttpResult THttpClient::Download(const QUrl& url, QIODevice& out, int timeoutMs
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(MakeRequest(url, timeoutMs));
     const THttpResult result = Transfer(
-        reply, maxBytes, [&out](const QByteArray& chunk) { return out.write(chunk) == chunk.size(); }, progress,
-        cancelled);
+        reply, maxBytes, [&out](const QByteArray& chunk) { return out.write(chunk) == chunk.size(); },
+        progress, cancelled);
     delete reply;
     return result;
 }
 
-THttpResult THttpClient::PostForm(const QUrl& url, const QList<QPair<QString, QString>>& fields, int timeoutMs) {
+THttpResult THttpClient::PostForm(const QUrl& url, const QList<QPair<QString, QString>>& fields,
+                                  int timeoutMs) {
     QByteArray body;
     for (const auto& field : fields) {
         if (!body.isEmpty()) body += '&';
         body += QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second);
     }
     QNetworkRequest request = MakeRequest(url, timeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.post(request, body);
     const THttpResult result = Transfer(reply, 64 * 1024, [](const QByteArray&) { return true; }, {}, {});

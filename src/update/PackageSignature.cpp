@@ -32,9 +32,9 @@ bool VerifyEd25519(const QByteArray& publicKey, const QByteArray& message, const
     bool ok = false;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     if (ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1) {
-        ok = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.constData()),
-                              size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-                              size_t(message.size())) == 1;
+        ok = EVP_DigestVerify(
+                 ctx, reinterpret_cast<const unsigned char*>(signature.constData()), size_t(signature.size()),
+                 reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())) == 1;
     }
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
@@ -47,7 +47,9 @@ QString TPackageSignature::PublicKey() {
     return KeyOverride().isEmpty() ? QStringLiteral(TALLYRIX_UPDATE_PUBLIC_KEY) : KeyOverride();
 }
 
-void TPackageSignature::SetPublicKey(const QString& base64Key) { KeyOverride() = base64Key; }
+void TPackageSignature::SetPublicKey(const QString& base64Key) {
+    KeyOverride() = base64Key;
+}
 
 QByteArray TPackageSignature::Sha256OfFile(const QString& path) {
     QFile file(path);

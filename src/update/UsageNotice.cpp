@@ -42,12 +42,14 @@ bool TUsageNotice::SendIfAllowed(TStorage& store, const QString& product, const 
     store.WriteBoolean(QString::fromLatin1(SentKey), true);
     store.Flush();
 
-    QByteArray body = "product=" + QUrl::toPercentEncoding(product) + "&version=" + QUrl::toPercentEncoding(version) +
+    QByteArray body = "product=" + QUrl::toPercentEncoding(product) +
+                      "&version=" + QUrl::toPercentEncoding(version) +
                       "&installation=" + QUrl::toPercentEncoding(id);
     QNetworkRequest request(target);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(15000);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tallyrix"));
     auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = manager->post(request, body);

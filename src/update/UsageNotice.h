@@ -25,8 +25,8 @@ public:
 
     // When allowed and not sent before: marks the notice as sent and posts it in the background;
     // done (may be empty) hears whether the server took it. Returns whether a notice was posted.
-    static bool SendIfAllowed(TStorage& store, const QString& product, const QString& version, const QString& url,
-                              std::function<void(bool)> done = {});
+    static bool SendIfAllowed(TStorage& store, const QString& product, const QString& version,
+                              const QString& url, std::function<void(bool)> done = {});
 };
 
 } // namespace tallyrix

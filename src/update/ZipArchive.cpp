@@ -19,7 +19,9 @@ constexpr int CentralHeaderSize = 46;
 constexpr int LocalHeaderSize = 30;
 constexpr int MaxCommentLength = 65535;
 
-[[noreturn]] void CannotOpen() { throw EZipError("Can't open zip archive"); }
+[[noreturn]] void CannotOpen() {
+    throw EZipError("Can't open zip archive");
+}
 
 uint16_t Le16(const char* p) {
     return uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
@@ -88,7 +90,8 @@ private:
 
 } // namespace
 
-TZipSubStream::TZipSubStream(QFile& base, int64_t offset, int64_t size) : FBase(base), FOffset(offset), FSize(size) {}
+TZipSubStream::TZipSubStream(QFile& base, int64_t offset, int64_t size)
+    : FBase(base), FOffset(offset), FSize(size) {}
 
 int64_t TZipSubStream::Read(char* buffer, int64_t count) {
     const int64_t n = std::min(count, FSize - FPosition);
@@ -255,7 +258,8 @@ std::unique_ptr<TZipStream> TZipArchive::OpenFile(const QString& fileName) {
     const TZipEntry* entry = FDirectory.Entries.Find(fileName);
     if (!entry) return nullptr;
     if (entry->IsFolder()) throw EZipError("Can't get the stream for folder");
-    auto window = std::make_unique<TZipSubStream>(FFile, entry->Local.DataOffset, entry->Local.CompressedSize);
+    auto window =
+        std::make_unique<TZipSubStream>(FFile, entry->Local.DataOffset, entry->Local.CompressedSize);
     switch (entry->Central.CompressionMethod) {
     case 0:
         return window;

@@ -29,7 +29,10 @@ int gStartPauseMs = 500;
 } // namespace
 
 TSelfUpdater::TSelfUpdater(TShowUpdateProc showUpdate) : FShowUpdate(std::move(showUpdate)) {
-    FTerminate = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    FTerminate = [] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    };
 }
 
 void TSelfUpdater::SetPausesForTests(int copyPauseMs, int startPauseMs) {
@@ -38,7 +41,8 @@ void TSelfUpdater::SetPausesForTests(int copyPauseMs, int startPauseMs) {
 }
 
 uint16_t TSelfUpdater::DoUpdate(const QString& Version, const QString& VersionURL, const QString& SetupURL,
-                                const QString& SpecialParams, const QString& SetupName, const QString& ProductURL) {
+                                const QString& SpecialParams, const QString& SetupName,
+                                const QString& ProductURL) {
     FSetupName = SetupName;
     FSetupURL = SetupURL;
     FParameters = SpecialParams;
@@ -49,10 +53,9 @@ uint16_t TSelfUpdater::DoUpdate(const QString& Version, const QString& VersionUR
     FOffer = TVersionInfo::Parse(body);
     if (!TVersionInfo::IsNewer(FOffer.Version, Version)) return UpdateUpToDate;
 
-    const TUpdateProceedProc proceed = [this](const TUpdateProgressProc& progress, const TUpdateCancelProc& cancel,
-                                              const TUpdateFailureProc& failure) {
-        return Proceed(progress, cancel, failure);
-    };
+    const TUpdateProceedProc proceed =
+        [this](const TUpdateProgressProc& progress, const TUpdateCancelProc& cancel,
+               const TUpdateFailureProc& failure) { return Proceed(progress, cancel, failure); };
     const TUpdateModalResult answer = FShowUpdate(FOffer.Version, FOffer.Description, proceed, ProductURL,
                                                   ProductURL, TElevation::CanStartElevated());
     switch (answer) {
@@ -68,7 +71,8 @@ uint16_t TSelfUpdater::DoUpdate(const QString& Version, const QString& VersionUR
 QString TSelfUpdater::DownloadFolder() {
     // A folder of our own, not the shared temporary folder itself: nobody else may place a link
     // or a file where the package and the program are written.
-    const QString folder = TSpecialFolders::Temp() + QStringLiteral("/tallyrix-update-") + QString::number(geteuid());
+    const QString folder =
+        TSpecialFolders::Temp() + QStringLiteral("/tallyrix-update-") + QString::number(geteuid());
     const QByteArray native = QFile::encodeName(folder);
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return QString();
     struct stat info {};
@@ -95,8 +99,8 @@ bool TSelfUpdater::Proceed(const TUpdateProgressProc& aProgressProc, const TUpda
     QFile file(package);
     THttpResult fetched = THttpResult::Failed;
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fetched = THttpClient::Download(QUrl(FSetupURL), file, DownloadTimeoutMs, FMaxPackageSize, aProgressProc,
-                                        aCancelProc);
+        fetched = THttpClient::Download(QUrl(FSetupURL), file, DownloadTimeoutMs, FMaxPackageSize,
+                                        aProgressProc, aCancelProc);
     file.close();
     if (fetched != THttpResult::Ok) {
         report();
@@ -133,7 +137,8 @@ QString TSelfUpdater::BackupName(const QString& dest) {
     const QFileInfo info(dest);
     const QString suffix = info.suffix();
     const QString base = info.path() + u'/' + info.completeBaseName();
-    return suffix.isEmpty() ? base + QStringLiteral("_previous") : base + QStringLiteral("_previous.") + suffix;
+    return suffix.isEmpty() ? base + QStringLiteral("_previous")
+                            : base + QStringLiteral("_previous.") + suffix;
 }
 
 bool TSelfUpdater::CopyMe(const QString& source, const QString& dest) {

@@ -25,17 +25,16 @@ enum class TUpdateModalResult { Ok, Cancel, Abort };
 // Shows the update window for one offer and returns its modal result. canInstall false: the
 // update cannot be started from here (no way to administrator rights), only the download page is
 // offered.
-using TShowUpdateProc = std::function<TUpdateModalResult(const QString& version, const QString& description,
-                                                         const TUpdateProceedProc& proceed,
-                                                         const QString& productURLLabel, const QString& productURL,
-                                                         bool canInstall)>;
+using TShowUpdateProc = std::function<TUpdateModalResult(
+    const QString& version, const QString& description, const TUpdateProceedProc& proceed,
+    const QString& productURLLabel, const QString& productURL, bool canInstall)>;
 
 // Results of DoUpdate.
 enum : uint16_t {
     UpdateUpToDate = 0,
-    UpdateStarted = 1,  // the new program was started and this one is closing
-    UpdateFailed = 2,   // failed, refused or cancelled during the download
-    UpdateNotDone = 3,  // version file not fetched, or "Later"
+    UpdateStarted = 1, // the new program was started and this one is closing
+    UpdateFailed = 2,  // failed, refused or cancelled during the download
+    UpdateNotDone = 3, // version file not fetched, or "Later"
 };
 
 class TSelfUpdater {

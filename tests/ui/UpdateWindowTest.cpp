@@ -55,9 +55,9 @@ protected:
         const QString package = FServer.Folder() + QStringLiteral("/tallyrix.zip");
         MakeZip(package, {{QStringLiteral("Tallyrix"), QByteArray(programSize, 'p'), false}});
         const QByteArray digest = Sha256(ReadFile(package));
-        FServer.Put(QStringLiteral("tallyrix.inf"), "version=" + version.toLatin1() +
-                                                        "\ndescription=Faster loading\nsha256=" + digest.toHex() +
-                                                        "\nsignature=" + FKey.SignBase64(digest).toLatin1() + "\n");
+        FServer.Put(QStringLiteral("tallyrix.inf"),
+                    "version=" + version.toLatin1() + "\ndescription=Faster loading\nsha256=" +
+                        digest.toHex() + "\nsignature=" + FKey.SignBase64(digest).toLatin1() + "\n");
         if (tamper) MakeZip(package, {{QStringLiteral("Tallyrix"), "tampered", false}});
     }
     // Answers the update window by pressing a button (and, for "Later during download", both).
@@ -107,15 +107,16 @@ TEST_F(UpdateWindowTest, LaterShowsNoMessageAndTheLinkOpensTheDownloadPage) {
     Publish(QStringLiteral("3.5.0.0"));
     FDialogs->OnExec = [this](QDialog& dialog) {
         auto* link = dialog.findChild<QLabel*>(QStringLiteral("laProductURL"));
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(link, &release);
         dialog.findChild<QPushButton*>(QStringLiteral("btLater"))->click();
         return int(QDialog::Rejected);
     };
     EXPECT_EQ(RunUpdateCheck(FIdentity, &FMainWindow), UpdateNotDone);
-    EXPECT_EQ(FDialogs->Events, (std::vector<QString>{QStringLiteral("dialog: TfmSelfUpdate"),
-                                                      QStringLiteral("url: https://tallyrix.example/download/tallyrix")}));
+    EXPECT_EQ(FDialogs->Events,
+              (std::vector<QString>{QStringLiteral("dialog: TfmSelfUpdate"),
+                                    QStringLiteral("url: https://tallyrix.example/download/tallyrix")}));
     EXPECT_TRUE(FStarted.isEmpty());
 }
 

@@ -26,7 +26,8 @@ TEST(VersionInfoTest, ReadsNamesWithoutCaseUpToTheFirstEqualsSign) {
         QString Version;
         QString Description;
     } const cases[] = {
-        {"crlf", "version=3.4.3.0\r\ndescription=Fixes\r\n", QStringLiteral("3.4.3.0"), QStringLiteral("Fixes")},
+        {"crlf", "version=3.4.3.0\r\ndescription=Fixes\r\n", QStringLiteral("3.4.3.0"),
+         QStringLiteral("Fixes")},
         {"lf and cr", "Description=a=b\rVERSION=2\n", QStringLiteral("2"), QStringLiteral("a=b")},
         {"untrimmed value", "version= 3.0 \n", QStringLiteral(" 3.0 "), QString()},
         {"missing names", "other=1\nversion\n=x\n", QString(), QString()},
@@ -46,13 +47,17 @@ TEST(VersionInfoTest, VersionsCompareAsText) {
         const char* Current;
         bool Newer;
     } const cases[] = {
-        {"3.4.4.0", "3.4.3.0", true},      {"3.4.3.0", "3.4.3.0", false},
-        {"3.4.10.0", "3.4.9.0", false},    {"3.9.0.0", "3.10.0.0", true},
-        {"", "3.4.3.0", false},            {"3.4.3.0-partner", "3.4.3.0", true},
+        {"3.4.4.0", "3.4.3.0", true},
+        {"3.4.3.0", "3.4.3.0", false},
+        {"3.4.10.0", "3.4.9.0", false},
+        {"3.9.0.0", "3.10.0.0", true},
+        {"", "3.4.3.0", false},
+        {"3.4.3.0-partner", "3.4.3.0", true},
         {"3.4.3.0", "3.4.3.0-partner", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TVersionInfo::IsNewer(QString::fromLatin1(c.Offered), QString::fromLatin1(c.Current)), c.Newer)
+        EXPECT_EQ(TVersionInfo::IsNewer(QString::fromLatin1(c.Offered), QString::fromLatin1(c.Current)),
+                  c.Newer)
             << c.Offered << " vs " << c.Current;
 }
 
@@ -60,8 +65,8 @@ TEST(HttpClientTest, PercentRoundsHalvesToEvenAndFallsBackTo100) {
     struct {
         int64_t Received, Total;
         int Percent;
-    } const cases[] = {{0, 100, 0}, {50, 100, 50}, {1, 200, 0}, {3, 200, 2}, {5, 200, 2},
-                       {7, 200, 4}, {10, 0, 100}, {150, 100, 100}, {100, 100, 100}};
+    } const cases[] = {{0, 100, 0}, {50, 100, 50}, {1, 200, 0},     {3, 200, 2},    {5, 200, 2},
+                       {7, 200, 4}, {10, 0, 100},  {150, 100, 100}, {100, 100, 100}};
     for (const auto& c : cases)
         EXPECT_EQ(THttpClient::Percent(c.Received, c.Total), c.Percent) << c.Received << "/" << c.Total;
 }
@@ -99,29 +104,32 @@ protected:
         const QByteArray digest = Sha256(ReadFile(package));
         QByteArray info = "version=" + version.toLatin1() + "\r\ndescription=Faster loading\r\n";
         if (signer)
-            info += "sha256=" + digest.toHex() + "\r\nsignature=" + signer->SignBase64(digest).toLatin1() + "\r\n";
+            info += "sha256=" + digest.toHex() + "\r\nsignature=" + signer->SignBase64(digest).toLatin1() +
+                    "\r\n";
         FServer.Put(QStringLiteral("tallyrix.inf"), info);
         if (tamper) MakeZip(package, {{QStringLiteral("Tallyrix"), "#!/bin/sh\nrm -rf ~\n", true}});
     }
 
     uint16_t Check(TWindow action, const QString& current = QStringLiteral("3.4.9.0"), int64_t maxSize = 0) {
-        TSelfUpdater updater([&](const QString& version, const QString& description, const TUpdateProceedProc& proceed,
-                                 const QString&, const QString& url, bool canInstall) {
+        TSelfUpdater updater([&](const QString& version, const QString& description,
+                                 const TUpdateProceedProc& proceed, const QString&, const QString& url,
+                                 bool canInstall) {
             FShown = version + u'|' + description + u'|' + url;
             FCanInstall = canInstall;
             if (action == TWindow::Later) return TUpdateModalResult::Cancel;
             bool failed = false;
-            const bool ok = proceed([&](int percent) { FProgress.append(percent); },
-                                    [&] { return action == TWindow::CancelDuringDownload; }, [&] { failed = true; });
+            const bool ok =
+                proceed([&](int percent) { FProgress.append(percent); },
+                        [&] { return action == TWindow::CancelDuringDownload; }, [&] { failed = true; });
             if (ok) return TUpdateModalResult::Ok;
             return failed ? TUpdateModalResult::Abort : TUpdateModalResult::Cancel;
         });
         updater.SetTerminateProc([this] { ++FTerminated; });
         if (maxSize) updater.SetMaxPackageSize(maxSize);
-        return updater.DoUpdate(current, FServer.Url(QStringLiteral("tallyrix.inf")),
-                                FServer.Url(QStringLiteral("tallyrix.zip")),
-                                QStringLiteral("\"setup\" \"/opt/tallyrix dir/tallyrix\""), QStringLiteral("Tallyrix.zip"),
-                                QStringLiteral("https://tallyrix.example/download/tallyrix"));
+        return updater.DoUpdate(
+            current, FServer.Url(QStringLiteral("tallyrix.inf")), FServer.Url(QStringLiteral("tallyrix.zip")),
+            QStringLiteral("\"setup\" \"/opt/tallyrix dir/tallyrix\""), QStringLiteral("Tallyrix.zip"),
+            QStringLiteral("https://tallyrix.example/download/tallyrix"));
     }
 
     QString Downloaded(const QString& name) const { return TSelfUpdater::DownloadFolder() + u'/' + name; }
@@ -164,7 +172,8 @@ TEST_F(SelfUpdaterTest, SignedNewerPackageIsExtractedAndStartedAsSetup) {
     ASSERT_EQ(Check(TWindow::UpdateNow), UpdateStarted);
     ASSERT_EQ(FStarted.size(), 1);
     EXPECT_EQ(FStarted[0], Downloaded(QStringLiteral("Tallyrix")));
-    EXPECT_EQ(FStartArgs, (QStringList{QStringLiteral("setup"), QStringLiteral("/opt/tallyrix dir/tallyrix")}));
+    EXPECT_EQ(FStartArgs,
+              (QStringList{QStringLiteral("setup"), QStringLiteral("/opt/tallyrix dir/tallyrix")}));
     EXPECT_EQ(ReadFile(FStarted[0]), FProgram);
     EXPECT_TRUE(QFileInfo(FStarted[0]).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(Downloaded(QStringLiteral("Tallyrix.zip")))); // kept after success
@@ -173,8 +182,8 @@ TEST_F(SelfUpdaterTest, SignedNewerPackageIsExtractedAndStartedAsSetup) {
     EXPECT_EQ(FProgress.last(), 100);
     EXPECT_TRUE(FCanInstall);
     // The private download folder is this user's only.
-    EXPECT_EQ(QFileInfo(TSelfUpdater::DownloadFolder()).permissions() & (QFile::ReadOther | QFile::WriteOther |
-                                                                         QFile::ReadGroup | QFile::WriteGroup),
+    EXPECT_EQ(QFileInfo(TSelfUpdater::DownloadFolder()).permissions() &
+                  (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
               QFileDevice::Permissions());
 }
 
@@ -241,8 +250,8 @@ TEST_F(SelfUpdaterTest, PackageWithoutTheProgramFails) {
     const QString package = FServer.Folder() + QStringLiteral("/tallyrix.zip");
     MakeZip(package, {{QStringLiteral("Other"), FProgram, true}});
     const QByteArray digest = Sha256(ReadFile(package));
-    FServer.Put(QStringLiteral("tallyrix.inf"), "version=3.5\nsha256=" + digest.toHex() +
-                                                    "\nsignature=" + FKey.SignBase64(digest).toLatin1() + "\n");
+    FServer.Put(QStringLiteral("tallyrix.inf"), "version=3.5\nsha256=" + digest.toHex() + "\nsignature=" +
+                                                    FKey.SignBase64(digest).toLatin1() + "\n");
     EXPECT_EQ(Check(TWindow::UpdateNow), UpdateFailed);
     EXPECT_TRUE(FStarted.isEmpty());
 }
@@ -285,7 +294,8 @@ TEST_F(SelfReplacementTest, CopiesOverTheInstalledProgramWithABackupOnlyWithRigh
     EXPECT_EQ(ReadFile(FDest), "new program");
     EXPECT_EQ(ReadFile(FDest + QStringLiteral("_previous")), "old program");
     EXPECT_TRUE(QFileInfo(FDest).isExecutable());
-    EXPECT_EQ(TSelfUpdater::BackupName(QStringLiteral("/a/b/Tallyrix.exe")), QStringLiteral("/a/b/Tallyrix_previous.exe"));
+    EXPECT_EQ(TSelfUpdater::BackupName(QStringLiteral("/a/b/Tallyrix.exe")),
+              QStringLiteral("/a/b/Tallyrix_previous.exe"));
 
     EXPECT_TRUE(TSelfUpdater::StartMe(FDest));
     EXPECT_EQ(FStarted, QStringList{FDest});

@@ -99,7 +99,9 @@ public:
     QString Url(const QString& file) const {
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(file);
     }
-    void Put(const QString& file, const QByteArray& bytes) { ASSERT_TRUE(WriteFile(FFolder.path() + u'/' + file, bytes)); }
+    void Put(const QString& file, const QByteArray& bytes) {
+        ASSERT_TRUE(WriteFile(FFolder.path() + u'/' + file, bytes));
+    }
     // The POSTs received so far, one JSON line each.
     QList<QByteArray> Posts() const {
         QList<QByteArray> lines = ReadFile(FFolder.path() + QStringLiteral("/posts.log")).split('\n');
@@ -140,7 +142,8 @@ public:
         EVP_DigestSign(ctx, signature, &length, reinterpret_cast<const unsigned char*>(message.constData()),
                        size_t(message.size()));
         EVP_MD_CTX_free(ctx);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(signature), int(length)).toBase64());
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(signature), int(length)).toBase64());
     }
 
 private:

@@ -30,12 +30,13 @@ protected:
     bool Send() {
         QEventLoop loop;
         bool answered = false, ok = false;
-        const bool sent = TUsageNotice::SendIfAllowed(FStore, QStringLiteral("Tallyrix"), QStringLiteral("3.4.3.0-partner"),
-                                                      FServer.Url(QStringLiteral("installed")), [&](bool result) {
-                                                          answered = true;
-                                                          ok = result;
-                                                          loop.quit();
-                                                      });
+        const bool sent =
+            TUsageNotice::SendIfAllowed(FStore, QStringLiteral("Tallyrix"), QStringLiteral("3.4.3.0-partner"),
+                                        FServer.Url(QStringLiteral("installed")), [&](bool result) {
+                                            answered = true;
+                                            ok = result;
+                                            loop.quit();
+                                        });
         if (sent) {
             QTimer::singleShot(20000, &loop, &QEventLoop::quit);
             loop.exec();
@@ -66,7 +67,8 @@ TEST_F(UsageNoticeTest, SentOnceWhenAllowedWithProductVersionAndARandomIdentifie
     ASSERT_EQ(posts.size(), 1);
     const QJsonObject post = QJsonDocument::fromJson(posts[0]).object();
     EXPECT_EQ(post.value(QStringLiteral("path")).toString(), QStringLiteral("/installed"));
-    EXPECT_EQ(post.value(QStringLiteral("type")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+    EXPECT_EQ(post.value(QStringLiteral("type")).toString(),
+              QStringLiteral("application/x-www-form-urlencoded"));
     const QUrlQuery body(post.value(QStringLiteral("body")).toString());
     const auto items = body.queryItems(QUrl::FullyDecoded);
     ASSERT_EQ(items.size(), 3);

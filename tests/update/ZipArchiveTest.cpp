@@ -46,9 +46,9 @@ protected:
 TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesReadBackAlikeAndLookupsIgnoreCaseAndSlashes) {
     const QByteArray content = Program();
     MakeZip(Path(QStringLiteral("a.zip")), {{QStringLiteral("Tallyrix.exe"), content, false},
-                                           {QStringLiteral("dir/file.txt"), content, true},
-                                           {QStringLiteral("C:\\folder\\win.txt"), "drive", false},
-                                           {QStringLiteral("empty.txt"), QByteArray(), true}});
+                                            {QStringLiteral("dir/file.txt"), content, true},
+                                            {QStringLiteral("C:\\folder\\win.txt"), "drive", false},
+                                            {QStringLiteral("empty.txt"), QByteArray(), true}});
     TZipArchive archive;
     archive.OpenArchive(Path(QStringLiteral("a.zip")));
     ASSERT_EQ(archive.ZipEntries().Count(), 4);
@@ -57,11 +57,11 @@ TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesReadBackAlikeAndLookupsIgnoreCase
         const char* Lookup;
         QByteArray Expected;
     } const cases[] = {
-        {"tallyrix.EXE", content},          // letter case ignored
-        {"dir\\file.txt", content},         // backslash finds the slash name
-        {"/DIR/FILE.TXT", content},         // one leading slash dropped
-        {"folder/win.txt", "drive"},        // the stored drive prefix is not part of the name
-        {"empty.txt", QByteArray()},        // an empty deflated entry
+        {"tallyrix.EXE", content},   // letter case ignored
+        {"dir\\file.txt", content},  // backslash finds the slash name
+        {"/DIR/FILE.TXT", content},  // one leading slash dropped
+        {"folder/win.txt", "drive"}, // the stored drive prefix is not part of the name
+        {"empty.txt", QByteArray()}, // an empty deflated entry
     };
     for (const auto& c : cases) {
         std::unique_ptr<TZipStream> stream = archive.OpenFile(QString::fromLatin1(c.Lookup));
@@ -69,12 +69,14 @@ TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesReadBackAlikeAndLookupsIgnoreCase
         EXPECT_EQ(ReadAll(*stream), c.Expected) << c.Lookup;
     }
     EXPECT_EQ(archive.OpenFile(QStringLiteral("missing.txt")), nullptr);
-    EXPECT_EQ(archive.ZipEntries().GetUncompressedSize(QStringLiteral("DIR/file.txt")), uint32_t(content.size()));
+    EXPECT_EQ(archive.ZipEntries().GetUncompressedSize(QStringLiteral("DIR/file.txt")),
+              uint32_t(content.size()));
     EXPECT_EQ(archive.ZipEntries().GetUncompressedSize(QStringLiteral("missing.txt")), 0u);
 }
 
 TEST_F(ZipArchiveTest, ArchivesThatOpenAndArchivesThatAreRejected) {
-    MakeZip(Path(QStringLiteral("comment.zip")), {{QStringLiteral("a.txt"), "abc", true}}, QByteArray(1000, 'c'));
+    MakeZip(Path(QStringLiteral("comment.zip")), {{QStringLiteral("a.txt"), "abc", true}},
+            QByteArray(1000, 'c'));
     EXPECT_EQ(OpenError(Path(QStringLiteral("comment.zip"))), "");
 
     MakeZip(Path(QStringLiteral("empty.zip")), {});
@@ -113,7 +115,7 @@ TEST_F(ZipArchiveTest, ArchivesThatOpenAndArchivesThatAreRejected) {
 
 TEST_F(ZipArchiveTest, FoldersOtherMethodsAndDamagedDataRaiseTheirTexts) {
     MakeZip(Path(QStringLiteral("a.zip")), {{QStringLiteral("folder/"), QByteArray(), false},
-                                           {QStringLiteral("data.bin"), Program(), true}});
+                                            {QStringLiteral("data.bin"), Program(), true}});
     QByteArray bytes = ReadFile(Path(QStringLiteral("a.zip")));
     // The first entry is a folder by its attributes (bit 0x10).
     const qsizetype first = bytes.indexOf("PK\x01\x02");
@@ -199,8 +201,8 @@ TEST_F(ZipArchiveTest, WindowStreamSeeksWithinItsSizeOnly) {
 
 TEST_F(ZipArchiveTest, ExtractingTheProgram) {
     const QByteArray content = Program();
-    MakeZip(Path(QStringLiteral("Tallyrix.zip")), {{QStringLiteral("readme.txt"), "x", true},
-                                                  {QStringLiteral("TALLYRIX"), content, true}});
+    MakeZip(Path(QStringLiteral("Tallyrix.zip")),
+            {{QStringLiteral("readme.txt"), "x", true}, {QStringLiteral("TALLYRIX"), content, true}});
     const QString program = ExtractExeFromZip(Path(QStringLiteral("Tallyrix.zip")));
     EXPECT_EQ(program, Path(QStringLiteral("Tallyrix")));
     EXPECT_EQ(ReadFile(program), content);
@@ -223,17 +225,17 @@ TEST_F(ZipArchiveTest, ExtractingTheProgram) {
 
 TEST_F(ZipArchiveTest, ExtractionRefusesLinksAndWritesOnlyBesideThePackage) {
     // A link entry made on Unix (mode 0120777 in the upper attribute half) named like the program.
-    const QString script = QStringLiteral(
-        "import sys, zipfile\n"
-        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-        "i = zipfile.ZipInfo('Linked')\n"
-        "i.create_system = 3\n"
-        "i.external_attr = 0o120777 << 16\n"
-        "z.writestr(i, '/etc/passwd')\n"
-        "z.writestr('../Escape', 'outside')\n"
-        "z.close()\n");
+    const QString script = QStringLiteral("import sys, zipfile\n"
+                                          "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                          "i = zipfile.ZipInfo('Linked')\n"
+                                          "i.create_system = 3\n"
+                                          "i.external_attr = 0o120777 << 16\n"
+                                          "z.writestr(i, '/etc/passwd')\n"
+                                          "z.writestr('../Escape', 'outside')\n"
+                                          "z.close()\n");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, Path(QStringLiteral("Linked.zip"))});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, Path(QStringLiteral("Linked.zip"))});
     ASSERT_TRUE(python.waitForFinished(30000));
     ASSERT_EQ(python.exitCode(), 0);
     EXPECT_EQ(ExtractExeFromZip(Path(QStringLiteral("Linked.zip"))), QString());
@@ -244,8 +246,8 @@ TEST_F(ZipArchiveTest, ExtractionRefusesLinksAndWritesOnlyBesideThePackage) {
     struct {
         const char* Name;
         bool Safe;
-    } const names[] = {{"Tallyrix", true},  {"dir/file", true},  {"../x", false},      {"a/../../x", false},
-                       {"/etc/passwd", false}, {"C:\\x", false}, {"a\\..\\x", false}, {"", false}};
+    } const names[] = {{"Tallyrix", true},     {"dir/file", true}, {"../x", false},     {"a/../../x", false},
+                       {"/etc/passwd", false}, {"C:\\x", false},   {"a\\..\\x", false}, {"", false}};
     for (const auto& n : names)
         EXPECT_EQ(TZipArchive::IsSafeEntryName(QString::fromLatin1(n.Name)), n.Safe) << n.Name;
 }
