@@ -1,5 +1,7 @@
 #include "app/MyApp.h"
 
+#include "settings/settings_helper.h"
+
 #include <QFile>
 
 namespace tallyrix {
@@ -18,6 +20,19 @@ void TMyApp::Initialize(const QString& programFolder, const QString& fileVersion
         const QString tag = first.left(50).trimmed();
         if (!tag.isEmpty()) FVersion += u'-' + tag;
     }
+}
+
+void TMyApp::ApplyStoredAddresses() {
+    if (!FAppStore) return;
+    const struct {
+        const char* Key;
+        QString* Value;
+    } addresses[] = {{"VersionURL", &FVersionURL},
+                     {"DownloadURL", &FDownloadURL},
+                     {"DownloadWebURL", &FDownloadWebURL},
+                     {"UsageNoticeURL", &FUsageNoticeURL}};
+    for (const auto& address : addresses)
+        *address.Value = FAppStore->ReadString(QString::fromLatin1(address.Key), *address.Value);
 }
 
 } // namespace tallyrix

@@ -32,6 +32,16 @@ public:
     void SetHelpUrl(const QString& url) { FHelpUrl = url; }
     void SetProductUrl(const QString& url) { FProductUrl = url; }
     TStorage* MakerStore() const { return FMakerStore; }
+    // The update check's addresses (version file, package, download page), the package's local
+    // name, and where the installation notice goes when the user allows it. Defaults are
+    // placeholders; the settings "VersionURL", "DownloadURL", "DownloadWebURL" and
+    // "UsageNoticeURL" of the application store replace them (ApplyStoredAddresses).
+    const QString& VersionURL() const { return FVersionURL; }
+    const QString& DownloadURL() const { return FDownloadURL; }
+    const QString& DownloadWebURL() const { return FDownloadWebURL; }
+    const QString& SetupFileName() const { return FSetupFileName; }
+    const QString& UsageNoticeURL() const { return FUsageNoticeURL; }
+    void ApplyStoredAddresses();
 
     // Reads the version tag beside the program (called once the application object exists).
     void Initialize(const QString& programFolder, const QString& fileVersion);
@@ -44,6 +54,11 @@ private:
     QString FLanguage;
     QString FHelpUrl = QStringLiteral("https://tallyrix.example/help");
     QString FProductUrl = QStringLiteral("https://tallyrix.example/");
+    QString FVersionURL = QStringLiteral("https://tallyrix.example/download/tallyrix.inf");
+    QString FDownloadURL = QStringLiteral("https://tallyrix.example/download/tallyrix.zip");
+    QString FDownloadWebURL = QStringLiteral("https://tallyrix.example/download/tallyrix");
+    QString FSetupFileName = QStringLiteral("Tallyrix.zip");
+    QString FUsageNoticeURL = QStringLiteral("https://tallyrix.example/installed");
     TStorage* FAppStore = nullptr;
     TStorage* FMakerStore = nullptr;
 };

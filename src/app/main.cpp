@@ -10,6 +10,8 @@
 #include "platform/ProcessTuning.h"
 #include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
+#include "update/UsageNotice.h"
+#include "update/self_updater.h"
 #include "workflow/form_main_tallyrix.h"
 
 #include "ui/MainWindow.h"
@@ -92,9 +94,18 @@ int InteractiveStart(int& argc, char** argv, const QStringList& args) {
     identity.Version = TMyApp::Instance().Version();
     identity.HelpUrl = TMyApp::Instance().HelpUrl();
     identity.ProductUrl = TMyApp::Instance().ProductUrl();
+    TMyApp::Instance().ApplyStoredAddresses();
+    identity.VersionUrl = TMyApp::Instance().VersionURL();
+    identity.DownloadUrl = TMyApp::Instance().DownloadURL();
+    identity.DownloadWebUrl = TMyApp::Instance().DownloadWebURL();
+    identity.SetupFileName = TMyApp::Instance().SetupFileName();
+    identity.Settings = &AppStorage();
     {
         TfmMain window(identity);
         window.StartUp(AppStorage(), makerFolder, UserCountry(), args);
+        // Only with the user's yes (About), once per installation.
+        TUsageNotice::SendIfAllowed(AppStorage(), identity.Name, identity.Version,
+                                    TMyApp::Instance().UsageNoticeURL());
         window.show();
         app.exec();
     }
@@ -113,11 +124,11 @@ int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    if (args.size() == 2 && args[0] == u"setup") {
-        // Replacing the installed program comes with the updater; until then the start goes on
-        // as an interactive one with the command line ignored.
-        TMainWorkflow::SetSetupAttempted(true);
-    }
+    // A setup start replaces the installed program and starts it; when that fails the start goes
+    // on as an interactive one with the command line ignored.
+    bool setupAttempted = false;
+    if (RunSetupStart(args, &setupAttempted)) return 0;
+    if (setupAttempted) TMainWorkflow::SetSetupAttempted(true);
     if (TMainWorkflow::isCommandLineQuiet(args)) {
         QCoreApplication app(argc, argv);
         InitializeModules();

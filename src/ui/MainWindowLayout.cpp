@@ -1,6 +1,7 @@
 // The main window's widget tree: regions, controls, captions, item lists and object names.
 // The reactions live in MainWindow.cpp.
 
+#include "ui/SelfUpdateWindow.h"
 #include "ui/GridModels.h"
 #include "ui/MainWindow.h"
 #include "ui/Dialogs.h"
@@ -516,7 +517,8 @@ void TfmMain::BuildMenus() {
     help->setObjectName(QStringLiteral("mnHelp"));
     addItem(help, QStringLiteral("Online Help"), "mnOnlineHelp",
             [this] { Dialogs().OpenUrl(QUrl(FIdentity.HelpUrl)); });
-    addItem(help, QStringLiteral("Check For Updates..."), "mnCheckForUpdates", [] {})->setEnabled(false);
+    addItem(help, QStringLiteral("Check For Updates..."), "mnCheckForUpdates",
+            [this] { RunUpdateCheck(FIdentity, this); });
     addItem(help, QStringLiteral("About"), "mnAbout", [this] { TfmAbout::ShowForm(FIdentity, this); });
 }
 

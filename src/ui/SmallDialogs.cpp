@@ -1,9 +1,11 @@
 #include "ui/SmallDialogs.h"
 
 #include "ui/Dialogs.h"
+#include "update/UsageNotice.h"
 #include "workflow/FirstNotice.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,16 @@ TfmAbout::TfmAbout(const TAppIdentity& identity, QWidget* parent) : QDialog(pare
     link->setObjectName(QStringLiteral("laProductPage"));
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(link, &QLabel::linkActivated, this, [](const QString& url) { Dialogs().OpenUrl(QUrl(url)); });
+    // The installation notice leaves only with the user's yes; off until then.
+    QCheckBox* notice = nullptr;
+    if (identity.Settings) {
+        notice = new QCheckBox(QStringLiteral("Send one notice of this installation (product, version and a "
+                                              "random installation number) to the maker"));
+        notice->setObjectName(QStringLiteral("ckUsageNotice"));
+        notice->setChecked(TUsageNotice::Allowed(*identity.Settings));
+        TStorage* store = identity.Settings;
+        connect(notice, &QCheckBox::toggled, this, [store](bool on) { TUsageNotice::SetAllowed(*store, on); });
+    }
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setObjectName(QStringLiteral("btOk"));
     ok->setDefault(true);
@@ -87,6 +99,7 @@ TfmAbout::TfmAbout(const TAppIdentity& identity, QWidget* parent) : QDialog(pare
     text->addWidget(name);
     text->addWidget(version);
     text->addWidget(link);
+    if (notice) text->addWidget(notice);
     auto* top = new QHBoxLayout;
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addSpacing(12);
