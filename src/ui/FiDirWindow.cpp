@@ -174,9 +174,15 @@ TINTUBID TfmFiDir::Choice() const {
     return choice;
 }
 
-TINTUBID TfmFiDir::SelectBankID(const QString& filename, QWidget* parent) {
+TINTUBID TfmFiDir::SelectBankID(const QString& filename, QWidget* parent, QStringList* lines) {
     TfmFiDir& window = Instance(parent);
-    window.PopulateList(filename, window.FSearchString, false);
+    bool force = false;
+    if (lines && filename != window.FFileName) {
+        window.FFileName = filename;
+        window.FList = std::move(*lines);
+        force = true;
+    }
+    window.PopulateList(filename, window.FSearchString, force);
     // Wide enough for the columns as sized to their contents, within the screen.
     int needed = window.FView->verticalScrollBar()->sizeHint().width() + 2 * window.FView->frameWidth() + 48;
     for (int c = 0; c < 3; ++c)
@@ -207,7 +213,7 @@ TINTUBID TfmFiDir::LookupINTUBID(QWidget* parent, const QString& appName) {
         return {};
     }
     LastDirectoryPath() = path;
-    const TINTUBID choice = SelectBankID(path, parent);
+    const TINTUBID choice = SelectBankID(path, parent, &probe);
     return choice.id.isEmpty() ? TINTUBID() : choice;
 }
 

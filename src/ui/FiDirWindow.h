@@ -26,7 +26,8 @@ public:
     // appName is the message box caption.
     static TINTUBID LookupINTUBID(QWidget* parent, const QString& appName);
     // The window over fileName (created on first use and kept with its search text and list).
-    static TINTUBID SelectBankID(const QString& filename, QWidget* parent);
+    // lines, when given, are the file's lines already read (the window does not read it again).
+    static TINTUBID SelectBankID(const QString& filename, QWidget* parent, QStringList* lines = nullptr);
     // The window kept between lookups (created on first use with parent as owner).
     static TfmFiDir& Instance(QWidget* parent);
 
