@@ -173,6 +173,17 @@ bool TAtomicFileWriter::Flush() {
 bool TAtomicFileWriter::Write(const char* data, qint64 size) {
     if (FFailed) return false;
     if (size <= 0) return true;
+    if (!FInPlace && size >= kWriteBlock) {
+        // A large block goes to the disk as it is, without a copy.
+        if (!Flush()) return false;
+        if (!WriteAll(FFd, data, size, true, FWritten)) {
+            Discard();
+            return false;
+        }
+        FWritten += size;
+        return true;
+    }
+    if (!FInPlace && FPending.capacity() < kWriteBlock) FPending.reserve(kWriteBlock + kWriteBlock / 4);
     FPending.append(data, size);
     return FInPlace || FPending.size() < kWriteBlock || Flush();
 }

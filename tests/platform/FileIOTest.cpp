@@ -82,9 +82,13 @@ TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
     const QByteArray old = Pattern(5000, 'o');
     const QByteArray fresh = Pattern(3 * 1024 * 1024 + 17, 'f'); // several one-megabyte blocks
     const auto writeInBlocks = [&](TAtomicFileWriter& writer) {
+        // Small pieces that are gathered, and pieces over a megabyte that go straight to the disk.
         bool ok = true;
-        for (qsizetype at = 0; at < fresh.size(); at += 70001)
-            ok = writer.Write(fresh.constData() + at, std::min<qsizetype>(70001, fresh.size() - at)) && ok;
+        qsizetype piece = 70001;
+        for (qsizetype at = 0; at < fresh.size(); at += piece) {
+            piece = piece == 70001 ? 1300000 : 70001;
+            ok = writer.Write(fresh.constData() + at, std::min<qsizetype>(piece, fresh.size() - at)) && ok;
+        }
         return ok;
     };
     struct Case {
