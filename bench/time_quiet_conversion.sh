@@ -1,63 +1,97 @@
 #!/usr/bin/env bash
-# Times the quiet command-line conversion of one large statement.
+# Times the quiet command-line conversion against a bare Python csv.reader pass over the same file.
 #
-#   bench/time_quiet_conversion.sh [ROWS]        (ROWS defaults to 1000000, a file of about 70 MB)
+#   bench/time_quiet_conversion.sh [ROWS...]     (default: 10000 100000 1000000)
 #
-# The statement is made once by bench/make_statement.py and kept in $BENCH_DIR (default
-# ${TMPDIR:-/tmp}/tallyrix-bench) for later runs. The program ($TALLYRIX, default build/bin/tallyrix
-# of this source tree) then converts it $RUNS times (default 3), each run under /usr/bin/time with a
-# fresh settings folder and home, LC_ALL=C.UTF-8 and TZ=UTC. Printed: every run's wall time and
-# peak resident memory, their medians, and the number of transactions in the written file.
+# For every size a statement is made once by bench/make_statement.py and kept in $BENCH_DIR
+# (default ${TMPDIR:-/tmp}/tallyrix-bench). Then, $RUNS times (default 5) and taking turns so that
+# both see the same load on a shared machine, the program ($TALLYRIX, default build/bin/tallyrix of
+# this source tree) converts it (a fresh settings folder and home, LC_ALL=C.UTF-8, TZ=UTC) and
+#   /usr/bin/python3 -c 'import csv,sys; print(sum(1 for _ in csv.reader(open(sys.argv[1]))))' FILE
+# reads it. Printed per size: the medians of wall time and peak resident memory of both, their
+# ratio, and the transactions written; then t(largest)/t(10x smaller) where both sizes were run, and
+# the program's start-up on an empty file (median of $STARTUP_RUNS runs, default 21).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-rows=${1:-1000000}
-runs=${RUNS:-3}
+sizes=("$@")
+((${#sizes[@]})) || sizes=(10000 100000 1000000)
+runs=${RUNS:-5}
+startup_runs=${STARTUP_RUNS:-21}
 program=${TALLYRIX:-$here/../build/bin/tallyrix}
 bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}/tallyrix-bench}
+python=/usr/bin/python3
 
-[[ $rows =~ ^[0-9]+$ ]] || { echo "usage: $0 [ROWS]" >&2; exit 2; }
+for rows in "${sizes[@]}"; do
+    [[ $rows =~ ^[0-9]+$ ]] || { echo "usage: $0 [ROWS...]" >&2; exit 2; }
+done
 [[ -x $program ]] || { echo "no program at $program (build it, or set TALLYRIX)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is missing (package time)" >&2; exit 2; }
+[[ -x $python ]] || { echo "$python is missing" >&2; exit 2; }
 
 mkdir -p "$bench_dir"
-input=$bench_dir/statement-$rows.csv
-if [[ ! -s $input ]]; then
-    echo "writing $input ..."
-    python3 "$here/make_statement.py" "$input.part" "$rows"
-    mv "$input.part" "$input"
-fi
-echo "input: $input ($(( $(stat -c %s "$input") / 1048576 )) MB, $rows rows)"
-echo "program: $program"
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrix-time.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 output=$work/out.qbo
-
-mb() { awk -v kb="$1" 'BEGIN {print kb / 1024}'; }
-
-walls=()
-rss_kb=()
-for ((i = 1; i <= runs; i++)); do
-    rm -rf "${work:?}/config" "${work:?}/home" "$output"
-    mkdir -p "$work/config" "$work/home"
-    status=0
-    env XDG_CONFIG_HOME="$work/config" HOME="$work/home" LC_ALL=C.UTF-8 TZ=UTC \
-        /usr/bin/time -f '%e %M' -o "$work/time" "$program" "$input" "$output" 2>"$work/stderr" || status=$?
-    read -r wall rss <"$work/time" || { wall=0; rss=0; }
-    if [[ $status -ne 0 || -s $work/stderr ]]; then
-        echo "run $i: exit $status; standard error:" >&2
-        cat "$work/stderr" >&2
-    fi
-    walls+=("$wall")
-    rss_kb+=("$rss")
-    printf 'run %d: %6.2f s  peak RSS %7.1f MB\n' "$i" "$wall" "$(mb "$rss")"
-done
+echo "program: $program"
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-printf 'median: %6.2f s  peak RSS %7.1f MB\n' "$(median "${walls[@]}")" "$(mb "$(median "${rss_kb[@]}")")"
-if [[ -f $output ]]; then
-    echo "output: $(( $(stat -c %s "$output") / 1048576 )) MB, $(grep -c '<STMTTRN>' "$output" || true) transactions"
-else
-    echo "output: not written"
-fi
+
+# Runs a command once under /usr/bin/time; sets wall (seconds, from the shell's clock) and rss (KB).
+measure() {
+    local start end status=0
+    start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
+    end=$EPOCHREALTIME
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')
+    rss=$(tail -1 "$work/time")
+    last_status=$status
+}
+
+convert() {
+    rm -rf "${work:?}/config" "${work:?}/home" "$output"
+    mkdir -p "$work/config" "$work/home"
+    measure env XDG_CONFIG_HOME="$work/config" HOME="$work/home" LC_ALL=C.UTF-8 TZ=UTC "$program" "$1" "$output"
+}
+
+declare -A prog_wall
+printf '%9s %10s %10s %8s %11s %11s %7s\n' rows program python ratio "prog RSS" "py RSS" written
+for rows in "${sizes[@]}"; do
+    input=$bench_dir/statement-$rows.csv
+    if [[ ! -s $input ]]; then
+        python3 "$here/make_statement.py" "$input.part" "$rows" >/dev/null
+        mv "$input.part" "$input"
+    fi
+    pw=() pr=() yw=() yr=()
+    for ((i = 1; i <= runs; i++)); do
+        convert "$input"
+        if [[ $last_status -ne 0 || -s $work/stderr ]]; then
+            echo "conversion of $rows rows: exit $last_status" >&2
+            cat "$work/stderr" >&2
+        fi
+        pw+=("$wall") pr+=("$rss")
+        measure "$python" -c 'import csv,sys; print(sum(1 for _ in csv.reader(open(sys.argv[1]))))' "$input"
+        yw+=("$wall") yr+=("$rss")
+    done
+    written=$(grep -c '<STMTTRN>' "$output" 2>/dev/null || true)
+    p=$(median "${pw[@]}") y=$(median "${yw[@]}")
+    prog_wall[$rows]=$p
+    awk -v n="$rows" -v p="$p" -v y="$y" -v pr="$(median "${pr[@]}")" -v yr="$(median "${yr[@]}")" -v w="$written" \
+        'BEGIN {printf "%9d %9.3fs %9.3fs %7.2fx %8.1f MB %8.1f MB %7s\n", n, p, y, p / y, pr / 1024, yr / 1024, w}'
+done
+for rows in "${sizes[@]}"; do
+    small=$((rows / 10))
+    if [[ -n ${prog_wall[$small]:-} ]]; then
+        awk -v a="$rows" -v b="$small" -v ta="${prog_wall[$rows]}" -v tb="${prog_wall[$small]}" \
+            'BEGIN {printf "t(%d) / t(%d) = %.2f\n", a, b, ta / tb}'
+    fi
+done
+
+empty=$work/empty.csv
+: >"$empty"
+sw=()
+for ((i = 1; i <= startup_runs; i++)); do
+    convert "$empty"
+    sw+=("$wall")
+done
+awk -v s="$(median "${sw[@]}")" 'BEGIN {printf "start-up (empty file): %.1f ms\n", s * 1000}'

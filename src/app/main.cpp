@@ -117,9 +117,7 @@ int InteractiveStart(int& argc, char** argv, const QStringList& args) {
 
 int main(int argc, char* argv[]) {
     if (const int code = RunCommandLineVerb(argc, argv); code >= 0) return code;
-    TProcessTuning::RestartWithAllocatorSettings(argv);
-    // The allocator has read its settings; the programs this one starts get their own defaults.
-    TProcessTuning::ForgetAllocatorSettings();
+    TProcessTuning::TuneAllocator();
 
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -234,7 +234,7 @@ bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row
 
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
-                  TTransactionList* transactions) {
+                  TTransactionList* transactions, bool releaseParsedLines) {
     TDateHelper::ConsiderDotAsSeparator(true);
     DeleteLeadingBlankLines(lines);
 
@@ -293,6 +293,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         if (!detail::ParseResolvedRow(cells, *T, label, config, fields, true)) continue; // destroyed here
 
         transactions->push_back(std::move(T));
+        if (releaseParsedLines) lines[i] = QString(); // the cells hold what the row needs
         TParsedTransaction& kept = *transactions->back();
         ++added;
         const bool noAmount = AmountCellsEmpty(cells, fields);

@@ -43,9 +43,11 @@ bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row
 // Parses every data row of lines (leading blank lines are removed from lines itself) and returns
 // the number of transactions added to transactions (when given). names (when given) receives the
 // column names. Corrects the sign of unmarked rows in credit-only indicator files and re-reads all
-// dates when the data proved another day/month order.
+// dates when the data proved another day/month order. releaseParsedLines: every line that became a
+// transaction is emptied in lines once it is parsed (for a caller that shows no source), so that a
+// large file is not held as lines and transactions at once.
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
-                  TTransactionList* transactions);
+                  TTransactionList* transactions, bool releaseParsedLines = false);
 
 } // namespace tallyrix

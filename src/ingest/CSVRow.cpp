@@ -11,8 +11,10 @@
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace tallyrix::detail {
 
@@ -420,9 +422,27 @@ bool IsBalanceCaption(const QString& text) {
     if (text.isEmpty() || text.size() > 200) return false;
     // Compared in place, ignoring case: every row's memo, payee and date pass here.
     const QStringView trimmed = textscan::trimLow(text);
-    for (const char16_t* caption : kBalanceCaptions) {
-        const QStringView c(caption);
-        if (trimmed.startsWith(c, Qt::CaseInsensitive) && OnlyBalanceSuffix(trimmed.sliced(c.size())))
+    if (trimmed.isEmpty()) return false;
+    // The captions as views, and the upper-case letters they begin with: most cells begin with
+    // none of them and are done after one look.
+    struct TCaptions {
+        std::vector<QStringView> views;
+        std::vector<char16_t> firstLetters;
+        TCaptions() {
+            for (const char16_t* caption : kBalanceCaptions) {
+                views.emplace_back(caption);
+                if (std::find(firstLetters.begin(), firstLetters.end(), caption[0]) == firstLetters.end())
+                    firstLetters.push_back(caption[0]);
+            }
+        }
+    };
+    static const TCaptions captions;
+    const char16_t first = trimmed.front().toUpper().unicode();
+    if (std::find(captions.firstLetters.begin(), captions.firstLetters.end(), first) == captions.firstLetters.end())
+        return false;
+    for (const QStringView c : captions.views) {
+        if (c.front() == first && trimmed.startsWith(c, Qt::CaseInsensitive) &&
+            OnlyBalanceSuffix(trimmed.sliced(c.size())))
             return true;
     }
     return false;

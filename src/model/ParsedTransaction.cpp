@@ -6,6 +6,15 @@
 
 namespace tallyrix {
 
+struct TParsedTransaction::Detail {
+    QString RawJustCategory;
+    QString Reference;
+    QString CheckNum;
+    QString TransType;
+    QString MappedCategory;
+    double SplitAmount = 0;
+};
+
 struct TParsedTransaction::Extra {
     QString RawTag;
     QString Reference2;
@@ -87,6 +96,17 @@ TParsedTransaction::~TParsedTransaction() {
         FSplit.reset();
     }
     if (FAccount) FAccount->RemoveTransaction(this);
+}
+
+TParsedTransaction::Detail& TParsedTransaction::MutableDetail() {
+    if (!FDetail) FDetail = std::make_unique<Detail>();
+    return *FDetail;
+}
+
+template <typename V> void TParsedTransaction::SetDetailValue(V Detail::*member, const V& v) {
+    Touch();
+    if (!FDetail && v == V()) return;
+    MutableDetail().*member = v;
 }
 
 TParsedTransaction::Extra& TParsedTransaction::MutableExtra() {
@@ -173,13 +193,12 @@ void TParsedTransaction::SetAmount(double v) {
 }
 
 QString TParsedTransaction::RawCategory() const {
-    return FRawJustCategory + QStringLiteral(" /") + RawTag().trimmed();
+    return RawJustCategory() + QStringLiteral(" /") + RawTag().trimmed();
 }
 
 void TParsedTransaction::SetRawCategory(const QString& v) {
-    FRawJustCategory = NormalizeSymbols(v);
+    SetDetailValue(&Detail::RawJustCategory, NormalizeSymbols(v));
     FHasCategory = true;
-    Touch();
 }
 
 double TParsedTransaction::Price() const {
@@ -197,13 +216,12 @@ void TParsedTransaction::SetPrice(double v) {
 
 double TParsedTransaction::SplitAmount() const {
     if (FSplitParent) return 0;
-    if (FSplitPart) return FSplitAmount;
+    if (FSplitPart) return FDetail ? FDetail->SplitAmount : 0;
     return Amount();
 }
 
 void TParsedTransaction::SetSplitAmount(double v) {
-    FSplitAmount = v;
-    Touch();
+    SetDetailValue(&Detail::SplitAmount, v);
 }
 
 QString TParsedTransaction::Currency() const {
@@ -299,18 +317,15 @@ void TParsedTransaction::SetRawName(const QString& v) {
 }
 
 void TParsedTransaction::SetReference(const QString& v) {
-    FReference = NormalizeSymbols(v);
-    Touch();
+    SetDetailValue(&Detail::Reference, NormalizeSymbols(v));
 }
 
 void TParsedTransaction::SetCheckNum(const QString& v) {
-    FCheckNum = NormalizeSymbols(v);
-    Touch();
+    SetDetailValue(&Detail::CheckNum, NormalizeSymbols(v));
 }
 
 void TParsedTransaction::SetTransType(const QString& v) {
-    FTransType = v;
-    Touch();
+    SetDetailValue(&Detail::TransType, v);
 }
 
 void TParsedTransaction::SetBalance(double v) {
@@ -334,8 +349,27 @@ void TParsedTransaction::SetMappedPayee(const QString& v) {
 }
 
 void TParsedTransaction::SetMappedCategory(const QString& v) {
-    FMappedCategory = v;
-    Touch();
+    SetDetailValue(&Detail::MappedCategory, v);
+}
+
+const QString& TParsedTransaction::RawJustCategory() const {
+    return FDetail ? FDetail->RawJustCategory : EmptyText();
+}
+
+const QString& TParsedTransaction::Reference() const {
+    return FDetail ? FDetail->Reference : EmptyText();
+}
+
+const QString& TParsedTransaction::CheckNum() const {
+    return FDetail ? FDetail->CheckNum : EmptyText();
+}
+
+const QString& TParsedTransaction::TransType() const {
+    return FDetail ? FDetail->TransType : EmptyText();
+}
+
+const QString& TParsedTransaction::MappedCategory() const {
+    return FDetail ? FDetail->MappedCategory : EmptyText();
 }
 
 // ---- Stored members kept in the side record

@@ -20,9 +20,11 @@ namespace tallyrix {
 // Payee, RawCategory, RawMemo, RawName, RawTag, Reference and Reference2 store the value through
 // NormalizeSymbols.
 //
-// The fields that most rows leave empty (tags, second reference, class, address and status
-// cells, the investment fields, and those carried for other formats) live in a side record that
-// the first non-empty assignment creates, so that a million transactions stay small.
+// The fields that most rows leave empty live in side records that the first non-empty assignment
+// creates, so that a million transactions stay small: a small one for the category, reference,
+// check number, indicator, mapped category and split amount (many files fill some of these on
+// every row), a large one for tags, second reference, class, address and status cells, the
+// investment fields and those carried for other formats.
 class TParsedTransaction {
 public:
     TParsedTransaction();
@@ -88,7 +90,7 @@ public:
     void SetAmountOut(double v);
     int Category() const { return FCategory; }
     void SetCategory(int v);
-    const QString& RawJustCategory() const { return FRawJustCategory; }
+    const QString& RawJustCategory() const;
     const QString& RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString& v);
     const QString& Memo() const { return FMemo; }
@@ -98,11 +100,11 @@ public:
     void SetPayee(const QString& v);
     const QString& RawName() const { return FRawName; }
     void SetRawName(const QString& v);
-    const QString& Reference() const { return FReference; }
+    const QString& Reference() const;
     void SetReference(const QString& v);
-    const QString& CheckNum() const { return FCheckNum; }
+    const QString& CheckNum() const;
     void SetCheckNum(const QString& v);
-    const QString& TransType() const { return FTransType; }
+    const QString& TransType() const;
     void SetTransType(const QString& v);
     double Balance() const { return FBalance; }
     void SetBalance(double v);
@@ -112,7 +114,7 @@ public:
     void SetSplitParent(bool v);
     const QString& MappedPayee() const { return FMappedPayee; }
     void SetMappedPayee(const QString& v);
-    const QString& MappedCategory() const { return FMappedCategory; }
+    const QString& MappedCategory() const;
     void SetMappedCategory(const QString& v);
 
     // Fields kept in the side record.
@@ -192,9 +194,12 @@ public:
 
 private:
     friend class TParsedAccount;
+    struct Detail;
     struct Extra;
 
-    // The side record, created on first use.
+    // The side records, created on first use.
+    Detail& MutableDetail();
+    template <typename V> void SetDetailValue(V Detail::*member, const V& v);
     Extra& MutableExtra();
     // Assigns a side-record member; a default value with no side record yet needs none.
     template <typename V> void SetExtraValue(V Extra::*member, const V& v);
@@ -211,22 +216,17 @@ private:
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
-    double FSplitAmount = 0;
     double FInitiatedDate = 0;
 
     QString FRawDate;
-    QString FRawJustCategory;
     QString FRawMemo;
     QString FMemo;
     QString FPayee;
     QString FRawName;
-    QString FReference;
-    QString FCheckNum;
-    QString FTransType;
     QString FMappedPayee;
-    QString FMappedCategory;
 
     std::unique_ptr<std::vector<TParsedTransaction*>> FSplit; // owned parts
+    std::unique_ptr<Detail> FDetail;
     std::unique_ptr<Extra> FExtra;
 
     bool FTouched : 1 = false;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,10 +21,12 @@ qint64 gFailAfterBytes = -1;
 bool gTemporaryRefused = false;
 
 // Writes all of data at the file's current position, retrying short writes and interruptions.
-// The test seam limits how much new content gets through.
-bool WriteAll(int fd, const char* data, qint64 size, bool newContent) {
+// The test seam limits how much new content gets through: alreadyWritten is what this content
+// has put on the disk before, so a content written in several blocks stops at the same byte.
+bool WriteAll(int fd, const char* data, qint64 size, bool newContent, qint64 alreadyWritten = 0) {
     qint64 limit = size;
-    if (newContent && gFailAfterBytes >= 0 && gFailAfterBytes < size) limit = gFailAfterBytes;
+    if (newContent && gFailAfterBytes >= 0 && gFailAfterBytes - alreadyWritten < size)
+        limit = std::max<qint64>(0, gFailAfterBytes - alreadyWritten);
     qint64 done = 0;
     while (done < limit) {
         const ssize_t n = ::write(fd, data + done, std::size_t(limit - done));
@@ -46,44 +49,14 @@ bool CloseChecked(int fd) {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-// Through a new file beside the target, renamed over it once every byte is on the disk. Sets
-// folderWritable to false when no file could be created in the folder at all.
-bool WriteThroughTemporary(const QByteArray& target, const QByteArray& bytes, mode_t mode,
-                           bool& folderWritable) {
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        if (gTemporaryRefused) {
-            errno = EACCES;
-            break;
-        }
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
-    }
-    if (fd < 0) {
-        folderWritable = errno != EACCES && errno != EPERM && errno != EROFS;
-        // A read-only file system takes no in-place write either.
-        if (errno == EROFS) folderWritable = true;
-        return false;
-    }
-    folderWritable = true;
-    bool ok =
-        ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.constData(), bytes.size(), true) && ::fsync(fd) == 0;
-    ok = CloseChecked(fd) && ok;
-    if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder's entry.
+// Makes a rename reach the disk with the folder's entry.
+void SyncFolderOf(const QByteArray& target) {
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
 }
 
 // Rewrites an existing file in place, for a folder that takes no new file. The space for the new
@@ -121,28 +94,127 @@ bool WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
 
 } // namespace
 
-bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
-    if (fileName.isEmpty()) return false;
+// Blocks smaller than this are gathered before they go to the disk.
+constexpr qsizetype kWriteBlock = 1 << 20;
+
+TAtomicFileWriter::TAtomicFileWriter(const QString& fileName) {
+    if (fileName.isEmpty()) {
+        FFailed = true;
+        return;
+    }
     // A link is followed: the file it points to gets the new content, the link stays.
     const QFileInfo named(fileName);
     const QString resolved = named.isSymLink() && named.exists() ? named.canonicalFilePath() : fileName;
-    const QByteArray target = QFile::encodeName(resolved);
+    FTarget = QFile::encodeName(resolved);
     struct stat info {};
-    const bool exists = ::stat(target.constData(), &info) == 0;
+    FExisted = ::stat(FTarget.constData(), &info) == 0;
     // Only regular files are replaced: a folder, a device or a pipe under that name is not ours.
-    if (exists && !S_ISREG(info.st_mode)) return false;
+    if (FExisted && !S_ISREG(info.st_mode)) {
+        FFailed = true;
+        return;
+    }
     // A new file gets the usual permissions (the umask applies); a replaced one keeps its own.
     mode_t mode = info.st_mode & 07777;
-    if (!exists) {
+    if (!FExisted) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool folderWritable = true;
-    if (WriteThroughTemporary(target, bytes, mode, folderWritable)) return true;
-    if (!folderWritable && exists && ::access(target.constData(), W_OK) == 0)
-        return WriteInPlace(target, bytes);
-    return false;
+    for (int attempt = 0; attempt < 16 && FFd < 0; ++attempt) {
+        FTemporary = FTarget + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (gTemporaryRefused) {
+            errno = EACCES;
+            break;
+        }
+        FFd = ::open(FTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (FFd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (FFd >= 0) {
+        if (::fchmod(FFd, mode) != 0) FFailed = true;
+        return;
+    }
+    FTemporary.clear();
+    // A folder that takes no new file: an existing file the user may write is rewritten in place
+    // at the end, so its content is gathered here. A read-only file system takes neither.
+    const bool folderRefused = errno == EACCES || errno == EPERM;
+    FInPlace = folderRefused && FExisted && ::access(FTarget.constData(), W_OK) == 0;
+    if (!FInPlace) FFailed = true;
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    Discard();
+}
+
+void TAtomicFileWriter::Discard() {
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+    if (!FTemporary.isEmpty()) {
+        ::unlink(FTemporary.constData());
+        FTemporary.clear();
+    }
+    FPending.clear();
+    FFailed = true;
+}
+
+bool TAtomicFileWriter::Flush() {
+    if (FFailed) return false;
+    if (FFd < 0 || FPending.isEmpty()) return true;
+    if (!WriteAll(FFd, FPending.constData(), FPending.size(), true, FWritten)) {
+        Discard();
+        return false;
+    }
+    FWritten += FPending.size();
+    FPending.resize(0); // keeps the capacity for the next block
+    return true;
+}
+
+bool TAtomicFileWriter::Write(const char* data, qint64 size) {
+    if (FFailed) return false;
+    if (size <= 0) return true;
+    if (!FInPlace && size >= kWriteBlock) {
+        // A large block goes to the disk as it is, without a copy.
+        if (!Flush()) return false;
+        if (!WriteAll(FFd, data, size, true, FWritten)) {
+            Discard();
+            return false;
+        }
+        FWritten += size;
+        return true;
+    }
+    if (!FInPlace && FPending.capacity() < kWriteBlock) FPending.reserve(kWriteBlock + kWriteBlock / 4);
+    FPending.append(data, size);
+    return FInPlace || FPending.size() < kWriteBlock || Flush();
+}
+
+bool TAtomicFileWriter::Commit() {
+    if (FFailed) return false;
+    if (FInPlace) {
+        const bool ok = WriteInPlace(FTarget, FPending);
+        FPending.clear();
+        FFailed = true; // done either way
+        return ok;
+    }
+    bool ok = Flush() && ::fsync(FFd) == 0;
+    if (FFd >= 0) {
+        ok = CloseChecked(FFd) && ok;
+        FFd = -1;
+    }
+    if (ok) ok = ::rename(FTemporary.constData(), FTarget.constData()) == 0;
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    FTemporary.clear();
+    FFailed = true; // committed: nothing more goes to this file
+    SyncFolderOf(FTarget);
+    return true;
+}
+
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes) {
+    TAtomicFileWriter writer(fileName);
+    return writer.Write(bytes) && writer.Commit();
 }
 
 bool IsSameFile(const QString& a, const QString& b) {

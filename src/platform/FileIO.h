@@ -15,6 +15,39 @@ namespace tallyrix {
 // is reserved first, and when a write fails the old content is put back before false is returned.
 bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes);
 
+// The same promise for content produced a block at a time, so that a large file is never held in
+// memory whole: Write appends (gathered into blocks of about a megabyte on their way to the
+// temporary file), Commit makes the content the file's. Any failure, and a writer destroyed
+// without Commit, leaves the old file as it was and removes the temporary file; after a failure
+// every later call returns false. (Only the in-place rewrite of a folder that takes no new file
+// has to gather the whole content before it writes.)
+class TAtomicFileWriter {
+public:
+    explicit TAtomicFileWriter(const QString& fileName);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    bool Commit();
+    // False once a write failed, or after Commit.
+    bool isWritable() const { return !FFailed; }
+
+private:
+    bool Flush();
+    void Discard();
+
+    QByteArray FTarget;    // the file named, links resolved
+    QByteArray FTemporary; // the new file beside it, while it exists
+    QByteArray FPending;   // written but not yet on its way to the disk
+    qint64 FWritten = 0;   // bytes already handed to the temporary file
+    int FFd = -1;
+    bool FExisted = false;
+    bool FInPlace = false;
+    bool FFailed = false;
+};
+
 // True when both paths name one existing file, also through links or another spelling of the
 // path (same device and inode).
 bool IsSameFile(const QString& a, const QString& b);

@@ -154,6 +154,9 @@ bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
         return true;
     }
     QStringList loaded;
+    // A conversion shows no source table: the lines that became transactions are let go as they
+    // are parsed, so that a large file is not held twice.
+    FKeepSourceLines = !convert;
     for (int i = first; i <= last; ++i) {
         const QString& path = args[i - 1];
         if (convert && !CheckQuietInput(path, loaded)) continue;
@@ -162,6 +165,7 @@ bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
             LoadSourceFile(path);
         }
     }
+    FKeepSourceLines = true;
     if (!convert) return false;
     if (FTransactions.empty()) {
         // Nothing read: an existing output keeps what it holds.
@@ -344,7 +348,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
             *Lines, conf, nullptr, aLabel,
             [this](int row, const QStringList& header, const QStringList& cells, const TCSVConfig& config,
                    const QString& label) { return LoadCSVRow(row, header, cells, config, label); },
-            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed);
+            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines);
         FTransactions.reserve(FTransactions.size() + parsed.size());
         for (auto& t : parsed) {
             FTransactions.push_back(t.get());
@@ -675,20 +679,22 @@ void TMainWorkflow::Convert() {
 }
 
 bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
-    // The document is encoded while it is assembled (see PrepareOFXAccountType), so that a large
-    // statement never holds all its lines at once.
-    QByteArray bytes = TOFXParser::EncodeDocument(QStringList(), FOptions.OutputEncoding);
-    FOutput = &bytes;
+    // The document is encoded and handed to the file while it is assembled (see
+    // PrepareOFXAccountType), so that a large statement never holds all its lines, nor all its
+    // bytes, at once; the old file stays as it was until the last byte is on the disk.
+    TAtomicFileWriter writer(aFileName);
+    writer.Write(TOFXParser::EncodeDocument(QStringList(), FOptions.OutputEncoding));
+    FOutput = &writer;
     QStringList lines;
     TOFXParser::AddOFXHeader(lines, FOptions.INTUBID);
     PrepareOFXAccountType(lines, kBankTypes);
     PrepareOFXAccountType(lines, kCreditCardTypes);
     PrepareOFXAccountType(lines, kInvestmentTypes);
     TOFXParser::AddOFXFooter(lines);
-    bytes += TOFXParser::EncodeLines(lines, FOptions.OutputEncoding);
+    writer.Write(TOFXParser::EncodeLines(lines, FOptions.OutputEncoding));
     FOutput = nullptr;
     lines.clear();
-    if (!WriteFileAtomically(aFileName, bytes)) {
+    if (!writer.Commit()) {
         FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
         return false;
     }
@@ -720,7 +726,7 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
         }
         TOFXParser::AddTransaction(OFXLines, r.Transaction);
         if (FOutput && OFXLines.size() >= 8192) {
-            *FOutput += TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding);
+            FOutput->Write(TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding));
             OFXLines.clear();
         }
     }

@@ -23,6 +23,7 @@
 namespace tallyrix {
 
 class TParsedTransaction;
+class TAtomicFileWriter;
 class TStorage;
 
 enum class TMessageIcon { Plain, Information, Error };
@@ -302,7 +303,8 @@ private:
     std::size_t FFilledCount = 0;
     bool FFillValid = false;
     TStorage* FStore = nullptr;
-    QByteArray* FOutput = nullptr; // the bytes of the document being saved
+    TAtomicFileWriter* FOutput = nullptr; // the file being saved, while it is written
+    bool FKeepSourceLines = true;         // false while a quiet conversion reads its inputs
     bool FFirstRun = false;
     std::vector<TGridRow> FRows;
     TCSVConfig conf;

@@ -377,6 +377,31 @@ TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
     EXPECT_EQ(ParseCSVLines(noAmounts, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list), 2);
 }
 
+// A caller that shows no source lets the parsed lines go: the lines that were taken as transactions
+// are emptied (also a row dropped later for want of an amount), the header, titles and rows that
+// are no transaction stay, and the transactions are the
+// same as when every line is kept (balance-row removal and the date re-read included).
+TEST_F(CSVParserTest, ReleasedLinesGiveTheSameTransactions) {
+    const QStringList source = {
+        "Date,Description,Amount", "Statement of January", "1/2/2024,Shop,-10.00", "1/3/2024,Opening balance,100.00",
+        "1/4/2024,Note,",          "13/5/2024,Rent,-500.00",
+    };
+    QStringList kept = source;
+    QStringList released = source;
+    TTransactionList withLines;
+    ASSERT_EQ(ParseCSVLines(kept, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &withLines), 2);
+    ASSERT_EQ(ParseCSVLines(released, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list, true), 2);
+    EXPECT_EQ(kept, source);
+    EXPECT_EQ(released, QStringList({"Date,Description,Amount", "Statement of January", "", source[3], "", ""}));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->RawMemo(), withLines[i]->RawMemo());
+        EXPECT_EQ(list[i]->Amount(), withLines[i]->Amount());
+        EXPECT_EQ(DayText(list[i]->Date()), DayText(withLines[i]->Date()));
+    }
+    EXPECT_EQ(DayText(list[1]->Date()), DayText(Day(2024, 5, 13)));
+    withLines.clear();
+}
+
 TEST_F(CSVParserTest, CreditMarksInTheAmountColumnAreMoneyIn) {
     struct Case {
         const char* name;

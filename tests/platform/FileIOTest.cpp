@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,49 @@ TEST_F(FileIOTest, FailedWriteKeepsTheOldFile) {
             EXPECT_EQ(QFileInfo(file).size(), old.size());
             EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"old.qbo"});
         }
+    }
+}
+
+// Content handed over in blocks reaches the file whole only at Commit: a write that fails after
+// earlier blocks went to the disk, and a writer given up without Commit, both leave the old file
+// byte for byte and no temporary file; the blocks together make up exactly the new content.
+TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
+    ASSERT_TRUE(FDir.isValid());
+    const QString file = FDir.filePath(QStringLiteral("out.qbo"));
+    const QByteArray old = Pattern(5000, 'o');
+    const QByteArray fresh = Pattern(3 * 1024 * 1024 + 17, 'f'); // several one-megabyte blocks
+    const auto writeInBlocks = [&](TAtomicFileWriter& writer) {
+        // Small pieces that are gathered, and pieces over a megabyte that go straight to the disk.
+        bool ok = true;
+        qsizetype piece = 70001;
+        for (qsizetype at = 0; at < fresh.size(); at += piece) {
+            piece = piece == 70001 ? 1300000 : 70001;
+            ok = writer.Write(fresh.constData() + at, std::min<qsizetype>(piece, fresh.size() - at)) && ok;
+        }
+        return ok;
+    };
+    struct Case {
+        const char* name;
+        qint64 failAt; // -1: no failure
+        bool commit;
+        bool expectNew;
+    };
+    for (const Case& c : {Case{"whole", -1, true, true}, Case{"fails in the third block", 2500000, true, false},
+                          Case{"fails at once", 0, true, false}, Case{"given up", -1, false, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteRaw(file, old));
+        detail::SetWriteFailureForTests(c.failAt);
+        {
+            TAtomicFileWriter writer(file);
+            const bool written = writeInBlocks(writer);
+            if (c.commit) {
+                EXPECT_EQ(written && writer.Commit(), c.expectNew);
+                EXPECT_FALSE(writer.Write("x", 1)); // nothing more after a failure or a commit
+            }
+        }
+        detail::SetWriteFailureForTests(-1);
+        EXPECT_TRUE(ReadAll(file) == (c.expectNew ? fresh : old));
+        EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"out.qbo"});
     }
 }
 

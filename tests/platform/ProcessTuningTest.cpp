@@ -1,31 +1,38 @@
-// The allocator settings the program gives itself must not reach the programs it starts.
+// The allocator settings are made inside the process: a freed heap stays with it, and nothing
+// reaches the environment that the programs it starts would inherit.
 
 #include "platform/ProcessTuning.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <string>
+#include <vector>
 
 namespace tallyrix {
 namespace {
 
-TEST(ProcessTuning, ForgetsOnlyTheSettingsItSetItself) {
-    const char* before = std::getenv("GLIBC_TUNABLES");
-    const std::string saved = before ? before : "";
+TEST(ProcessTuning, FreedHeapIsKeptAndNothingIsInherited) {
+    const auto tunables = [] {
+        const char* value = std::getenv("GLIBC_TUNABLES");
+        return value ? std::string(value) : std::string("(unset)");
+    };
+    const std::string before = tunables();
+    TProcessTuning::TuneAllocator();
+    EXPECT_EQ(tunables(), before) << "the settings must not go through the environment";
 
-    ::setenv("GLIBC_TUNABLES", TProcessTuning::AllocatorSettings(), 1);
-    TProcessTuning::ForgetAllocatorSettings();
-    EXPECT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
-
-    // A value the user set is theirs: it stays for the programs they start through this one.
-    ::setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2", 1);
-    TProcessTuning::ForgetAllocatorSettings();
-    ASSERT_NE(std::getenv("GLIBC_TUNABLES"), nullptr);
-    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
-
-    if (before)
-        ::setenv("GLIBC_TUNABLES", saved.c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
+    // 64 MB in small blocks, freed from the top down: with the default trim threshold the heap
+    // would shrink back to a few hundred kilobytes.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(1000)));
+        blocks.back()[0] = char(i);
+    }
+    const std::size_t grown = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
+    ASSERT_GE(grown, std::size_t(60) << 20);
+    EXPECT_GE(mallinfo2().arena, std::size_t(60) << 20) << "the freed heap was handed back";
 }
 
 } // namespace
