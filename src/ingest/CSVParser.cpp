@@ -266,6 +266,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     int debitMarks = 0;
 
     QStringList cells;
+    QString previousDate;
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
         const QString& line = lines.at(i);
         if (!line.contains(separator)) continue; // titles and notes between the rows
@@ -303,6 +304,11 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         marks.push_back(mark);
         creditMarks += mark == TAmountMark::Credit ? 1 : 0;
         debitMarks += mark == TAmountMark::Debit ? 1 : 0;
+        // Rows of one day share one copy of its date text.
+        if (kept.RawDate() == previousDate)
+            kept.SetRawDate(previousDate);
+        else
+            previousDate = kept.RawDate();
         if (fields.Date.mapped()) dateOrder.Add(kept.RawDate());
         kept.SetRow(static_cast<int>(transactions->size()));
         if (kept.Date() == 0 && !kept.RawDate().isEmpty()) {

@@ -265,7 +265,16 @@ bool TIniFile::SaveSideCopy() {
 bool TIniFile::UpdateFile() {
     if (!FReadable) return false;
     if (NeedsSideCopy() && !SaveSideCopy()) return false;
-    if (!WriteFileAtomically(FFileName, ToBytes())) return false;
+    const QByteArray bytes = ToBytes();
+    // A file that holds these very bytes already is left alone: every run of the program saves
+    // its settings, and most runs change none of them (a write costs two syncs to the disk).
+    QFile current(FFileName);
+    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) {
+        FDirty = false;
+        return true;
+    }
+    current.close();
+    if (!WriteFileAtomically(FFileName, bytes)) return false;
     FDirty = false;
     return true;
 }

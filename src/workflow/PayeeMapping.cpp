@@ -174,8 +174,14 @@ void MappingCleanup(TMappingTable& table) {
     table.Changed();
 }
 
+const QString& TTextPool::Intern(const QString& text) {
+    const auto found = FTexts.constFind(text);
+    if (found != FTexts.constEnd()) return *found;
+    return *FTexts.insert(text);
+}
+
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,
-                              const TPayeeCategoryTables& tables) {
+                              const TPayeeCategoryTables& tables, TTextPool* pool) {
     QString memo = T.RawMemo();
     QString name = T.RawName();
     if (options.SwitchPayeeMemo) std::swap(memo, name);
@@ -198,6 +204,11 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
             T.SetPayee(QStringLiteral("CHECK ") + T.CheckNum());
         else
             T.SetPayee(QStringLiteral("No payee"));
+    }
+
+    if (pool && !T.Payee().isEmpty()) {
+        const QString& shared = pool->Intern(T.Payee());
+        if (shared.constData() != T.Payee().constData()) T.SetPayee(shared);
     }
 
     const QString& payee = T.Payee();

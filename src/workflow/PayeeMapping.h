@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QHash>
+#include <QSet>
 #include <vector>
 
 namespace tallyrix {
@@ -74,15 +75,28 @@ struct TRowFillOptions {
     bool AllowEmptyName = false;  // "Allow empty name"
 };
 
+// Equal texts shared: a statement names the same payees again and again, and one copy of each
+// text is enough however many rows show it.
+class TTextPool {
+public:
+    // The pool's copy of text (text itself, when it is new to the pool).
+    const QString& Intern(const QString& text);
+    void Clear() { FTexts.clear(); }
+
+private:
+    QSet<QString> FTexts;
+};
+
 // Removes the rows that are not in force; a table whose only row is not in force keeps that row
 // with both texts emptied.
 void MappingCleanup(TMappingTable& table);
 
 // Sets T's Memo, Payee, MappedPayee and MappedCategory from its raw name, raw memo, reference,
 // check number and raw category, the options and the tables. Every call starts again from the
-// raw texts, so a refresh after an option or table change equals a fresh load.
+// raw texts, so a refresh after an option or table change equals a fresh load. With a pool, the
+// payee is the pool's copy of an equal text met before.
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,
-                              const TPayeeCategoryTables& tables);
+                              const TPayeeCategoryTables& tables, TTextPool* pool = nullptr);
 
 // Cleans the three tables (category, payee-category, payee), then appends, sorted ignoring
 // letter case, a row (payee, empty) to the payee-category and the payee table for every distinct

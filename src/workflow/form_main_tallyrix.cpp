@@ -489,6 +489,7 @@ void TMainWorkflow::UpdateTransactionsView() {
         const bool undated = DateNotReadFromFile(*t);
         FRows.push_back(TGridRow{t, !undated, false, undated});
     }
+    FPayeePool.Clear(); // the rows keep their shared copies
     FFillKey = std::move(key);
     FFilledCount = FTransactions.size();
     FFillValid = true;
@@ -501,6 +502,7 @@ void TMainWorkflow::RepopulateItems() {
         if (r.Transaction) FillRow(*r.Transaction);
         if ((++n & 1023) == 0) FView.ProcessPendingEvents();
     }
+    FPayeePool.Clear();
     FFillKey = CurrentFillKey();
     FFilledCount = FTransactions.size();
     FFillValid = FRows.size() == FTransactions.size();
@@ -508,7 +510,7 @@ void TMainWorkflow::RepopulateItems() {
 }
 
 void TMainWorkflow::FillRow(TParsedTransaction& T) {
-    FillTransactionPayeeMemo(T, FOptions.RowFill, FTables);
+    FillTransactionPayeeMemo(T, FOptions.RowFill, FTables, &FPayeePool);
 }
 
 void TMainWorkflow::UpdateProfileList() {

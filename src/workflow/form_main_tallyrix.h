@@ -305,6 +305,7 @@ private:
     TStorage* FStore = nullptr;
     TAtomicFileWriter* FOutput = nullptr; // the file being saved, while it is written
     bool FKeepSourceLines = true;         // false while a quiet conversion reads its inputs
+    TTextPool FPayeePool;                 // shares equal payees during one fill of the rows
     bool FFirstRun = false;
     std::vector<TGridRow> FRows;
     TCSVConfig conf;

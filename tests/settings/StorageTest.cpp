@@ -105,6 +105,24 @@ TEST_F(StorageTest, AssigningCreatesTheFileAndEveryWriteReachesTheDisk) {
     EXPECT_EQ(readBytes(path()), "[main]\r\nloadpath=C:\\statements\\june.csv\r\nOpenAfterSave=1\r\n");
 }
 
+// Saving what the file holds already leaves the file alone (the same file, not a new copy of it);
+// a changed value is written.
+TEST_F(StorageTest, UnchangedSettingsAreNotWrittenAgain) {
+    TStorage s;
+    s.AssignFile(path());
+    s.WriteString("loadpath", "june.csv");
+    struct stat before {}, after{};
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &before), 0);
+    s.WriteString("loadpath", "june.csv");
+    EXPECT_TRUE(s.Flush());
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    s.WriteString("loadpath", "july.csv");
+    ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(readBytes(path()), "[main]\r\nloadpath=july.csv\r\n");
+}
+
 TEST_F(StorageTest, TextValuesRoundTripExactly) {
     struct Case {
         const char* name;

@@ -181,13 +181,29 @@ TEST_F(PayeeMappingTest, PayeeAndMemoComeFromTheRawTextsAndTheOptions) {
         {"switched, raw memo empty", {"ACME", ""}, switched, "ACME", "ACME"},
         {"switched, raw name empty", {"", "Invoice 5"}, switched, "Invoice 5", "Invoice 5"},
     };
-    for (const Case& c : cases) {
-        TParsedTransaction* t = Row(c.raw);
-        FillTransactionPayeeMemo(*t, c.options, FTables);
-        EXPECT_EQ(t->Payee(), Q(c.payee)) << c.what;
-        EXPECT_EQ(t->Memo(), Q(c.memo)) << c.what;
-        EXPECT_EQ(t->MappedPayee(), Q(c.payee)) << c.what << " (no payee rows)";
+    // The same with a pool that shares equal payees: the texts do not change.
+    TTextPool pool;
+    for (TTextPool* withPool : {static_cast<TTextPool*>(nullptr), &pool}) {
+        for (const Case& c : cases) {
+            TParsedTransaction* t = Row(c.raw);
+            FillTransactionPayeeMemo(*t, c.options, FTables, withPool);
+            EXPECT_EQ(t->Payee(), Q(c.payee)) << c.what;
+            EXPECT_EQ(t->Memo(), Q(c.memo)) << c.what;
+            EXPECT_EQ(t->MappedPayee(), Q(c.payee)) << c.what << " (no payee rows)";
+        }
     }
+}
+
+// Rows whose cleaned payees are equal share one copy of the text when filled through a pool.
+TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
+    TTextPool pool;
+    TParsedTransaction* first = Row({"", "POS PURCHASE 1234 WALMART STORE #5678"});
+    TParsedTransaction* second = Row({"", "POS PURCHASE 9876 WALMART STORE #1111"});
+    FillTransactionPayeeMemo(*first, FOptions, FTables, &pool);
+    FillTransactionPayeeMemo(*second, FOptions, FTables, &pool);
+    ASSERT_EQ(first->Payee(), second->Payee());
+    EXPECT_EQ(first->Payee().constData(), second->Payee().constData());
+    EXPECT_EQ(second->MappedPayee(), first->Payee());
 }
 
 TEST_F(PayeeMappingTest, EveryFillStartsAgainFromTheRawTexts) {
