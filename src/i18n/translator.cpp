@@ -67,14 +67,32 @@ void TNorvexTranslator::SetAppName(const QString& name) {
     AppNameSetting() = name;
 }
 
+namespace {
+TNorvexTranslator* gInstance = nullptr;
+}
+
 TNorvexTranslator& TNorvexTranslator::Instance() {
     static const std::unique_ptr<TNorvexTranslator> instance = [] {
         auto t = std::make_unique<TNorvexTranslator>(AppNameSetting());
         if (QCoreApplication::instance()) t->FPathList.append(WithSeparator(QCoreApplication::applicationDirPath()));
         t->FLanguage = t->GetDefaultAvailableLanguage();
+        gInstance = t.get();
         return t;
     }();
     return *instance;
+}
+
+TNorvexTranslator* TNorvexTranslator::Existing() {
+    return gInstance;
+}
+
+QString TNorvexTranslator::CurrentText(const QString& section, quint16 key, const QString& fallback) {
+    return gInstance ? gInstance->Text(section, key, fallback) : fallback;
+}
+
+void TNorvexTranslator::StartWith(const QString& settingsFolder, const QString& storedLanguage) {
+    if (!settingsFolder.isEmpty()) AddPathInFront(settingsFolder);
+    if (!storedLanguage.isEmpty() && storedLanguage != FLanguage) SetLanguage(storedLanguage);
 }
 
 TNorvexTranslator::TNorvexTranslator(const QString& appName) : FCurrentLocale(QLocale::system()), FAppName(appName) {}
@@ -189,9 +207,37 @@ std::vector<std::pair<QString, QStringList>> TNorvexTranslator::ParseSections(co
 
 void TNorvexTranslator::LoadLanguageFile() {
     FLanguageFileContent.clear();
+    FLoadedLanguage.clear();
     QStringList lines;
     ReadLines(FLanguage, lines);
     FLanguageFileContent = ParseSections(lines);
+    FLoadedLanguage = FLanguage;
+}
+
+QString TNorvexTranslator::Text(const QString& section, quint16 key, const QString& fallback) {
+    if (FLanguage.isEmpty() || FLanguage == u"default") return fallback;
+    if (FLoadedLanguage != FLanguage) {
+        try {
+            LoadLanguageFile();
+        } catch (const TLanguageFileError&) {
+            // A message is being shown: it is shown in English rather than not at all.
+            return fallback;
+        }
+    }
+    // As for a window: the first section of that name, else "---default---".
+    const QStringList* lines = nullptr;
+    for (const auto& [name, content] : FLanguageFileContent)
+        if (!lines && name.compare(section, Qt::CaseInsensitive) == 0) lines = &content;
+    for (const auto& [name, content] : FLanguageFileContent)
+        if (!lines && name == kDefaultSection) lines = &content;
+    if (!lines) return fallback;
+    for (const QString& line : *lines) {
+        quint16 number = 0;
+        QString text;
+        SplitEntry(line, number, text);
+        if (number == key) return text.isEmpty() ? fallback : text;
+    }
+    return fallback;
 }
 
 bool TNorvexTranslator::GetTranslateStrings(const QString& section, QStringList& lines) {
@@ -235,6 +281,8 @@ void TNorvexTranslator::RemoveForm(ITranslatable* window) {
 
 void TNorvexTranslator::SetLanguage(const QString& code) {
     FLanguage = code;
+    // Also for the same code: the translation editor may have rewritten its file.
+    FLoadedLanguage.clear();
     // A copy: a window may go away while the others are translated.
     const QList<ITranslatable*> windows = FTranslatedForms;
     for (ITranslatable* w : windows)
@@ -243,11 +291,23 @@ void TNorvexTranslator::SetLanguage(const QString& code) {
 
 // --- Locales -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The ISO 639 and ISO 3166 codes of a locale, lower case ("de", "at"; the country may be empty).
+void LocaleCodes(const QLocale& locale, QString& language, QString& country) {
+    // "de_AT" or "sr_Latn_RS": the language code is the first part, the country the last.
+    language = locale.language() == QLocale::C ? QStringLiteral("c") : locale.name().section(u'_', 0, 0).toLower();
+    country.clear();
+    if (locale.territory() != QLocale::AnyTerritory) country = QLocale::territoryToCode(locale.territory()).toLower();
+}
+
+} // namespace
+
 QString TNorvexTranslator::GetLanguageForLocale(const QLocale& locale, bool withCountry) {
-    return GetMyLocaleInfo(locale, false).Language +
-           (withCountry && !GetMyLocaleInfo(locale, true).Country.isEmpty()
-                ? u'-' + GetMyLocaleInfo(locale, true).Country
-                : QString());
+    // The codes only: the native names would load locale data the start-up does not need.
+    QString language, country;
+    LocaleCodes(locale, language, country);
+    return withCountry && !country.isEmpty() ? language + u'-' + country : language;
 }
 
 QString TNorvexTranslator::GetDefaultAvailableLanguage() const {
@@ -270,11 +330,7 @@ QString TNorvexTranslator::GetDefaultCountry() const {
 
 TMyLocaleInfo TNorvexTranslator::GetMyLocaleInfo(const QLocale& locale, bool captionWithCountry) {
     TMyLocaleInfo info;
-    // "de_AT" or "sr_Latn_RS": the language code is the first part, the country the last.
-    const QStringList parts = locale.name().split(u'_');
-    info.Language = locale.language() == QLocale::C ? QStringLiteral("c") : parts.first().toLower();
-    if (locale.territory() != QLocale::AnyTerritory)
-        info.Country = QLocale::territoryToCode(locale.territory()).toLower();
+    LocaleCodes(locale, info.Language, info.Country);
     // The names from the language alone: a regional variant ("Österreichisches Deutsch") would list
     // one language under several names.
     QString nativeLanguage = NativeLanguageName(info.Language);

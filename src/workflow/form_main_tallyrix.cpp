@@ -1,5 +1,6 @@
 #include "workflow/form_main_tallyrix.h"
 
+#include "i18n/translator.h"
 #include "ingest/CSVParser.h"
 #include "ingest/Detection.h"
 #include "ingest/SourceText.h"
@@ -22,16 +23,35 @@ namespace tallyrix {
 
 namespace {
 
-const QString kNoTransactionsMessage =
-    QStringLiteral("I could not find any transactions in this file. Please check the source tab.");
-const QString kNothingFoundHelp =
-    QStringLiteral("The file is loaded, but no bank or credit card transactions are found.");
-const QString kFoundHelp = QStringLiteral("The file is loaded and %1 bank or credit card transactions are found.");
-const QString kCannotSave = QStringLiteral("Cannot save to this file");
+// The window's messages: their keys in the "TfmMain" section of the language files and the
+// English texts, shown while no language is chosen.
+struct TMainMessage {
+    quint16 Key;
+    const char* English;
+};
+constexpr TMainMessage kNoTransactionsMessage = {
+    10476, "I could not find any transactions in this file. Please check the source tab."};
+constexpr TMainMessage kNothingFoundHelp = {
+    10027, "The file is loaded, but no bank or credit card transactions are found."};
+constexpr TMainMessage kFoundHelp = {10028, "The file is loaded and %d bank or credit card transactions are found."};
+constexpr TMainMessage kCannotOpen = {10049, "Cannot open the file. If you have it opened in Excel, please close it first."};
+constexpr TMainMessage kCannotSave = {10063, "Cannot save to this file"};
+constexpr TMainMessage kClipboardLabel = {10203, "Clipboard"};
+constexpr TMainMessage kClipboardEmpty = {10204, "Clipboard appears to be empty. Please your data to clipboard first"};
+constexpr TMainMessage kAutoProfile = {10421, "auto"};
+
+// A message in the current language, asked for each time it is shown (the language may change).
+QString Text(const TMainMessage& message) {
+    return TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), message.Key, QString::fromUtf8(message.English));
+}
+
+// The count put in for the text's "%d".
+QString WithCount(QString text, qsizetype count) {
+    const qsizetype at = text.indexOf(QStringLiteral("%d"));
+    return at < 0 ? text : text.replace(at, 2, QString::number(count));
+}
 const QString kProfileWithoutColumns = QStringLiteral(
     "The profile %1 names neither a date nor an amount column, so the columns are detected instead.");
-const QString kClipboardEmpty =
-    QStringLiteral("Clipboard appears to be empty. Please your data to clipboard first");
 
 // Account-type groups of the document, in the order they are written.
 constexpr std::initializer_list<std::uint8_t> kBankTypes = {1, 8, 7, 3, 5, 6};
@@ -100,7 +120,12 @@ QString TMainWorkflow::FileNamePlaceholder() {
 }
 
 QString TMainWorkflow::AutoProfileEntry() {
-    return QStringLiteral("[auto]");
+    return u'[' + Text(kAutoProfile) + u']';
+}
+
+void TMainWorkflow::RetranslateProfileList() {
+    if (!FProfiles.isEmpty()) FProfiles[0] = AutoProfileEntry();
+    FView.ProfileListChanged();
 }
 
 // --- Command line -----------------------------------------------------------------------------------
@@ -229,7 +254,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
             } else {
-                FView.ShowMessage(error, TMessageIcon::Error);
+                FView.ShowMessage(error == CannotOpenFileMessage() ? Text(kCannotOpen) : error, TMessageIcon::Error);
             }
             break;
         }
@@ -303,14 +328,14 @@ QString TMainWorkflow::DownloadFolder() {
 
 void TMainWorkflow::LoadClipboardText(const QString& text, bool hasText) {
     if (!hasText) {
-        FView.ShowMessage(kClipboardEmpty, TMessageIcon::Information);
+        FView.ShowMessage(Text(kClipboardEmpty), TMessageIcon::Information);
         return;
     }
     ClearListView();
     // Spreadsheet cells reach the clipboard tab-separated: detection prefers tabs meanwhile.
     TTabListSeparatorScope tabs;
     FSourceLines = ClipboardTextToLines(text);
-    FSourceLabel = QStringLiteral("Clipboard");
+    FSourceLabel = Text(kClipboardLabel);
     LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
 }
 
@@ -365,7 +390,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     FSourceSeparator = conf.CFieldSeparator;
     FView.SourceTableChanged();
     UpdateTransactionsView();
-    if (RemapOnEmpty && n == 0) FView.ShowMessage(kNoTransactionsMessage, TMessageIcon::Plain);
+    if (RemapOnEmpty && n == 0) FView.ShowMessage(Text(kNoTransactionsMessage), TMessageIcon::Plain);
     if (FOptions.ChargesWithdrawals == 1) {
         // Only the rows of this load change sign: rows of an earlier file of the same grid were
         // negated by their own load already.
@@ -379,10 +404,10 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     UpdateAvailableControls();
     if (n > 0) {
         FView.ShowPage(TMainPage::Transactions);
-        SetHelpText(kFoundHelp.arg(n));
+        SetHelpText(WithCount(Text(kFoundHelp), n));
     } else {
         FView.ShowPage(TMainPage::Source);
-        SetHelpText(kNothingFoundHelp);
+        SetHelpText(Text(kNothingFoundHelp));
     }
     return n;
 }
@@ -407,7 +432,7 @@ int TMainWorkflow::ReviewMapping() {
     if (!QDir().mkpath(FProfilesFolder) ||
         !WriteProfileFile(FProfilesFolder + name + QStringLiteral(".csvmap"), lines)) {
         // Nothing was saved: say so rather than parse with a profile that is not there.
-        FView.ShowMessage(kCannotSave, TMessageIcon::Error);
+        FView.ShowMessage(Text(kCannotSave), TMessageIcon::Error);
         return 0;
     }
     if (FStore) FStore->WriteString(QStringLiteral("CurrentProfile"), name);
@@ -511,10 +536,12 @@ void TMainWorkflow::UpdateProfileList() {
     const QStringList names = ListProfileNames(FProfilesFolder);
     if (names.isEmpty()) return;
     const QString current = FProfileIndex >= 0 && FProfileIndex < FProfiles.size() ? FProfiles[FProfileIndex] : QString();
+    // The automatic entry stays chosen even when its word changed with the language.
+    const bool automatic = FProfileIndex == 0 && !current.isEmpty();
     FProfiles.clear();
     FProfiles.append(AutoProfileEntry());
     FProfiles.append(names);
-    FProfileIndex = current.isEmpty() ? -1 : static_cast<int>(FProfiles.indexOf(current));
+    FProfileIndex = automatic ? 0 : current.isEmpty() ? -1 : static_cast<int>(FProfiles.indexOf(current));
     FView.ProfileListChanged();
 }
 
@@ -689,7 +716,7 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
     FOutput = nullptr;
     lines.clear();
     if (!WriteFileAtomically(aFileName, bytes)) {
-        FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
+        FView.ShowMessage(Text(kCannotSave), TMessageIcon::Plain);
         return false;
     }
     const QStringList notes = TOFXParser::WriterNotes();

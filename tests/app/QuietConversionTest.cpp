@@ -369,6 +369,34 @@ TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
     EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
 }
 
+// The messages on standard error are in the user's language: the locale's, or the language chosen
+// in the window, which is stored in the settings and wins over the locale.
+TEST(QuietConversion, MessagesAreInTheUsersLanguage) {
+    {
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("empty.qbo"));
+        const ProcessRun run = box.Run({Fixture(QStringLiteral("empty_statement.csv")), output},
+                                       QStringLiteral("de_DE.UTF-8"));
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(run.exitCode, 2) << run.Describe();
+        EXPECT_EQ(Std(run.ErrLines()),
+                  Std(QStringList{QStringLiteral("In dieser Datei wurden keine Buchungen gefunden. Bitte prüfen Sie "
+                                                 "den Reiter „Quelle“."),
+                                  QStringLiteral("Es wurden keine Buchungen gelesen, daher wurde %1 nicht geschrieben.")
+                                      .arg(output)}));
+    }
+    {
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        box.WriteSetting(QStringLiteral("language"), QStringLiteral("ru"));
+        const QString output = box.WorkPath(QStringLiteral("no such folder/out.qbo"));
+        const ProcessRun run = box.Run({Fixture(QStringLiteral("checking_comma.csv")), output});
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(Std(run.ErrLines()), "Не удаётся сохранить в этот файл");
+    }
+}
+
 // --- Output -------------------------------------------------------------------------------------
 
 TEST(QuietConversion, UnwritableOutputFailsWithAMessage) {
