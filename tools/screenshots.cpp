@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
                                     QStringLiteral("https://tallyrix.example/download/tallyrix"),
                                     QStringLiteral("https://tallyrix.example/download/tallyrix"), canInstall, &window);
                 offer.show();
+                if (getenv("SHOT_DEBUG"))
+                    for (QPushButton* b : offer.findChildren<QPushButton*>())
+                        std::printf("  %s width %d hint %d min %d\n", qPrintable(b->text()), b->width(),
+                                    b->sizeHint().width(), b->minimumSizeHint().width());
                 Save(&offer, folder + (canInstall ? QStringLiteral("/update-") : QStringLiteral("/update-link-")) + code +
                                  QStringLiteral(".png"));
                 offer.hide();
