@@ -65,9 +65,9 @@ int QuietConversion(const QStringList& args) {
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
     workflow.StartUp(AppStorage(), makerFolder, UserCountry());
     // The messages in the user's language, as in the window: the one chosen there, else the
-    // locale's. The language file is read when the first message needs it.
+    // locale's. Chosen, and its file read, when the first message needs it.
     TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
-    TNorvexTranslator::Instance().StartWith(makerFolder, AppStorage().ReadString(QStringLiteral("language"), QString()));
+    TNorvexTranslator::StartOnFirstText(makerFolder, AppStorage().ReadString(QStringLiteral("language"), QString()));
     // The window would have shown its messages; a script needs to know the outcome too.
     workflow.LoadFromCommandLine(args);
     return QuietExitCode(workflow.QuietOutcome());

@@ -18,6 +18,18 @@ namespace {
 
 const QString kDefaultSection = QStringLiteral("---default---");
 const QString kResourceFolder = QStringLiteral(":/lng/");
+TNorvexTranslator* gInstance = nullptr; // the process-wide translator once created
+
+// The start of a translator created by the first text asked for (StartOnFirstText).
+struct TPendingStart {
+    bool Pending = false;
+    QString SettingsFolder;
+    QString StoredLanguage;
+};
+TPendingStart& PendingStart() {
+    static TPendingStart start;
+    return start;
+}
 
 QString& AppNameSetting() {
     static QString name = QStringLiteral("Tallyrix");
@@ -67,10 +79,6 @@ void TNorvexTranslator::SetAppName(const QString& name) {
     AppNameSetting() = name;
 }
 
-namespace {
-TNorvexTranslator* gInstance = nullptr;
-}
-
 TNorvexTranslator& TNorvexTranslator::Instance() {
     static const std::unique_ptr<TNorvexTranslator> instance = [] {
         auto t = std::make_unique<TNorvexTranslator>(AppNameSetting());
@@ -87,7 +95,20 @@ TNorvexTranslator* TNorvexTranslator::Existing() {
 }
 
 QString TNorvexTranslator::CurrentText(const QString& section, quint16 key, const QString& fallback) {
+    TPendingStart& pending = PendingStart();
+    if (!gInstance && pending.Pending) {
+        pending.Pending = false;
+        Instance().StartWith(pending.SettingsFolder, pending.StoredLanguage);
+    }
     return gInstance ? gInstance->Text(section, key, fallback) : fallback;
+}
+
+void TNorvexTranslator::StartOnFirstText(const QString& settingsFolder, const QString& storedLanguage) {
+    if (gInstance) {
+        gInstance->StartWith(settingsFolder, storedLanguage);
+        return;
+    }
+    PendingStart() = {true, settingsFolder, storedLanguage};
 }
 
 void TNorvexTranslator::StartWith(const QString& settingsFolder, const QString& storedLanguage) {
@@ -97,7 +118,10 @@ void TNorvexTranslator::StartWith(const QString& settingsFolder, const QString& 
 
 TNorvexTranslator::TNorvexTranslator(const QString& appName) : FCurrentLocale(QLocale::system()), FAppName(appName) {}
 
-TNorvexTranslator::~TNorvexTranslator() = default;
+TNorvexTranslator::~TNorvexTranslator() {
+    // Texts asked for after the end of the process-wide translator are the English ones.
+    if (gInstance == this) gInstance = nullptr;
+}
 
 // --- Files -------------------------------------------------------------------------------------------
 

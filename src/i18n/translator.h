@@ -50,8 +50,12 @@ public:
     static TNorvexTranslator* Existing();
     // The text numbered key in section of the current language, or fallback when no translator
     // exists, the language has no file, the file cannot be read or holds no such entry. Creates
-    // nothing: code without a window asks this, and keeps its English texts until a language is set.
+    // the translator only when StartOnFirstText asked for it: code without a window keeps its
+    // English texts until a language is chosen.
     static QString CurrentText(const QString& section, quint16 key, const QString& fallback);
+    // For a run without a window: the translator is created and started (StartWith) when the
+    // first text is asked for, so a run that shows no message never chooses a language.
+    static void StartOnFirstText(const QString& settingsFolder, const QString& storedLanguage);
     // The product's internal name, set before the first use.
     static void SetAppName(const QString& name);
 
