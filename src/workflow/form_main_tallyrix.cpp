@@ -23,11 +23,21 @@ namespace tallyrix {
 
 namespace {
 
-// The window's messages: their keys in the "TfmMain" section of the language files and the
-// English texts, shown while no language is chosen.
+// A message of the window: its key in the "TfmMain" section of the language files and its English
+// text, which stands while no language is chosen. It is looked up each time it is shown: the
+// language may have changed meanwhile.
 struct TMainMessage {
     quint16 Key;
     const char* English;
+    operator QString() const {
+        return TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), Key, QString::fromUtf8(English));
+    }
+    // The text with count put in for its "%d".
+    QString arg(qsizetype count) const {
+        QString text = *this;
+        const qsizetype at = text.indexOf(QStringLiteral("%d"));
+        return at < 0 ? text : text.replace(at, 2, QString::number(count));
+    }
 };
 constexpr TMainMessage kNoTransactionsMessage = {
     10476, "I could not find any transactions in this file. Please check the source tab."};
@@ -39,17 +49,6 @@ constexpr TMainMessage kCannotSave = {10063, "Cannot save to this file"};
 constexpr TMainMessage kClipboardLabel = {10203, "Clipboard"};
 constexpr TMainMessage kClipboardEmpty = {10204, "Clipboard appears to be empty. Please your data to clipboard first"};
 constexpr TMainMessage kAutoProfile = {10421, "auto"};
-
-// A message in the current language, asked for each time it is shown (the language may change).
-QString Text(const TMainMessage& message) {
-    return TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), message.Key, QString::fromUtf8(message.English));
-}
-
-// The count put in for the text's "%d".
-QString WithCount(QString text, qsizetype count) {
-    const qsizetype at = text.indexOf(QStringLiteral("%d"));
-    return at < 0 ? text : text.replace(at, 2, QString::number(count));
-}
 const QString kProfileWithoutColumns = QStringLiteral(
     "The profile %1 names neither a date nor an amount column, so the columns are detected instead.");
 
@@ -120,7 +119,7 @@ QString TMainWorkflow::FileNamePlaceholder() {
 }
 
 QString TMainWorkflow::AutoProfileEntry() {
-    return u'[' + Text(kAutoProfile) + u']';
+    return u'[' + QString(kAutoProfile) + u']';
 }
 
 void TMainWorkflow::RetranslateProfileList() {
@@ -254,7 +253,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
             } else {
-                FView.ShowMessage(error == CannotOpenFileMessage() ? Text(kCannotOpen) : error, TMessageIcon::Error);
+                FView.ShowMessage(error == CannotOpenFileMessage() ? QString(kCannotOpen) : error, TMessageIcon::Error);
             }
             break;
         }
@@ -328,14 +327,14 @@ QString TMainWorkflow::DownloadFolder() {
 
 void TMainWorkflow::LoadClipboardText(const QString& text, bool hasText) {
     if (!hasText) {
-        FView.ShowMessage(Text(kClipboardEmpty), TMessageIcon::Information);
+        FView.ShowMessage(kClipboardEmpty, TMessageIcon::Information);
         return;
     }
     ClearListView();
     // Spreadsheet cells reach the clipboard tab-separated: detection prefers tabs meanwhile.
     TTabListSeparatorScope tabs;
     FSourceLines = ClipboardTextToLines(text);
-    FSourceLabel = Text(kClipboardLabel);
+    FSourceLabel = kClipboardLabel;
     LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
 }
 
@@ -390,7 +389,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     FSourceSeparator = conf.CFieldSeparator;
     FView.SourceTableChanged();
     UpdateTransactionsView();
-    if (RemapOnEmpty && n == 0) FView.ShowMessage(Text(kNoTransactionsMessage), TMessageIcon::Plain);
+    if (RemapOnEmpty && n == 0) FView.ShowMessage(kNoTransactionsMessage, TMessageIcon::Plain);
     if (FOptions.ChargesWithdrawals == 1) {
         // Only the rows of this load change sign: rows of an earlier file of the same grid were
         // negated by their own load already.
@@ -404,10 +403,10 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     UpdateAvailableControls();
     if (n > 0) {
         FView.ShowPage(TMainPage::Transactions);
-        SetHelpText(WithCount(Text(kFoundHelp), n));
+        SetHelpText(kFoundHelp.arg(n));
     } else {
         FView.ShowPage(TMainPage::Source);
-        SetHelpText(Text(kNothingFoundHelp));
+        SetHelpText(kNothingFoundHelp);
     }
     return n;
 }
@@ -432,7 +431,7 @@ int TMainWorkflow::ReviewMapping() {
     if (!QDir().mkpath(FProfilesFolder) ||
         !WriteProfileFile(FProfilesFolder + name + QStringLiteral(".csvmap"), lines)) {
         // Nothing was saved: say so rather than parse with a profile that is not there.
-        FView.ShowMessage(Text(kCannotSave), TMessageIcon::Error);
+        FView.ShowMessage(kCannotSave, TMessageIcon::Error);
         return 0;
     }
     if (FStore) FStore->WriteString(QStringLiteral("CurrentProfile"), name);
@@ -716,7 +715,7 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
     FOutput = nullptr;
     lines.clear();
     if (!WriteFileAtomically(aFileName, bytes)) {
-        FView.ShowMessage(Text(kCannotSave), TMessageIcon::Plain);
+        FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
         return false;
     }
     const QStringList notes = TOFXParser::WriterNotes();
