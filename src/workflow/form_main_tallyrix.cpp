@@ -33,10 +33,15 @@ struct TMainMessage {
         return TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), Key, QString::fromUtf8(English));
     }
     // The text with count put in for its "%d".
-    QString arg(qsizetype count) const {
+    QString arg(qsizetype count) const { return Filled(QStringLiteral("%d"), QString::number(count)); }
+    // The text with value put in for its "%s".
+    QString arg(const QString& value) const { return Filled(QStringLiteral("%s"), value); }
+
+private:
+    QString Filled(const QString& placeholder, const QString& value) const {
         QString text = *this;
-        const qsizetype at = text.indexOf(QStringLiteral("%d"));
-        return at < 0 ? text : text.replace(at, 2, QString::number(count));
+        const qsizetype at = text.indexOf(placeholder);
+        return at < 0 ? text : text.replace(at, placeholder.size(), value);
     }
 };
 constexpr TMainMessage kNoTransactionsMessage = {
@@ -49,8 +54,8 @@ constexpr TMainMessage kCannotSave = {10063, "Cannot save to this file"};
 constexpr TMainMessage kClipboardLabel = {10203, "Clipboard"};
 constexpr TMainMessage kClipboardEmpty = {10204, "Clipboard appears to be empty. Please your data to clipboard first"};
 constexpr TMainMessage kAutoProfile = {10421, "auto"};
-const QString kProfileWithoutColumns = QStringLiteral(
-    "The profile %1 names neither a date nor an amount column, so the columns are detected instead.");
+constexpr TMainMessage kProfileWithoutColumns = {
+    10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
 
 // Account-type groups of the document, in the order they are written.
 constexpr std::initializer_list<std::uint8_t> kBankTypes = {1, 8, 7, 3, 5, 6};

@@ -391,9 +391,13 @@ TEST(QuietConversion, MessagesAreInTheUsersLanguage) {
         ASSERT_TRUE(box.IsValid());
         box.WriteSetting(QStringLiteral("language"), QStringLiteral("ru"));
         const QString output = box.WorkPath(QStringLiteral("no such folder/out.qbo"));
-        const ProcessRun run = box.Run({Fixture(QStringLiteral("checking_comma.csv")), output});
+        // A name holding the placeholder itself stays as it is.
+        const QString missing = box.WorkPath(QStringLiteral("missing %s.csv"));
+        const ProcessRun run = box.Run({missing, Fixture(QStringLiteral("checking_comma.csv")), output});
         ASSERT_TRUE(run.finished) << run.Describe();
-        EXPECT_EQ(Std(run.ErrLines()), "Не удаётся сохранить в этот файл");
+        EXPECT_EQ(Std(run.ErrLines()),
+                  Std(QStringList{QStringLiteral("Не удаётся прочитать входной файл %1: такого файла нет.").arg(missing),
+                                  QStringLiteral("Не удаётся сохранить в этот файл")}));
     }
 }
 
