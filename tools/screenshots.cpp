@@ -1,6 +1,7 @@
 // Starts the real main window as on a first start, answers its dialogs itself and saves a PNG of
 // every tab and dialog: the first-run notice, the transactions, the source table and text, the
-// payee and category tables, the mapping dialog and About.
+// payee and category tables, the mapping dialog and About; then the window, its payee and category
+// tables and the update window in German and Russian.
 //
 //   tallyrix_screenshots OUTPUT_FOLDER STATEMENT_FILE
 
@@ -9,6 +10,7 @@
 #include "settings/settings_helper.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "ui/SelfUpdateWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -150,7 +152,25 @@ int main(int argc, char** argv) {
         window.resize(756, 491);
         for (const QString& code : QStringList{QStringLiteral("de"), QStringLiteral("ru")}) {
             window.ChooseLanguage(code);
+            pages->setCurrentIndex(0);
             Save(&window, folder + QStringLiteral("/main-") + code + QStringLiteral(".png"));
+            pages->setCurrentIndex(pages->count() - 1);
+            Save(&window, folder + QStringLiteral("/main-mapping-") + code + QStringLiteral(".png"));
+            pages->setCurrentIndex(0);
+            // The update offer, installable from here and as a link only.
+            for (const bool canInstall : {true, false}) {
+                TfmSelfUpdate offer(QStringLiteral("3.5.0.0"), QStringLiteral("Faster loading of large workbooks."), {},
+                                    QStringLiteral("https://tallyrix.example/download/tallyrix"),
+                                    QStringLiteral("https://tallyrix.example/download/tallyrix"), canInstall, &window);
+                offer.show();
+                if (getenv("SHOT_DEBUG"))
+                    for (QPushButton* b : offer.findChildren<QPushButton*>())
+                        std::printf("  %s width %d hint %d min %d\n", qPrintable(b->text()), b->width(),
+                                    b->sizeHint().width(), b->minimumSizeHint().width());
+                Save(&offer, folder + (canInstall ? QStringLiteral("/update-") : QStringLiteral("/update-link-")) + code +
+                                 QStringLiteral(".png"));
+                offer.hide();
+            }
         }
         // The translation editor, in Russian.
         window.findChild<QAction*>(QStringLiteral("mnAddEditTranslation"))->trigger();

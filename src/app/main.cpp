@@ -64,6 +64,10 @@ int QuietConversion(const QStringList& args) {
     TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
     workflow.StartUp(AppStorage(), makerFolder, UserCountry());
+    // The messages in the user's language, as in the window: the one chosen there, else the
+    // locale's. Chosen, and its file read, when the first message needs it.
+    TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
+    TNorvexTranslator::StartOnFirstText(makerFolder, AppStorage().ReadString(QStringLiteral("language"), QString()));
     // The window would have shown its messages; a script needs to know the outcome too.
     workflow.LoadFromCommandLine(args);
     return QuietExitCode(workflow.QuietOutcome());

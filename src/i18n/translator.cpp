@@ -18,6 +18,18 @@ namespace {
 
 const QString kDefaultSection = QStringLiteral("---default---");
 const QString kResourceFolder = QStringLiteral(":/lng/");
+TNorvexTranslator* gInstance = nullptr; // the process-wide translator once created
+
+// The start of a translator created by the first text asked for (StartOnFirstText).
+struct TPendingStart {
+    bool Pending = false;
+    QString SettingsFolder;
+    QString StoredLanguage;
+};
+TPendingStart& PendingStart() {
+    static TPendingStart start;
+    return start;
+}
 
 QString& AppNameSetting() {
     static QString name = QStringLiteral("Tallyrix");
@@ -72,14 +84,44 @@ TNorvexTranslator& TNorvexTranslator::Instance() {
         auto t = std::make_unique<TNorvexTranslator>(AppNameSetting());
         if (QCoreApplication::instance()) t->FPathList.append(WithSeparator(QCoreApplication::applicationDirPath()));
         t->FLanguage = t->GetDefaultAvailableLanguage();
+        gInstance = t.get();
         return t;
     }();
     return *instance;
 }
 
+TNorvexTranslator* TNorvexTranslator::Existing() {
+    return gInstance;
+}
+
+QString TNorvexTranslator::CurrentText(const QString& section, quint16 key, const QString& fallback) {
+    TPendingStart& pending = PendingStart();
+    if (!gInstance && pending.Pending) {
+        pending.Pending = false;
+        Instance().StartWith(pending.SettingsFolder, pending.StoredLanguage);
+    }
+    return gInstance ? gInstance->Text(section, key, fallback) : fallback;
+}
+
+void TNorvexTranslator::StartOnFirstText(const QString& settingsFolder, const QString& storedLanguage) {
+    if (gInstance) {
+        gInstance->StartWith(settingsFolder, storedLanguage);
+        return;
+    }
+    PendingStart() = {true, settingsFolder, storedLanguage};
+}
+
+void TNorvexTranslator::StartWith(const QString& settingsFolder, const QString& storedLanguage) {
+    if (!settingsFolder.isEmpty()) AddPathInFront(settingsFolder);
+    if (!storedLanguage.isEmpty() && storedLanguage != FLanguage) SetLanguage(storedLanguage);
+}
+
 TNorvexTranslator::TNorvexTranslator(const QString& appName) : FCurrentLocale(QLocale::system()), FAppName(appName) {}
 
-TNorvexTranslator::~TNorvexTranslator() = default;
+TNorvexTranslator::~TNorvexTranslator() {
+    // Texts asked for after the end of the process-wide translator are the English ones.
+    if (gInstance == this) gInstance = nullptr;
+}
 
 // --- Files -------------------------------------------------------------------------------------------
 
@@ -189,9 +231,37 @@ std::vector<std::pair<QString, QStringList>> TNorvexTranslator::ParseSections(co
 
 void TNorvexTranslator::LoadLanguageFile() {
     FLanguageFileContent.clear();
+    FLoadedLanguage.clear();
     QStringList lines;
     ReadLines(FLanguage, lines);
     FLanguageFileContent = ParseSections(lines);
+    FLoadedLanguage = FLanguage;
+}
+
+QString TNorvexTranslator::Text(const QString& section, quint16 key, const QString& fallback) {
+    if (FLanguage.isEmpty() || FLanguage == u"default") return fallback;
+    if (FLoadedLanguage != FLanguage) {
+        try {
+            LoadLanguageFile();
+        } catch (const TLanguageFileError&) {
+            // A message is being shown: it is shown in English rather than not at all.
+            return fallback;
+        }
+    }
+    // As for a window: the first section of that name, else "---default---".
+    const QStringList* lines = nullptr;
+    for (const auto& [name, content] : FLanguageFileContent)
+        if (!lines && name.compare(section, Qt::CaseInsensitive) == 0) lines = &content;
+    for (const auto& [name, content] : FLanguageFileContent)
+        if (!lines && name == kDefaultSection) lines = &content;
+    if (!lines) return fallback;
+    for (const QString& line : *lines) {
+        quint16 number = 0;
+        QString text;
+        SplitEntry(line, number, text);
+        if (number == key) return text.isEmpty() ? fallback : text;
+    }
+    return fallback;
 }
 
 bool TNorvexTranslator::GetTranslateStrings(const QString& section, QStringList& lines) {
@@ -235,6 +305,8 @@ void TNorvexTranslator::RemoveForm(ITranslatable* window) {
 
 void TNorvexTranslator::SetLanguage(const QString& code) {
     FLanguage = code;
+    // Also for the same code: the translation editor may have rewritten its file.
+    FLoadedLanguage.clear();
     // A copy: a window may go away while the others are translated.
     const QList<ITranslatable*> windows = FTranslatedForms;
     for (ITranslatable* w : windows)
@@ -243,11 +315,23 @@ void TNorvexTranslator::SetLanguage(const QString& code) {
 
 // --- Locales -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The ISO 639 and ISO 3166 codes of a locale, lower case ("de", "at"; the country may be empty).
+void LocaleCodes(const QLocale& locale, QString& language, QString& country) {
+    // "de_AT" or "sr_Latn_RS": the language code is the first part, the country the last.
+    language = locale.language() == QLocale::C ? QStringLiteral("c") : locale.name().section(u'_', 0, 0).toLower();
+    country.clear();
+    if (locale.territory() != QLocale::AnyTerritory) country = QLocale::territoryToCode(locale.territory()).toLower();
+}
+
+} // namespace
+
 QString TNorvexTranslator::GetLanguageForLocale(const QLocale& locale, bool withCountry) {
-    return GetMyLocaleInfo(locale, false).Language +
-           (withCountry && !GetMyLocaleInfo(locale, true).Country.isEmpty()
-                ? u'-' + GetMyLocaleInfo(locale, true).Country
-                : QString());
+    // The codes only: the native names would load locale data the start-up does not need.
+    QString language, country;
+    LocaleCodes(locale, language, country);
+    return withCountry && !country.isEmpty() ? language + u'-' + country : language;
 }
 
 QString TNorvexTranslator::GetDefaultAvailableLanguage() const {
@@ -270,11 +354,7 @@ QString TNorvexTranslator::GetDefaultCountry() const {
 
 TMyLocaleInfo TNorvexTranslator::GetMyLocaleInfo(const QLocale& locale, bool captionWithCountry) {
     TMyLocaleInfo info;
-    // "de_AT" or "sr_Latn_RS": the language code is the first part, the country the last.
-    const QStringList parts = locale.name().split(u'_');
-    info.Language = locale.language() == QLocale::C ? QStringLiteral("c") : parts.first().toLower();
-    if (locale.territory() != QLocale::AnyTerritory)
-        info.Country = QLocale::territoryToCode(locale.territory()).toLower();
+    LocaleCodes(locale, info.Language, info.Country);
     // The names from the language alone: a regional variant ("Österreichisches Deutsch") would list
     // one language under several names.
     QString nativeLanguage = NativeLanguageName(info.Language);

@@ -46,6 +46,16 @@ public:
     // The process-wide translator, created on first use: the program's folder in the path list
     // and the start-up language chosen.
     static TNorvexTranslator& Instance();
+    // The process-wide translator when it was created, else null (nothing chose a language yet).
+    static TNorvexTranslator* Existing();
+    // The text numbered key in section of the current language, or fallback when no translator
+    // exists, the language has no file, the file cannot be read or holds no such entry. Creates
+    // the translator only when StartOnFirstText asked for it: code without a window keeps its
+    // English texts until a language is chosen.
+    static QString CurrentText(const QString& section, quint16 key, const QString& fallback);
+    // For a run without a window: the translator is created and started (StartWith) when the
+    // first text is asked for, so a run that shows no message never chooses a language.
+    static void StartOnFirstText(const QString& settingsFolder, const QString& storedLanguage);
     // The product's internal name, set before the first use.
     static void SetAppName(const QString& name);
 
@@ -62,6 +72,13 @@ public:
     void SetLanguage(const QString& code);
 
     void LoadLanguageFile();
+    // The text numbered key in section (the first such entry of the first section of that name),
+    // fallback when there is none or the file cannot be read. The file is read once per language
+    // (again after the language was set or a window was translated).
+    QString Text(const QString& section, quint16 key, const QString& fallback);
+    // The start-up language of a run: folder (the settings folder) searched first, and the stored
+    // choice, when there is one, over the locale's language.
+    void StartWith(const QString& settingsFolder, const QString& storedLanguage);
     // The lines of section (letter case ignored), else of "---default---", else none (false).
     bool GetTranslateStrings(const QString& section, QStringList& lines);
     // The raw lines of that language's file; lines is cleared.
@@ -110,6 +127,8 @@ private:
     QString FAppName;
     QList<ITranslatable*> FTranslatedForms;
     std::vector<std::pair<QString, QStringList>> FLanguageFileContent;
+    // The language FLanguageFileContent was read for; empty when it is to be read again.
+    QString FLoadedLanguage;
     QStringList FPathList;
 };
 

@@ -163,6 +163,13 @@ void TMappingTableModel::Reset() {
     endResetModel();
 }
 
+void TMappingTableModel::SetTitles(const QString& inputTitle, const QString& outputTitle) {
+    if (FTitles[0] == inputTitle && FTitles[1] == outputTitle) return;
+    FTitles[0] = inputTitle;
+    FTitles[1] = outputTitle;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 1);
+}
+
 void TMappingTableModel::DeleteRows(std::vector<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

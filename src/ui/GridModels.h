@@ -70,6 +70,8 @@ public:
     TMappingTableModel(TMappingTable& table, const QString& inputTitle, const QString& outputTitle,
                        QObject* parent = nullptr);
     void Reset();
+    // New column titles (a translation).
+    void SetTitles(const QString& inputTitle, const QString& outputTitle);
     // Deletes the table rows of rows (indices of this model); the empty last row is ignored.
     void DeleteRows(std::vector<int> rows);
 

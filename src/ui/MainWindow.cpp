@@ -68,11 +68,9 @@ TfmMain::TfmMain(const TAppIdentity& identity, QWidget* parent)
     FGridModel = new TTransactionGridModel(*FWorkflow, this);
     FSourceModel = new TSourceTableModel(*FWorkflow, this);
     TPayeeCategoryTables& tables = FWorkflow->MappingTables();
-    FPayeeModel = new TMappingTableModel(tables.Payee, QStringLiteral("Input Payee"), QStringLiteral("Output Payee"), this);
-    FPayeeCategoryModel = new TMappingTableModel(tables.PayeeCategory, QStringLiteral("Input Payee"),
-                                                 QStringLiteral("Output Category"), this);
-    FCategoryModel = new TMappingTableModel(tables.Category, QStringLiteral("Input Category"),
-                                            QStringLiteral("Output Category"), this);
+    FPayeeModel = new TMappingTableModel(tables.Payee, FMappingTitles[0], FMappingTitles[1], this);
+    FPayeeCategoryModel = new TMappingTableModel(tables.PayeeCategory, FMappingTitles[0], FMappingTitles[3], this);
+    FCategoryModel = new TMappingTableModel(tables.Category, FMappingTitles[2], FMappingTitles[3], this);
     BuildWindow();
     setWindowTitle(FIdentity.Caption());
     ConnectControls();
@@ -149,6 +147,11 @@ void TfmMain::StartUp(TStorage& store, const QString& makerFolder, const QString
 void TfmMain::PostTranslate() {
     if (!FTranslatedCaptions.isEmpty()) FCaptions = FTranslatedCaptions;
     AccountBoxesChanged();
+    // "[auto]" in the words of the new language.
+    FWorkflow->RetranslateProfileList();
+    FPayeeModel->SetTitles(FMappingTitles[0], FMappingTitles[1]);
+    FPayeeCategoryModel->SetTitles(FMappingTitles[0], FMappingTitles[3]);
+    FCategoryModel->SetTitles(FMappingTitles[2], FMappingTitles[3]);
     FitPanels();
     SetHint(QString(), false);
     PopulateColumnHeader();

@@ -142,6 +142,9 @@ private:
     QString FMapAccountsCaption = QStringLiteral("Map Accounts:");
     QString FAccountIDCaption = QStringLiteral("Account ID:");
     QString FAccountTypeCaption = QStringLiteral("Account Type:");
+    // The mapping tables' column titles: "Input Payee", "Output Payee", "Input Category", "Output Category".
+    QString FMappingTitles[4] = {QStringLiteral("Input Payee"), QStringLiteral("Output Payee"),
+                                 QStringLiteral("Input Category"), QStringLiteral("Output Category")};
     QStringList FTranslatedCaptions;
     QMenu* FLanguageMenu = nullptr;
 

@@ -473,6 +473,22 @@ QWidget* TfmMain::BuildOutputPanel() {
     layout->addWidget(WrappingCheckBox(DuplicateMemoPayee, QStringLiteral("Get Memo from Name")));
     layout->addWidget(WrappingCheckBox(AllowEmptyName, QStringLiteral("Allow empty name")));
     layout->addWidget(WrappingCheckBox(ckOpenAfterSave, QStringLiteral("Open After Save")));
+
+    // The settings of another output format: this program writes QBO only, so the panel stays
+    // hidden; its captions are translated with the rest.
+    auto* other = Named(new QWidget, "paOtherFormat");
+    {
+        auto* form = new QVBoxLayout(other);
+        form->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [name, caption] :
+             {std::pair{"laTarget", "Target:"}, std::pair{"laOtherAccountName", "Account Name:"},
+              std::pair{"laOtherDateFormat", "Date Format:"}, std::pair{"laOtherDecimalSeparator", "Decimal Separator:"},
+              std::pair{"laOtherMarkCleared", "Mark transactions as cleared"},
+              std::pair{"laOtherMemoLimit", "Limit memo to 63 characters"}})
+            form->addWidget(Named(new QLabel(QString::fromLatin1(caption)), name));
+    }
+    other->setVisible(false);
+    layout->addWidget(other);
     layout->addStretch(1);
 
     auto* scroll = Named(new QScrollArea, "paOutputContainer");

@@ -55,7 +55,10 @@ constexpr TCaptionKey kCaptionKeys[] = {
     {10032, "mnExit"},              {10037, "mnAddEditTranslation"},
     {10039, "mnAbout"},             {10040, "mnOnlineHelp"},
     {10046, "mnCheckForUpdates"},   {10048, "mnSubmitTranslation"},
-    {10437, "mnOpenMappingFolder"},
+    {10437, "mnOpenMappingFolder"},  {10412, "laTarget"},
+    {10414, "laOtherAccountName"},  {10415, "laOtherDateFormat"},
+    {10416, "laOtherDecimalSeparator"}, {10417, "laOtherMarkCleared"},
+    {10418, "laOtherMemoLimit"},
 };
 
 // Tabs: the key, the tab widget and the page.
@@ -106,6 +109,10 @@ void TfmMain::Translate(quint16 iKey, const QString& value) {
     case 10473: FMapAccountsCaption = value; return;
     case 10474: FAccountIDCaption = value; return;
     case 10475: FAccountTypeCaption = value; return;
+    case 10477: FMappingTitles[0] = value; return;
+    case 10478: FMappingTitles[1] = value; return;
+    case 10479: FMappingTitles[2] = value; return;
+    case 10480: FMappingTitles[3] = value; return;
     case 10211: edFileName->setPlaceholderText(value); return;
     case 10071: SetCaption(findChild<QLabel*>(QStringLiteral("laOFXBankID")), value + u':'); break;
     default: break;
@@ -130,9 +137,7 @@ void TfmMain::Translate(quint16 iKey, const QString& value) {
 void TfmMain::StartTranslation(TStorage& store, const QString& settingsFolder) {
     TNorvexTranslator& translator = TNorvexTranslator::Instance();
     // A language file in the settings folder is preferred to one beside the program.
-    if (!settingsFolder.isEmpty()) translator.AddPathInFront(settingsFolder);
-    const QString stored = store.ReadString(QStringLiteral("language"), translator.Language());
-    if (stored != translator.Language()) translator.SetLanguage(stored);
+    translator.StartWith(settingsFolder, store.ReadString(QStringLiteral("language"), translator.Language()));
     try {
         translator.Translate(this);
     } catch (const TLanguageFileError&) {

@@ -13,32 +13,26 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tallyrix {
-
-namespace {
-
-QString Text(int key) {
-    return TUpdateTexts::Text(key);
-}
-
-} // namespace
 
 TfmSelfUpdate::TfmSelfUpdate(const QString& version, const QString& description, TUpdateProceedProc proceed,
                              const QString& productURLLabel, const QString& productURL, bool canInstall,
                              QWidget* parent)
-    : QDialog(parent), FProceed(std::move(proceed)), FProductURL(productURL) {
+    : QDialog(parent), FProceed(std::move(proceed)), FVersion(version),
+      FNewVersionPattern(TUpdateTexts::Text(TUpdateTexts::NewVersion)), FProductURL(productURL) {
     setObjectName(QStringLiteral("TfmSelfUpdate"));
-    setWindowTitle(Text(TUpdateTexts::Caption));
+    setWindowTitle(TUpdateTexts::Text(TUpdateTexts::Caption));
 
-    auto* headline = new QLabel(Text(TUpdateTexts::NewVersion).replace(QStringLiteral("%s"), version));
-    headline->setObjectName(QStringLiteral("laNewVersion"));
-    QFont big = headline->font();
+    FHeadline = new QLabel(QString(FNewVersionPattern).replace(QStringLiteral("%s"), version));
+    FHeadline->setObjectName(QStringLiteral("laNewVersion"));
+    QFont big = FHeadline->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
-    headline->setFont(big);
+    FHeadline->setFont(big);
 
-    auto* detailsLabel = new QLabel(Text(TUpdateTexts::Details));
+    auto* detailsLabel = new QLabel(TUpdateTexts::Text(TUpdateTexts::Details));
     detailsLabel->setObjectName(QStringLiteral("laDetails"));
     auto* details = new QPlainTextEdit(description);
     details->setObjectName(QStringLiteral("meDetails"));
@@ -46,7 +40,7 @@ TfmSelfUpdate::TfmSelfUpdate(const QString& version, const QString& description,
     details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     details->setFixedHeight(90);
 
-    auto* linkOnly = new QLabel(Text(TUpdateTexts::LinkOnly));
+    auto* linkOnly = new QLabel(TUpdateTexts::Text(TUpdateTexts::LinkOnly));
     linkOnly->setObjectName(QStringLiteral("laLinkOnly"));
     linkOnly->setWordWrap(true);
     linkOnly->setVisible(!canInstall);
@@ -62,14 +56,14 @@ TfmSelfUpdate::TfmSelfUpdate(const QString& version, const QString& description,
     FProgress->setRange(0, 100);
     FProgress->setVisible(false);
 
-    FUpdateNow = new QPushButton(Text(TUpdateTexts::UpdateNow));
+    FUpdateNow = new QPushButton(TUpdateTexts::Text(TUpdateTexts::UpdateNow));
     FUpdateNow->setObjectName(QStringLiteral("btUpdateNow"));
     FUpdateNow->setDefault(true);
     // The installation asks for administrator rights.
     FUpdateNow->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
     FUpdateNow->setVisible(canInstall);
     connect(FUpdateNow, &QPushButton::clicked, this, &TfmSelfUpdate::UpdateNowClick);
-    auto* later = new QPushButton(Text(TUpdateTexts::Later));
+    auto* later = new QPushButton(TUpdateTexts::Text(TUpdateTexts::Later));
     later->setObjectName(QStringLiteral("btLater"));
     connect(later, &QPushButton::clicked, this, &TfmSelfUpdate::LaterClick);
 
@@ -79,7 +73,7 @@ TfmSelfUpdate::TfmSelfUpdate(const QString& version, const QString& description,
     buttons->addWidget(later);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
-    layout->addWidget(headline);
+    layout->addWidget(FHeadline);
     layout->addSpacing(8);
     layout->addWidget(detailsLabel);
     layout->addWidget(details);
@@ -87,7 +81,55 @@ TfmSelfUpdate::TfmSelfUpdate(const QString& version, const QString& description,
     layout->addWidget(FLink);
     layout->addWidget(FProgress);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    try {
+        TNorvexTranslator::Instance().Translate(this);
+    } catch (const TLanguageFileError&) {
+        // An unreadable language file leaves the English texts; the offer is still shown.
+        PostTranslate();
+    }
+}
+
+TfmSelfUpdate::~TfmSelfUpdate() {
+    TNorvexTranslator::Instance().RemoveForm(this);
+}
+
+void TfmSelfUpdate::Translate(quint16 iKey, const QString& value) {
+    struct TControl {
+        int Key;
+        const char* Name;
+    };
+    static constexpr TControl kControls[] = {{TUpdateTexts::Details, "laDetails"},
+                                             {TUpdateTexts::UpdateNow, "btUpdateNow"},
+                                             {TUpdateTexts::Later, "btLater"},
+                                             {TUpdateTexts::LinkOnly, "laLinkOnly"}};
+    switch (iKey) {
+    case TUpdateTexts::Caption:
+        setWindowTitle(value);
+        return;
+    case TUpdateTexts::NewVersion:
+        FNewVersionPattern = value;
+        FHeadline->setText(QString(value).replace(QStringLiteral("%s"), FVersion));
+        return;
+    default:
+        break;
+    }
+    for (const TControl& control : kControls) {
+        if (control.Key != iKey) continue;
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(control.Name))) label->setText(value);
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(control.Name))) button->setText(value);
+    }
+}
+
+void TfmSelfUpdate::PostTranslate() {
+    // A fixed-size window as large as its texts need now.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    const QSize need = sizeHint().expandedTo(QSize(420, 0));
+    setFixedSize(need.width(), std::max(need.height(), layout() ? layout()->heightForWidth(need.width()) : 0));
 }
 
 bool TfmSelfUpdate::eventFilter(QObject* watched, QEvent* event) {
@@ -157,9 +199,10 @@ uint16_t RunUpdateCheck(const TAppIdentity& identity, QWidget* mainWindow) {
     const uint16_t result = updater.DoUpdate(identity.Version, identity.VersionUrl, identity.DownloadUrl,
                                              params, identity.SetupFileName, identity.DownloadWebUrl);
     if (result == UpdateUpToDate)
-        Dialogs().Message(mainWindow, identity.Name, Text(TUpdateTexts::UpToDate), TMessageIcon::Information);
+        Dialogs().Message(mainWindow, identity.Name, TUpdateTexts::Translated(TUpdateTexts::UpToDate),
+                          TMessageIcon::Information);
     else if (result == UpdateFailed)
-        Dialogs().Message(mainWindow, identity.Name, Text(TUpdateTexts::NotAvailable),
+        Dialogs().Message(mainWindow, identity.Name, TUpdateTexts::Translated(TUpdateTexts::NotAvailable),
                           TMessageIcon::Information);
     return result;
 }

@@ -2,6 +2,7 @@
 
 // The "Auto Update" window and the menu action "Check For Updates...".
 
+#include "i18n/translator.h"
 #include "ui/AppIdentity.h"
 #include "update/self_updater.h"
 
@@ -14,7 +15,9 @@ class QPushButton;
 
 namespace tallyrix {
 
-class TfmSelfUpdate : public QDialog {
+// Translated when created (section "TfmSelfUpdate") and again when the language changes while it
+// is open.
+class TfmSelfUpdate : public QDialog, public ITranslatable {
     Q_OBJECT
 public:
     // The modal result of a failed update (the window closes with it).
@@ -23,6 +26,7 @@ public:
     TfmSelfUpdate(const QString& version, const QString& description, TUpdateProceedProc proceed,
                   const QString& productURLLabel, const QString& productURL, bool canInstall,
                   QWidget* parent);
+    ~TfmSelfUpdate() override;
     // Shows the window modally through the dialog seam and returns its modal result.
     static TUpdateModalResult ShowUpdate(const QString& aVersion, const QString& Description,
                                          const TUpdateProceedProc& aProceedProc,
@@ -36,12 +40,20 @@ public:
     // "Later", Escape and the close box: cancel a running download too.
     void reject() override;
 
+    // ITranslatable
+    void Translate(quint16 iKey, const QString& value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmSelfUpdate"); }
+    void PostTranslate() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TUpdateProceedProc FProceed;
+    QString FVersion;
+    QString FNewVersionPattern; // "New version %s is available!"
     QString FProductURL;
+    QLabel* FHeadline = nullptr;
     QLabel* FLink = nullptr;
     QProgressBar* FProgress = nullptr;
     QPushButton* FUpdateNow = nullptr;

@@ -1,20 +1,29 @@
 #include "update/UpdateTexts.h"
 
+#include "i18n/translator.h"
+
 namespace tallyrix {
 
 namespace {
 
 const TUpdateText kTexts[] = {
-    {TUpdateTexts::Caption, "TfmSelfUpdate", "Auto Update"},
-    {TUpdateTexts::NewVersion, "laNewVersion", "New version %s is available!"},
-    {TUpdateTexts::Details, "laDetails", "Additional details:"},
-    {TUpdateTexts::UpdateNow, "btUpdateNow", "Update Now"},
-    {TUpdateTexts::Later, "btLater", "Later"},
-    {TUpdateTexts::UpToDate, "msgUpToDate", "The application is up to date"},
-    {TUpdateTexts::NotAvailable, "msgNotAvailable", "Updates are not available at this moment"},
-    {TUpdateTexts::LinkOnly, "laLinkOnly",
+    {TUpdateTexts::WindowSection, TUpdateTexts::Caption, "TfmSelfUpdate", "Auto Update"},
+    {TUpdateTexts::WindowSection, TUpdateTexts::NewVersion, "laNewVersion", "New version %s is available!"},
+    {TUpdateTexts::WindowSection, TUpdateTexts::Details, "laDetails", "Additional details:"},
+    {TUpdateTexts::WindowSection, TUpdateTexts::UpdateNow, "btUpdateNow", "Update Now"},
+    {TUpdateTexts::WindowSection, TUpdateTexts::Later, "btLater", "Later"},
+    {TUpdateTexts::WindowSection, TUpdateTexts::LinkOnly, "laLinkOnly",
      "Administrator rights are needed to install it from here. Please download it from the page below."},
+    {TUpdateTexts::CheckSection, TUpdateTexts::UpToDate, "msgUpToDate", "The application is up to date"},
+    {TUpdateTexts::CheckSection, TUpdateTexts::NotAvailable, "msgNotAvailable",
+     "Updates are not available at this moment"},
 };
+
+const TUpdateText* Find(int key) {
+    for (const TUpdateText& text : kTexts)
+        if (text.Key == key) return &text;
+    return nullptr;
+}
 
 } // namespace
 
@@ -24,9 +33,15 @@ const TUpdateText* TUpdateTexts::Table(int* count) {
 }
 
 QString TUpdateTexts::Text(int key) {
-    for (const TUpdateText& text : kTexts)
-        if (text.Key == key) return QString::fromUtf8(text.Default);
-    return QString();
+    const TUpdateText* text = Find(key);
+    return text ? QString::fromUtf8(text->Default) : QString();
+}
+
+QString TUpdateTexts::Translated(int key) {
+    const TUpdateText* text = Find(key);
+    if (!text) return QString();
+    return TNorvexTranslator::CurrentText(QString::fromLatin1(text->Section), static_cast<quint16>(key),
+                                          QString::fromUtf8(text->Default));
 }
 
 } // namespace tallyrix

@@ -1,5 +1,6 @@
 #include "workflow/CommandLineInputs.h"
 
+#include "i18n/translator.h"
 #include "ingest/SourceText.h"
 #include "platform/FileIO.h"
 
@@ -7,6 +8,25 @@
 #include <QFileInfo>
 
 namespace tallyrix {
+
+namespace {
+
+// A message in the current language (the main window's section of the language file), the
+// English text without one; each "%s" gets the next value. A value is never searched again, so a
+// path holding "%s" stays as it is.
+QString Message(quint16 key, const char* english, const QStringList& values = {}) {
+    QString text = TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), key, QString::fromUtf8(english));
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+        if (at < 0) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+} // namespace
 
 int QuietExitCode(TQuietOutcome outcome) {
     switch (outcome) {
@@ -28,34 +48,34 @@ QString QuietInputProblem(const QString& path) {
     QString why;
     if (!info.exists()) {
         // A link that leads nowhere (or round in a loop) does not "exist" either.
-        why = info.isSymLink() ? QStringLiteral("the link leads to no file")
-                               : QStringLiteral("there is no such file");
+        why = info.isSymLink() ? Message(10483, "the link leads to no file") : Message(10482, "there is no such file");
     } else if (info.isDir()) {
-        why = QStringLiteral("it is a folder");
+        why = Message(10484, "it is a folder");
     } else if (!info.isFile()) {
-        why = QStringLiteral("it is not a regular file");
+        why = Message(10485, "it is not a regular file");
     } else if (SourceKindForFile(path) == TSourceKind::NotRead) {
-        why = QStringLiteral("only .csv, .txt, .tab, .xls, .xlsx and .htm files are read");
+        why = Message(10486, "only .csv, .txt, .tab, .xls, .xlsx and .htm files are read");
     } else {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) why = QStringLiteral("it cannot be opened");
+        if (!file.open(QIODevice::ReadOnly)) why = Message(10487, "it cannot be opened");
     }
     if (why.isEmpty()) return QString();
-    return QStringLiteral("Cannot read the input file %1: %2.").arg(path, why);
+    return Message(10481, "Cannot read the input file %s: %s.", {path, why});
 }
 
 QString OutputIsInputMessage(const QString& output) {
-    return QStringLiteral("The output file %1 is also one of the input files: nothing was converted. Please "
-                          "choose another output file name.")
-        .arg(output);
+    return Message(10488,
+                   "The output file %s is also one of the input files: nothing was converted. Please choose another "
+                   "output file name.",
+                   {output});
 }
 
 QString InputGivenTwiceMessage(const QString& path) {
-    return QStringLiteral("The input file %1 is given more than once: it is converted once.").arg(path);
+    return Message(10489, "The input file %s is given more than once: it is converted once.", {path});
 }
 
 QString NothingConvertedMessage(const QString& output) {
-    return QStringLiteral("No transactions were read, so %1 was not written.").arg(output);
+    return Message(10490, "No transactions were read, so %s was not written.", {output});
 }
 
 int IndexOfSameFile(const QStringList& inputs, const QString& path) {

@@ -1,5 +1,6 @@
 #include "workflow/form_main_tallyrix.h"
 
+#include "i18n/translator.h"
 #include "ingest/CSVParser.h"
 #include "ingest/Detection.h"
 #include "ingest/SourceText.h"
@@ -22,16 +23,39 @@ namespace tallyrix {
 
 namespace {
 
-const QString kNoTransactionsMessage =
-    QStringLiteral("I could not find any transactions in this file. Please check the source tab.");
-const QString kNothingFoundHelp =
-    QStringLiteral("The file is loaded, but no bank or credit card transactions are found.");
-const QString kFoundHelp = QStringLiteral("The file is loaded and %1 bank or credit card transactions are found.");
-const QString kCannotSave = QStringLiteral("Cannot save to this file");
-const QString kProfileWithoutColumns = QStringLiteral(
-    "The profile %1 names neither a date nor an amount column, so the columns are detected instead.");
-const QString kClipboardEmpty =
-    QStringLiteral("Clipboard appears to be empty. Please your data to clipboard first");
+// A message of the window: its key in the "TfmMain" section of the language files and its English
+// text, which stands while no language is chosen. It is looked up each time it is shown: the
+// language may have changed meanwhile.
+struct TMainMessage {
+    quint16 Key;
+    const char* English;
+    operator QString() const {
+        return TNorvexTranslator::CurrentText(QStringLiteral("TfmMain"), Key, QString::fromUtf8(English));
+    }
+    // The text with count put in for its "%d".
+    QString arg(qsizetype count) const { return Filled(QStringLiteral("%d"), QString::number(count)); }
+    // The text with value put in for its "%s".
+    QString arg(const QString& value) const { return Filled(QStringLiteral("%s"), value); }
+
+private:
+    QString Filled(const QString& placeholder, const QString& value) const {
+        QString text = *this;
+        const qsizetype at = text.indexOf(placeholder);
+        return at < 0 ? text : text.replace(at, placeholder.size(), value);
+    }
+};
+constexpr TMainMessage kNoTransactionsMessage = {
+    10476, "I could not find any transactions in this file. Please check the source tab."};
+constexpr TMainMessage kNothingFoundHelp = {
+    10027, "The file is loaded, but no bank or credit card transactions are found."};
+constexpr TMainMessage kFoundHelp = {10028, "The file is loaded and %d bank or credit card transactions are found."};
+constexpr TMainMessage kCannotOpen = {10049, "Cannot open the file. If you have it opened in Excel, please close it first."};
+constexpr TMainMessage kCannotSave = {10063, "Cannot save to this file"};
+constexpr TMainMessage kClipboardLabel = {10203, "Clipboard"};
+constexpr TMainMessage kClipboardEmpty = {10204, "Clipboard appears to be empty. Please your data to clipboard first"};
+constexpr TMainMessage kAutoProfile = {10421, "auto"};
+constexpr TMainMessage kProfileWithoutColumns = {
+    10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
 
 // Account-type groups of the document, in the order they are written.
 constexpr std::initializer_list<std::uint8_t> kBankTypes = {1, 8, 7, 3, 5, 6};
@@ -100,7 +124,12 @@ QString TMainWorkflow::FileNamePlaceholder() {
 }
 
 QString TMainWorkflow::AutoProfileEntry() {
-    return QStringLiteral("[auto]");
+    return u'[' + QString(kAutoProfile) + u']';
+}
+
+void TMainWorkflow::RetranslateProfileList() {
+    if (!FProfiles.isEmpty()) FProfiles[0] = AutoProfileEntry();
+    FView.ProfileListChanged();
 }
 
 // --- Command line -----------------------------------------------------------------------------------
@@ -233,7 +262,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
             } else {
-                FView.ShowMessage(error, TMessageIcon::Error);
+                FView.ShowMessage(error == CannotOpenFileMessage() ? QString(kCannotOpen) : error, TMessageIcon::Error);
             }
             break;
         }
@@ -314,7 +343,7 @@ void TMainWorkflow::LoadClipboardText(const QString& text, bool hasText) {
     // Spreadsheet cells reach the clipboard tab-separated: detection prefers tabs meanwhile.
     TTabListSeparatorScope tabs;
     FSourceLines = ClipboardTextToLines(text);
-    FSourceLabel = QStringLiteral("Clipboard");
+    FSourceLabel = kClipboardLabel;
     LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
 }
 
@@ -517,10 +546,12 @@ void TMainWorkflow::UpdateProfileList() {
     const QStringList names = ListProfileNames(FProfilesFolder);
     if (names.isEmpty()) return;
     const QString current = FProfileIndex >= 0 && FProfileIndex < FProfiles.size() ? FProfiles[FProfileIndex] : QString();
+    // The automatic entry stays chosen even when its word changed with the language.
+    const bool automatic = FProfileIndex == 0 && !current.isEmpty();
     FProfiles.clear();
     FProfiles.append(AutoProfileEntry());
     FProfiles.append(names);
-    FProfileIndex = current.isEmpty() ? -1 : static_cast<int>(FProfiles.indexOf(current));
+    FProfileIndex = automatic ? 0 : current.isEmpty() ? -1 : static_cast<int>(FProfiles.indexOf(current));
     FView.ProfileListChanged();
 }
 

@@ -138,7 +138,9 @@ public:
     static const QStringList& ShowDatesFormats();  // "MM/DD/YYYY", "DD/MM/YYYY", ...
     static const QStringList& OutputEncodings();   // "Western", "Unicode", "Hebrew", "Japanese"
     static QString FileNamePlaceholder();          // "Type a file name here or browse and load..."
-    static QString AutoProfileEntry();             // "[auto]"
+    static QString AutoProfileEntry();             // "[auto]", the word in the current language
+    // Puts the automatic entry's word of the current language into the profile list.
+    void RetranslateProfileList();
 
     // --- Start-up and close ------------------------------------------------------------------------
     // The conversion-related steps of the window's start-up: the settings of the application

@@ -369,6 +369,38 @@ TEST(QuietConversion, SourceWithoutTransactionsIsReportedOnStandardError) {
     EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
 }
 
+// The messages on standard error are in the user's language: the locale's, or the language chosen
+// in the window, which is stored in the settings and wins over the locale.
+TEST(QuietConversion, MessagesAreInTheUsersLanguage) {
+    {
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("empty.qbo"));
+        const ProcessRun run = box.Run({Fixture(QStringLiteral("empty_statement.csv")), output},
+                                       QStringLiteral("de_DE.UTF-8"));
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(run.exitCode, 2) << run.Describe();
+        EXPECT_EQ(Std(run.ErrLines()),
+                  Std(QStringList{QStringLiteral("In dieser Datei wurden keine Buchungen gefunden. Bitte prüfen Sie "
+                                                 "den Reiter „Quelle“."),
+                                  QStringLiteral("Es wurden keine Buchungen gelesen, daher wurde %1 nicht geschrieben.")
+                                      .arg(output)}));
+    }
+    {
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        box.WriteSetting(QStringLiteral("language"), QStringLiteral("ru"));
+        const QString output = box.WorkPath(QStringLiteral("no such folder/out.qbo"));
+        // A name holding the placeholder itself stays as it is.
+        const QString missing = box.WorkPath(QStringLiteral("missing %s.csv"));
+        const ProcessRun run = box.Run({missing, Fixture(QStringLiteral("checking_comma.csv")), output});
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(Std(run.ErrLines()),
+                  Std(QStringList{QStringLiteral("Не удаётся прочитать входной файл %1: такого файла нет.").arg(missing),
+                                  QStringLiteral("Не удаётся сохранить в этот файл")}));
+    }
+}
+
 // --- Output -------------------------------------------------------------------------------------
 
 TEST(QuietConversion, UnwritableOutputFailsWithAMessage) {

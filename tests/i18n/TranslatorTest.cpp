@@ -2,6 +2,7 @@
 // language, re-translation of registered windows, and the built-in files' completeness.
 
 #include "i18n/translator.h"
+#include "update/UpdateTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,34 @@ TEST_F(TranslatorTest, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(window.Texts, QStringList{QStringLiteral("10003|a\uFFFDb")});
 }
 
+// The texts code asks for by key (messages, not windows): the current language's entry, else the
+// English text it passes; the file is read once per language and again after the language is set.
+TEST_F(TranslatorTest, TextOfAKeyFollowsTheLanguageWithTheEnglishFallback) {
+    Write("zz.lng", "1=before any section\n[TfmMain]\n10027=Geladen\n10028=\n[tfmmain]\n10063=ignored\n");
+    const auto text = [&](const char* section, quint16 key) {
+        return FTranslator.Text(QString::fromLatin1(section), key, QStringLiteral("English"));
+    };
+    EXPECT_EQ(text("TfmMain", 10027), "English"); // "default"
+    FTranslator.SetLanguage("zz");
+    EXPECT_EQ(text("TfmMain", 10027), "Geladen");
+    EXPECT_EQ(text("TFMMAIN", 10027), "Geladen");
+    EXPECT_EQ(text("TfmMain", 10028), "English"); // empty in the file
+    EXPECT_EQ(text("TfmMain", 10063), "English"); // only in the second section of that name
+    EXPECT_EQ(text("TfmMain", 10049), "English"); // not in the file
+    EXPECT_EQ(text("TfmNowhere", 1), "before any section");
+    EXPECT_EQ(text("TfmNowhere", 2), "English");
+
+    Write("zz.lng", "[TfmMain]\n10027=Neu geladen\n");
+    EXPECT_EQ(text("TfmMain", 10027), "Geladen"); // read once for the language
+    FTranslator.SetLanguage("zz");                // as after the translation editor saved it
+    EXPECT_EQ(text("TfmMain", 10027), "Neu geladen");
+    FTranslator.SetLanguage("qq"); // no file anywhere
+    EXPECT_EQ(text("TfmMain", 10027), "English");
+    FTranslator.SetLanguage("de");
+    EXPECT_EQ(text("TfmMain", 10063), "In diese Datei kann nicht gespeichert werden");
+    EXPECT_EQ(text("TfmUpdateCheck", 64001), "Das Programm ist auf dem neuesten Stand");
+}
+
 TEST_F(TranslatorTest, StartUpLanguageFromTheUserLocale) {
     struct Case {
         const char* locale;
@@ -252,6 +281,24 @@ TEST_F(TranslatorTest, EveryBuiltInFileHasEveryEnglishKeyWithItsPlaceholders) {
     }
 }
 
+// The update window and the update check take their texts by these keys: the English file holds
+// each of them, in the same section and with the same text, and nothing else in those sections.
+TEST_F(TranslatorTest, UpdateTextKeysAreTheEnglishFilesKeys) {
+    const auto english = BuiltInEntries(FTranslator, "en");
+    int count = 0;
+    const TUpdateText* table = TUpdateTexts::Table(&count);
+    QMap<QString, QList<int>> keys;
+    for (int i = 0; i < count; ++i) {
+        const QString section = QString::fromLatin1(table[i].Section);
+        keys[section].append(table[i].Key);
+        EXPECT_EQ(english.value(section).value(table[i].Key), QString::fromUtf8(table[i].Default))
+            << section.toStdString() << " " << table[i].Key;
+    }
+    EXPECT_EQ(keys.keys(), QStringList({"TfmSelfUpdate", "TfmUpdateCheck"}));
+    for (const QString& section : keys.keys())
+        EXPECT_EQ(english.value(section).keys(), keys[section]) << section.toStdString();
+}
+
 TEST_F(TranslatorTest, BuiltInTranslationsAreTranslated) {
     // A handful of texts that must differ from English in every other language.
     const auto english = BuiltInEntries(FTranslator, "en");
@@ -261,6 +308,9 @@ TEST_F(TranslatorTest, BuiltInTranslationsAreTranslated) {
         for (int key : {10003, 10015, 10036, 10084, 10436, 10461})
             EXPECT_NE(file["TfmMain"][key], english["TfmMain"][key]) << code.toStdString() << " " << key;
         EXPECT_NE(file["TfmSelfTranslate"][32014], english["TfmSelfTranslate"][32014]) << code.toStdString();
+        for (int key : {10414, 10476, 10477, 10480})
+            EXPECT_NE(file["TfmMain"][key], english["TfmMain"][key]) << code.toStdString() << " " << key;
+        EXPECT_NE(file["TfmSelfUpdate"][12006], english["TfmSelfUpdate"][12006]) << code.toStdString();
     }
 }
 

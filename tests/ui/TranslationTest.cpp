@@ -63,6 +63,14 @@ protected:
             out.append(model->headerData(c, Qt::Horizontal).toString());
         return out;
     }
+    static QStringList MappingTables() { return {"PayeeMapping", "PayeeCategoryMapping", "CategoryMapping"}; }
+    QStringList MappingHeader(const QString& table) {
+        QStringList out;
+        QAbstractItemModel* model = FWindow->findChild<QTableView*>(table)->model();
+        for (int c = 0; c < model->columnCount(); ++c)
+            out.append(model->headerData(c, Qt::Horizontal).toString());
+        return out;
+    }
     QStringList LanguageItems(QMenu* menu) {
         QStringList items;
         for (QAction* a : menu->actions())
@@ -103,6 +111,10 @@ TEST_F(TranslationTest, StartsInTheStoredLanguageAndNoCaptionLacksAKey) {
     }
     for (const QString& caption : HeaderCaptions())
         EXPECT_TRUE(caption.startsWith(u'\u00a7')) << caption.toStdString();
+    for (const QString& table : MappingTables())
+        for (const QString& caption : MappingHeader(table))
+            EXPECT_TRUE(caption.startsWith(u'\u00a7')) << table.toStdString() << ": " << caption.toStdString();
+    EXPECT_EQ(Find<QComboBox>("cbProfiles")->itemText(0), QStringLiteral("[\u00a7auto]"));
     EXPECT_TRUE(Find<QLabel>("laHelpHint")->text().startsWith(u'\u00a7'));
     EXPECT_TRUE(Find<QLineEdit>("edFileName")->placeholderText().startsWith(u'\u00a7'));
 }
@@ -149,8 +161,15 @@ TEST_F(TranslationTest, SwitchingKeepsTheRowsAndShowsNewColumnCaptionsAndHints) 
     ASSERT_FALSE(FDialogs->Events.empty());
     EXPECT_TRUE(FDialogs->Events.front().startsWith("open: Umsatzdatei(en) auswählen"));
 
+    EXPECT_EQ(MappingHeader("PayeeCategoryMapping"), QStringList({"Empfänger (Eingabe)", "Kategorie (Ausgabe)"}));
+
     FWindow->ChooseLanguage("ru");
     EXPECT_EQ(HeaderCaptions()[1], "Дата");
+    // The automatic profile entry and the mapping tables at once.
+    EXPECT_EQ(Find<QComboBox>("cbProfiles")->itemText(0), "[авто]");
+    EXPECT_EQ(Find<QComboBox>("cbProfiles")->currentIndex(), 0);
+    EXPECT_EQ(MappingHeader("PayeeMapping"), QStringList({"Получатель (вход)", "Получатель (выход)"}));
+    EXPECT_EQ(MappingHeader("CategoryMapping"), QStringList({"Категория (вход)", "Категория (выход)"}));
     EXPECT_EQ(Find<QPushButton>("btSave")->text(), "Конвертировать");
     // "default" keeps the texts in force until the window is created anew.
     FWindow->ChooseLanguage("default");

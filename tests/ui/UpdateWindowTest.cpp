@@ -4,6 +4,7 @@
 #include "../update/UpdateTestSupport.h"
 #include "UiTestSupport.h"
 
+#include "i18n/translator.h"
 #include "platform/Elevation.h"
 #include "platform/SpecialFolders.h"
 #include "ui/SelfUpdateWindow.h"
@@ -156,6 +157,36 @@ TEST_F(UpdateWindowTest, WithoutAWayToRightsOnlyTheDownloadPageIsOffered) {
     EXPECT_EQ(RunUpdateCheck(FIdentity, &FMainWindow), UpdateNotDone);
     EXPECT_FALSE(FUpdateNowShown);
     TElevation::SetPkexecForTests(nullptr);
+}
+
+// The window and the check's messages are in the language in force; a switch while the window is
+// open translates it again (the version in the headline kept), and the closed window is forgotten.
+TEST_F(UpdateWindowTest, TextsFollowTheLanguage) {
+    struct TBackToDefault {
+        ~TBackToDefault() { TNorvexTranslator::Instance().SetLanguage(QStringLiteral("default")); }
+    } restore;
+    TNorvexTranslator::Instance().SetLanguage(QStringLiteral("de"));
+    Publish(QStringLiteral("3.5.0.0"));
+    QStringList shown;
+    FDialogs->OnExec = [&shown](QDialog& dialog) {
+        const auto texts = [&dialog] {
+            return dialog.windowTitle() + " | " + dialog.findChild<QLabel*>(QStringLiteral("laNewVersion"))->text() +
+                   " | " + dialog.findChild<QPushButton*>(QStringLiteral("btLater"))->text();
+        };
+        shown.append(texts());
+        TNorvexTranslator::Instance().SetLanguage(QStringLiteral("ru"));
+        shown.append(texts());
+        dialog.findChild<QPushButton*>(QStringLiteral("btLater"))->click();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(RunUpdateCheck(FIdentity, &FMainWindow), UpdateNotDone);
+    EXPECT_EQ(shown, QStringList({"Automatische Aktualisierung | Neue Version 3.5.0.0 ist verfügbar! | Später",
+                                  "Автообновление | Доступна новая версия 3.5.0.0! | Позже"}));
+    TNorvexTranslator::Instance().SetLanguage(QStringLiteral("de")); // nothing left to translate
+
+    Publish(QStringLiteral("3.4.9.0"));
+    EXPECT_EQ(RunUpdateCheck(FIdentity, &FMainWindow), UpdateUpToDate);
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Das Programm ist auf dem neuesten Stand")});
 }
 
 TEST_F(UpdateWindowTest, AboutChangesTheConsentToTheInstallationNotice) {

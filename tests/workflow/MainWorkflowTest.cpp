@@ -3,6 +3,7 @@
 
 #include "../parsing/FixedDateEnvironment.h"
 
+#include "i18n/translator.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedTransaction.h"
 #include "qbo/OFXParser.h"
@@ -323,6 +324,44 @@ TEST_F(MainWorkflowTest, ProfileThatFindsNothingFallsBackToDetection) {
     FWork->ReloadCSVFile();
     EXPECT_EQ(FWork->GridRows().size(), 3u);
     EXPECT_TRUE(FView.Messages.isEmpty());
+}
+
+// The window's messages, the clipboard's label and the automatic profile entry are taken from the
+// language in force when they are shown; "default" brings the English texts back.
+TEST_F(MainWorkflowTest, MessagesAndTheAutomaticEntryFollowTheLanguage) {
+    struct TBackToDefault {
+        ~TBackToDefault() { TNorvexTranslator::Instance().SetLanguage(QStringLiteral("default")); }
+    } restore;
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    WriteProfile("Other bank", config);
+    FWork->UpdateProfileList();
+    FWork->SelectProfile(0);
+    ASSERT_EQ(FWork->Profiles(), QStringList({"[auto]", "Other bank"}));
+
+    TNorvexTranslator::Instance().SetLanguage(QStringLiteral("ru"));
+    FWork->RetranslateProfileList();
+    EXPECT_EQ(FWork->Profiles(), QStringList({"[авто]", "Other bank"}));
+    EXPECT_EQ(FWork->ProfileIndex(), 0);
+    FWork->UpdateProfileList(); // a profile saved meanwhile: the automatic entry stays chosen
+    EXPECT_EQ(FWork->ProfileIndex(), 0);
+
+    FWork->LoadSourceFile(WriteFile("notes.csv", "just some words\nand more words\n"));
+    EXPECT_EQ(FView.Messages, QStringList({"В этом файле не найдено ни одной операции. Проверьте вкладку «Источник»."}));
+    EXPECT_TRUE(FView.HelpTexts.contains("Файл загружен, но банковские операции и операции по кредитной карте не найдены."));
+    FWork->LoadClipboardText("Date\tDescription\tAmount\n01/05/2024\tSHOP\t-1.00\n", true);
+    EXPECT_EQ(FWork->SourceLabel(), "Буфер обмена");
+    EXPECT_EQ(FWork->HelpText(), "Файл загружен, найдено банковских операций и операций по кредитной карте: 1.");
+    FWork->LoadClipboardText(QString(), false);
+    EXPECT_EQ(FView.Messages.last(), "Буфер обмена, похоже, пуст. Сначала скопируйте данные в буфер обмена");
+
+    TNorvexTranslator::Instance().SetLanguage(QStringLiteral("default"));
+    FWork->RetranslateProfileList();
+    EXPECT_EQ(FWork->Profiles().first(), "[auto]");
+    FWork->LoadClipboardText(QString(), false);
+    EXPECT_EQ(FView.Messages.last(), "Clipboard appears to be empty. Please your data to clipboard first");
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+    EXPECT_TRUE(FView.HelpTexts.contains("The file is loaded and 3 bank or credit card transactions are found."));
 }
 
 TEST_F(MainWorkflowTest, ProfileWinsAndTheWindowsDateOrderOverridesItsOwn) {
