@@ -64,22 +64,34 @@ std::size_t FitidSet::slotOf(QStringView text, std::uint32_t hash) const {
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
         const Slot& slot = FSlots[k];
-        if (slot.entry == 0 || (slot.hash == hash && FTexts[slot.entry - 1] == text)) return k;
+        if (slot.entry == 0 || (slot.hash == hash && textOf(FEntries[slot.entry - 1]) == text)) return k;
     }
 }
 
 bool FitidSet::insert(const QString& text) {
-    if ((FTexts.size() + 1) * 2 > FSlots.size()) grow();
+    if ((FEntries.size() + 1) * 2 > FSlots.size()) grow();
     const std::uint32_t hash = textHash(text);
     Slot& slot = FSlots[slotOf(text, hash)];
     if (slot.entry != 0) return false;
-    FTexts.push_back(text);
-    slot = {hash, static_cast<std::uint32_t>(FTexts.size())};
+    // A block holds 64 K units (or one longer text); a full block is never grown, so the views
+    // into it stay valid.
+    constexpr std::size_t kBlock = 1 << 16;
+    const std::size_t length = static_cast<std::size_t>(text.size());
+    if (FBlocks.empty() || FBlocks.back().capacity() - FBlocks.back().size() < length) {
+        FBlocks.emplace_back();
+        FBlocks.back().reserve(std::max(kBlock, length));
+    }
+    std::vector<char16_t>& block = FBlocks.back();
+    const Entry entry{static_cast<std::uint32_t>(FBlocks.size() - 1), static_cast<std::uint32_t>(block.size()),
+                      static_cast<std::uint32_t>(length)};
+    block.insert(block.end(), text.utf16(), text.utf16() + length);
+    FEntries.push_back(entry);
+    slot = {hash, static_cast<std::uint32_t>(FEntries.size())};
     return true;
 }
 
 bool FitidSet::contains(QStringView text) const {
-    return !FTexts.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
+    return !FEntries.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
 }
 
 void FitidSet::grow() {

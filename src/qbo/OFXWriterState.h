@@ -52,19 +52,30 @@ public:
     // Adds text; false when it was there already.
     bool insert(const QString& text);
     bool contains(QStringView text) const;
-    qsizetype size() const { return static_cast<qsizetype>(FTexts.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
 
 private:
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t entry = 0; // position in FTexts + 1; 0: free
+        std::uint32_t entry = 0; // position in FEntries + 1; 0: free
     };
+    // Where a text's units are kept: the texts are copied one after the other into blocks of
+    // their own (a million FITIDs would otherwise be a million small heap strings).
+    struct Entry {
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    QStringView textOf(const Entry& e) const {
+        return QStringView(FBlocks[e.block].data() + e.offset, qsizetype(e.length));
+    }
     // The position of the slot of text, or of the free slot where it belongs.
     std::size_t slotOf(QStringView text, std::uint32_t hash) const;
     void grow();
 
     std::vector<Slot> FSlots; // a power of two long, at most half full
-    std::vector<QString> FTexts;
+    std::vector<Entry> FEntries;
+    std::vector<std::vector<char16_t>> FBlocks; // each filled up to its capacity, never moved
 };
 
 // The FITIDs written for one account in the current document, so that none repeats.

@@ -1357,6 +1357,16 @@ TEST_F(OFXParserTest, FitidSetKeepsEveryTextOnce) {
         EXPECT_FALSE(set.contains(QStringLiteral("F%1-2").arg(k))) << k;
     }
     EXPECT_EQ(set.size(), 20000);
+    // Texts longer than a storage block, and the empty text, are kept like the others.
+    const QString longer(100000, u'x');
+    EXPECT_TRUE(set.insert(longer));
+    EXPECT_TRUE(set.insert(QString()));
+    EXPECT_TRUE(set.insert(QStringLiteral("after")));
+    EXPECT_FALSE(set.insert(longer));
+    EXPECT_FALSE(set.contains(longer.left(99999)));
+    EXPECT_TRUE(set.contains(QString()));
+    EXPECT_TRUE(set.contains(u"F19999"));
+    EXPECT_EQ(set.size(), 20003);
 }
 
 TEST_F(OFXParserTest, NormalizeAsciiEqualsTheCodePageRoundTrip) {
