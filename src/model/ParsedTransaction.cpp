@@ -13,6 +13,13 @@ struct TParsedTransaction::Detail {
     QString TransType;
     QString MappedCategory;
     double SplitAmount = 0;
+    QString Memo;        // while FOwnMemo
+    QString MappedPayee; // while FOwnMappedPayee
+
+    bool isEmpty() const {
+        return RawJustCategory.isEmpty() && Reference.isEmpty() && CheckNum.isEmpty() && TransType.isEmpty() &&
+               MappedCategory.isEmpty() && SplitAmount == 0 && Memo.isEmpty() && MappedPayee.isEmpty();
+    }
 };
 
 struct TParsedTransaction::Extra {
@@ -107,6 +114,11 @@ template <typename V> void TParsedTransaction::SetDetailValue(V Detail::*member,
     Touch();
     if (!FDetail && v == V()) return;
     MutableDetail().*member = v;
+    if (v == V()) ReleaseEmptyDetail();
+}
+
+void TParsedTransaction::ReleaseEmptyDetail() {
+    if (FDetail && !FOwnMemo && !FOwnMappedPayee && FDetail->isEmpty()) FDetail.reset();
 }
 
 TParsedTransaction::Extra& TParsedTransaction::MutableExtra() {
@@ -294,20 +306,56 @@ void TParsedTransaction::SetCategory(int v) {
     Touch();
 }
 
+// Memo and RawMemo, MappedPayee and Payee are two fields each, but nearly always hold the same
+// text: the second is kept apart only while it differs.
+
+const QString& TParsedTransaction::Memo() const {
+    return FOwnMemo ? FDetail->Memo : FRawMemo;
+}
+
+const QString& TParsedTransaction::MappedPayee() const {
+    return FOwnMappedPayee ? FDetail->MappedPayee : FPayee;
+}
+
 void TParsedTransaction::SetRawMemo(const QString& v) {
-    FRawMemo = NormalizeSymbols(v);
+    const QString raw = NormalizeSymbols(v);
     Touch();
+    if (!FOwnMemo && raw != FRawMemo) {
+        // The memo keeps what it was.
+        MutableDetail().Memo = FRawMemo;
+        FOwnMemo = true;
+    }
+    FRawMemo = raw;
+    if (FOwnMemo && FDetail->Memo == FRawMemo) {
+        FDetail->Memo = QString();
+        FOwnMemo = false;
+        ReleaseEmptyDetail();
+    }
 }
 
 void TParsedTransaction::SetMemo(const QString& v) {
-    FMemo = NormalizeSymbols(v);
+    const QString memo = NormalizeSymbols(v);
     FHasMemo = true;
     Touch();
+    if (memo == FRawMemo) {
+        if (FOwnMemo) {
+            FDetail->Memo = QString();
+            FOwnMemo = false;
+            ReleaseEmptyDetail();
+        }
+        return;
+    }
+    MutableDetail().Memo = memo;
+    FOwnMemo = true;
 }
 
 void TParsedTransaction::SetPayee(const QString& v) {
     FPayee = NormalizeSymbols(v);
-    FMappedPayee = FPayee;
+    if (FOwnMappedPayee) {
+        FDetail->MappedPayee = QString();
+        FOwnMappedPayee = false;
+        ReleaseEmptyDetail();
+    }
     Touch();
 }
 
@@ -344,8 +392,18 @@ void TParsedTransaction::SetSplitParent(bool v) {
 }
 
 void TParsedTransaction::SetMappedPayee(const QString& v) {
-    FMappedPayee = NormalizeSymbols(v);
+    const QString mapped = NormalizeSymbols(v);
     Touch();
+    if (mapped == FPayee) {
+        if (FOwnMappedPayee) {
+            FDetail->MappedPayee = QString();
+            FOwnMappedPayee = false;
+            ReleaseEmptyDetail();
+        }
+        return;
+    }
+    MutableDetail().MappedPayee = mapped;
+    FOwnMappedPayee = true;
 }
 
 void TParsedTransaction::SetMappedCategory(const QString& v) {

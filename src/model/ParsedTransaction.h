@@ -93,7 +93,8 @@ public:
     const QString& RawJustCategory() const;
     const QString& RawMemo() const { return FRawMemo; }
     void SetRawMemo(const QString& v);
-    const QString& Memo() const { return FMemo; }
+    // The memo as set; while it equals RawMemo the two share one text.
+    const QString& Memo() const;
     void SetMemo(const QString& v);
     // Also sets MappedPayee.
     const QString& Payee() const { return FPayee; }
@@ -112,7 +113,8 @@ public:
     void SetSplitPart(bool v);
     bool SplitParent() const { return FSplitParent; }
     void SetSplitParent(bool v);
-    const QString& MappedPayee() const { return FMappedPayee; }
+    // The mapped payee as set; while it equals Payee the two share one text.
+    const QString& MappedPayee() const;
     void SetMappedPayee(const QString& v);
     const QString& MappedCategory() const;
     void SetMappedCategory(const QString& v);
@@ -200,6 +202,8 @@ private:
     // The side records, created on first use.
     Detail& MutableDetail();
     template <typename V> void SetDetailValue(V Detail::*member, const V& v);
+    // Drops the small record once every value in it is empty again.
+    void ReleaseEmptyDetail();
     Extra& MutableExtra();
     // Assigns a side-record member; a default value with no side record yet needs none.
     template <typename V> void SetExtraValue(V Extra::*member, const V& v);
@@ -220,10 +224,8 @@ private:
 
     QString FRawDate;
     QString FRawMemo;
-    QString FMemo;
     QString FPayee;
     QString FRawName;
-    QString FMappedPayee;
 
     std::unique_ptr<std::vector<TParsedTransaction*>> FSplit; // owned parts
     std::unique_ptr<Detail> FDetail;
@@ -236,6 +238,8 @@ private:
     bool FHasAmount : 1 = false;
     bool FHasMemo : 1 = false;
     bool FHasCategory : 1 = false;
+    bool FOwnMemo : 1 = false;        // Memo differs from RawMemo and is kept in the small record
+    bool FOwnMappedPayee : 1 = false; // MappedPayee differs from Payee and is kept there
 };
 
 } // namespace tallyrix

@@ -84,6 +84,41 @@ TEST_F(ParsedTransactionTest, TextSettersNormaliseOnlyTheirOwnList) {
     }
 }
 
+// Memo and RawMemo (MappedPayee and Payee) are independent fields even though they share one text
+// while equal: any order of assignments reads back what was assigned last to each.
+TEST_F(ParsedTransactionTest, MemoAndRawMemoStayIndependent) {
+    TParsedTransaction t;
+    t.SetMemo("shop");
+    EXPECT_EQ(t.RawMemo(), "");
+    t.SetRawMemo("shop");
+    t.SetRawMemo("shop 42"); // the memo keeps its text
+    EXPECT_EQ(t.Memo(), "shop");
+    EXPECT_EQ(t.RawMemo(), "shop 42");
+    t.SetMemo("shop 42");
+    t.SetRawMemo("other");
+    EXPECT_EQ(t.Memo(), "shop 42");
+    t.SetMemo("");
+    EXPECT_EQ(t.Memo(), "");
+    EXPECT_EQ(t.RawMemo(), "other");
+    t.SetRawMemo("");
+    EXPECT_EQ(t.Memo(), "");
+    t.SetReference("R1"); // other values of the small record are not disturbed
+    t.SetRawMemo("x");
+    t.SetMemo("x");
+    t.SetRawMemo("y");
+    EXPECT_EQ(t.Memo(), "x");
+    EXPECT_EQ(t.Reference(), "R1");
+
+    t.SetPayee("Joe");
+    t.SetMappedPayee("Joe's Diner");
+    t.SetMappedPayee("Joe");
+    EXPECT_EQ(t.MappedPayee(), "Joe");
+    t.SetMappedPayee("Diner");
+    t.SetPayee("Ann"); // a new payee is also the mapped one until a mapping says otherwise
+    EXPECT_EQ(t.MappedPayee(), "Ann");
+    EXPECT_EQ(t.Reference(), "R1");
+}
+
 TEST_F(ParsedTransactionTest, PayeeAlsoSetsMappedPayeeUntilMappingOverwritesIt) {
     TParsedTransaction t;
     t.SetPayee(QStringLiteral(u"Joe\u2018s"));
