@@ -244,10 +244,10 @@ QString* Target(TCSVConfig& c, EField f) {
     return nullptr;
 }
 
-// The number of cells SplitCSVLine gives for line, with the one effect it has on the date parser
+// The cells SplitCSVLine gives for line, as views, with the one effect it has on the date parser
 // (a date cell written with "/" or "-" stops dots from counting as date separators), without a
 // copy of any cell: a line of hundreds of megabytes is split for every candidate separator.
-qsizetype CountCells(const QString& line, QChar separator, detail::TLineCells& cells) {
+void SplitAsSplitter(const QString& line, QChar separator, detail::TLineCells& cells) {
     detail::SplitLineCells(line, separator, cells);
     for (QStringView cell : cells.Cells) {
         if (!TDateHelper::IsDotConsideredAsSeparator()) break;
@@ -255,7 +255,6 @@ qsizetype CountCells(const QString& line, QChar separator, detail::TLineCells& c
         if (TDateHelper::IsDate(cell.toString()) && (cell.contains(u'/') || cell.contains(u'-')))
             TDateHelper::ConsiderDotAsSeparator(false);
     }
-    return qsizetype(cells.Cells.size());
 }
 
 } // namespace
@@ -314,8 +313,10 @@ QChar DetectFieldSeparator(const QStringList& lines, QChar defaultSeparator) {
     detail::TLineCells cells;
     for (QChar candidate : candidates) {
         qsizetype sum = 0;
-        for (const QString& line : sample)
-            sum += CountCells(line, candidate, cells);
+        for (const QString& line : sample) {
+            SplitAsSplitter(line, candidate, cells);
+            sum += qsizetype(cells.Cells.size());
+        }
         if (sum > bestSum) {
             bestSum = sum;
             best = candidate;
@@ -395,9 +396,9 @@ bool LooksLikeHeader(const QStringList& lines, QChar separator, int startLine) {
     if (std::all_of(text.cbegin(), text.cend(), [separator](QChar c) { return c == separator || c.isSpace(); }))
         return false;
 
-    QStringList cells;
-    SplitCSVLine(text, cells, separator);
-    for (const QString& cell : cells) {
+    detail::TLineCells cells;
+    SplitAsSplitter(text, separator, cells);
+    for (QStringView cell : cells.Cells) {
         if (cell.isEmpty()) continue;
         const QChar first = cell.front();
         const QChar last = cell.back();
