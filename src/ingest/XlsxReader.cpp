@@ -1,6 +1,7 @@
 // The .xlsx/.xlsm reader: the package is opened with libzip and its parts are inflated as
-// QXmlStreamReader reads them, so that memory follows the cells kept, not the inflated size. Only what a statement needs is read: the active sheet's cell values, the
-// shared strings, the number formats that make a number a date, and the 1904 date system.
+// QXmlStreamReader reads them, so that memory follows the cells kept, not the inflated size. Only
+// what a statement needs is read: the active sheet's cell values, the shared strings, the number
+// formats that make a number a date, and the 1904 date system.
 #include "ingest/NumberFormat.h"
 #include "ingest/Workbook.h"
 #include "ingest/XlsxPart.h"
