@@ -97,13 +97,20 @@ bool HasTwoDecimals(const QString& normalized, qsizetype cellSize, QChar decimal
     return decimal != u'.' && cellSize - 2 > 0 && cellSize - 2 == Position(normalized, decimal);
 }
 
+// Longer than any text the date and amount parsers read (after trimming): such a text is no date
+// or amount, and they leave their state as it was.
+constexpr qsizetype kMaxValueLength = 128;
+
 // A cell that reads as a value (a date or an amount), also after a "Label:" prefix.
 bool IsValueCell(const QString& cell) {
     if (TDateHelper::IsDate(cell) || IsAmount(cell)) return true;
     const qsizetype colon = cell.indexOf(u':');
     if (colon < 0) return false;
-    const QString after = cell.mid(colon + 1).trimmed();
-    return TDateHelper::IsDate(after) || IsAmount(after);
+    // What follows the label is copied only when it is short enough to be a value.
+    const QStringView after = QStringView(cell).sliced(colon + 1).trimmed();
+    if (after.size() > kMaxValueLength) return false;
+    const QString value = after.toString();
+    return TDateHelper::IsDate(value) || IsAmount(value);
 }
 
 // The fields header detection looks for, in the order they are looked up.
@@ -237,6 +244,19 @@ QString* Target(TCSVConfig& c, EField f) {
     return nullptr;
 }
 
+// The cells SplitCSVLine gives for line, as views, with the one effect it has on the date parser
+// (a date cell written with "/" or "-" stops dots from counting as date separators), without a
+// copy of any cell: a line of hundreds of megabytes is split for every candidate separator.
+void SplitAsSplitter(const QString& line, QChar separator, detail::TLineCells& cells) {
+    detail::SplitLineCells(line, separator, cells);
+    for (QStringView cell : cells.Cells) {
+        if (!TDateHelper::IsDotConsideredAsSeparator()) break;
+        if (cell.isEmpty() || (cell.size() > kMaxValueLength && cell.trimmed().size() > kMaxValueLength)) continue;
+        if (TDateHelper::IsDate(cell.toString()) && (cell.contains(u'/') || cell.contains(u'-')))
+            TDateHelper::ConsiderDotAsSeparator(false);
+    }
+}
+
 } // namespace
 
 void SetNoBodyDetection(bool flag) {
@@ -286,16 +306,16 @@ QChar DetectFieldSeparator(const QStringList& lines, QChar defaultSeparator) {
     QStringList sample;
     sample.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
-        sample.append(QString(lines[i]).remove(filler));
+        sample.append(lines[i].contains(filler) ? QString(lines[i]).remove(filler) : lines[i]);
 
     QChar best = defaultSeparator;
     qsizetype bestSum = -1;
-    QStringList cells;
+    detail::TLineCells cells;
     for (QChar candidate : candidates) {
         qsizetype sum = 0;
         for (const QString& line : sample) {
-            SplitCSVLine(line, cells, candidate);
-            sum += cells.size();
+            SplitAsSplitter(line, candidate, cells);
+            sum += qsizetype(cells.Cells.size());
         }
         if (sum > bestSum) {
             bestSum = sum;
@@ -373,11 +393,12 @@ bool LooksLikeHeader(const QStringList& lines, QChar separator, int startLine) {
     const int line = std::max(1, startLine);
     if (lines.size() < line) return false;
     const QString& text = lines[line - 1];
-    if (QString(text).remove(separator).trimmed().isEmpty()) return false;
+    if (std::all_of(text.cbegin(), text.cend(), [separator](QChar c) { return c == separator || c.isSpace(); }))
+        return false;
 
-    QStringList cells;
-    SplitCSVLine(text, cells, separator);
-    for (const QString& cell : cells) {
+    detail::TLineCells cells;
+    SplitAsSplitter(text, separator, cells);
+    for (QStringView cell : cells.Cells) {
         if (cell.isEmpty()) continue;
         const QChar first = cell.front();
         const QChar last = cell.back();

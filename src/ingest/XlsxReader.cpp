@@ -1,12 +1,15 @@
-// The .xlsx/.xlsm reader: the package is opened with libzip and its parts are read with
-// QXmlStreamReader. Only what a statement needs is read: the active sheet's cell values, the
-// shared strings, the number formats that make a number a date, and the 1904 date system.
+// The .xlsx/.xlsm reader: the package is opened with libzip and its parts are inflated as
+// QXmlStreamReader reads them, so that memory follows the cells kept, not the inflated size. Only
+// what a statement needs is read: the active sheet's cell values, the shared strings, the number
+// formats that make a number a date, and the 1904 date system.
 #include "ingest/NumberFormat.h"
 #include "ingest/Workbook.h"
+#include "ingest/XlsxPart.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include <zip.h>
 
@@ -20,46 +23,37 @@ constexpr int kMaxColumns = 16384;
 // A spreadsheet cell holds at most 32,767 characters; a longer text is no cell Excel wrote, and
 // what lies beyond is dropped before it travels through every later step.
 constexpr qsizetype kMaxCellText = 32767;
+// The bytes of XML text a cell can need: its characters written as escapes or character
+// references. A longer run of text is cut while the part is inflated (see TXmlTextCap).
+constexpr qint64 kMaxTextBytes = 16 * kMaxCellText;
 
-// Reads package entries, all of them together limited to a budget of inflated bytes.
+// Opens package parts as streams that inflate as they are read, all of them together limited to a
+// budget of inflated bytes.
 class TPackage {
 public:
     TPackage(zip_t* zip, qint64 budget) : FZip(zip), FBudget(budget) {}
 
-    // false when the entry is missing (found false) or cannot be read (found true).
-    bool Read(const QString& name, QByteArray& data, bool* found = nullptr) {
+    // Null when the part is missing (found false) or cannot be opened (found true).
+    std::unique_ptr<TXlsxPartDevice> Open(const QString& name, bool* found = nullptr) {
         if (found) *found = false;
         const QByteArray key = name.toUtf8();
         const zip_int64_t index = zip_name_locate(FZip, key.constData(), ZIP_FL_NOCASE);
-        if (index < 0) return false;
+        if (index < 0) return nullptr;
         if (found) *found = true;
         zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
-        if (!file) return false;
-        data.clear();
-        char chunk[65536];
-        bool ok = true;
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            FBudget -= n;
-            if (FBudget < 0) {
-                ok = false;
-                break;
-            }
-            data.append(chunk, qsizetype(n));
-        }
-        zip_fclose(file);
-        return ok;
+        if (!file) return nullptr;
+        return std::make_unique<TXlsxPartDevice>(file, FBudget, kMaxTextBytes);
     }
 
 private:
     zip_t* FZip;
     qint64 FBudget;
 };
+
+// Whether a part was read to its end as well-formed XML.
+bool ReadThrough(const QXmlStreamReader& xml, const TXlsxPartDevice& part) {
+    return !xml.hasError() && !part.Failed();
+}
 
 bool IsLocal(const QXmlStreamReader& xml, QLatin1StringView name) {
     return xml.name() == name;
@@ -112,9 +106,9 @@ bool ReadRelationships(TPackage& package, const QString& sourcePart, QHash<QStri
     const QString folder = FolderOf(sourcePart);
     const QString relsPath =
         folder + QStringLiteral("_rels/") + sourcePart.mid(folder.size()) + QStringLiteral(".rels");
-    QByteArray data;
-    if (!package.Read(relsPath, data)) return false;
-    QXmlStreamReader xml(data);
+    const std::unique_ptr<TXlsxPartDevice> part = package.Open(relsPath);
+    if (!part) return false;
+    QXmlStreamReader xml(part.get());
     while (Next(xml)) {
         if (!xml.isStartElement() || !IsLocal(xml, QLatin1StringView("Relationship"))) continue;
         const QString target = ResolveTarget(folder, Attribute(xml, QLatin1StringView("Target")).toString());
@@ -124,7 +118,7 @@ bool ReadRelationships(TPackage& package, const QString& sourcePart, QHash<QStri
             byType->insert(type.mid(type.lastIndexOf(u'/') + 1).toString(), target);
         }
     }
-    return !xml.hasError();
+    return ReadThrough(xml, *part);
 }
 
 // Characters XML cannot hold are stored as "_xHHHH_" (a carriage return as "_x000D_"), and a
@@ -182,25 +176,25 @@ QString ReadRichText(QXmlStreamReader& xml) {
 }
 
 bool ReadSharedStrings(TPackage& package, const QString& path, QStringList& strings) {
-    QByteArray data;
     bool found = false;
-    if (!package.Read(path, data, &found)) return !found; // the part is optional
-    QXmlStreamReader xml(data);
+    const std::unique_ptr<TXlsxPartDevice> part = package.Open(path, &found);
+    if (!part) return !found; // the part is optional
+    QXmlStreamReader xml(part.get());
     while (Next(xml))
         if (xml.isStartElement() && IsLocal(xml, QLatin1StringView("si"))) {
             strings.append(ReadRichText(xml));
             if (strings.constLast().size() > kMaxCellText) strings.last().truncate(kMaxCellText);
         }
-    return !xml.hasError();
+    return ReadThrough(xml, *part);
 }
 
 // The format of every cell style (index of cellXfs). A missing styles part leaves all numbers.
 bool ReadStyles(TPackage& package, const QString& path, std::vector<TCellFormat>& kinds) {
-    QByteArray data;
     bool found = false;
-    if (!package.Read(path, data, &found)) return !found;
+    const std::unique_ptr<TXlsxPartDevice> part = package.Open(path, &found);
+    if (!part) return !found;
     QHash<int, TCellFormat> custom;
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml(part.get());
     bool inCellXfs = false;
     while (Next(xml)) {
         if (xml.isStartElement()) {
@@ -218,7 +212,7 @@ bool ReadStyles(TPackage& package, const QString& path, std::vector<TCellFormat>
             inCellXfs = false;
         }
     }
-    return !xml.hasError();
+    return ReadThrough(xml, *part);
 }
 
 struct TWorkbookInfo {
@@ -233,12 +227,12 @@ bool ReadWorkbookPart(TPackage& package, TWorkbookInfo& info) {
     ReadRelationships(package, QStringLiteral(".rels"), rootTargets, &rootTypes);
     QString workbookPath = rootTypes.value(QStringLiteral("officeDocument"));
     if (workbookPath.isEmpty()) workbookPath = QStringLiteral("xl/workbook.xml");
-    QByteArray data;
-    if (!package.Read(workbookPath, data)) return false;
+    const std::unique_ptr<TXlsxPartDevice> part = package.Open(workbookPath);
+    if (!part) return false;
 
     QStringList sheetIds;
     int activeTab = -1; // of the first view only
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml(part.get());
     while (Next(xml)) {
         if (!xml.isStartElement()) continue;
         if (IsLocal(xml, QLatin1StringView("sheet"))) {
@@ -251,7 +245,7 @@ bool ReadWorkbookPart(TPackage& package, TWorkbookInfo& info) {
             info.Date1904 = v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
         }
     }
-    if (xml.hasError() || sheetIds.isEmpty()) return false;
+    if (!ReadThrough(xml, *part) || sheetIds.isEmpty()) return false;
     if (activeTab < 0 || activeTab >= sheetIds.size()) activeTab = 0;
 
     QHash<QString, QString> targets, types;
@@ -300,8 +294,8 @@ public:
     TSheetReader(const QStringList& strings, const std::vector<TCellFormat>& kinds, bool date1904)
         : FStrings(strings), FKinds(kinds), FDate1904(date1904) {}
 
-    bool Read(const QByteArray& data, TCellRows& rows) {
-        QXmlStreamReader xml(data);
+    bool Read(TXlsxPartDevice& part, TCellRows& rows) {
+        QXmlStreamReader xml(&part);
         std::vector<TSheetRow> sheet;
         int nextRow = 0;
         int nextColumn = 0;
@@ -343,7 +337,7 @@ public:
                 current->FirstColumn = qMin(current->FirstColumn, column);
             }
         }
-        if (xml.hasError()) return false;
+        if (!ReadThrough(xml, part)) return false;
         Emit(sheet, rows);
         return true;
     }
@@ -463,13 +457,13 @@ bool ReadXlsxRows(QByteArrayView packageBytes, TCellRows& rows, qint64 maxUncomp
     TWorkbookInfo info;
     QStringList strings;
     std::vector<TCellFormat> kinds;
-    QByteArray sheetData;
     bool ok = ReadWorkbookPart(package, info) &&
               ReadSharedStrings(package, info.SharedStringsPath, strings) &&
-              ReadStyles(package, info.StylesPath, kinds) && package.Read(info.SheetPath, sheetData);
+              ReadStyles(package, info.StylesPath, kinds);
     if (ok) {
+        const std::unique_ptr<TXlsxPartDevice> sheet = package.Open(info.SheetPath);
         TSheetReader reader(strings, kinds, info.Date1904);
-        ok = reader.Read(sheetData, rows);
+        ok = sheet && reader.Read(*sheet, rows);
     }
     zip_discard(zip);
     return ok;

@@ -241,6 +241,32 @@ bool isInteger(QStringView s) {
     return negative || v <= INT32_MAX;
 }
 
+// A numbered caption ("CHECKING #2") is tested by its name alone.
+QStringView NameOf(QStringView caption) {
+    const qsizetype hash = caption.indexOf(u'#');
+    if (hash >= 0 && isInteger(caption.mid(hash + 1))) return caption.left(hash).trimmed();
+    return caption;
+}
+
+// False when NameOf(caption) is longer than any value that can match, seen from the ends of the
+// caption: a number after a "#" is read from its end backwards, and only the last "#" can be the
+// first one when what follows it is a number.
+bool NameMayMatch(QStringView caption) {
+    if (caption.size() <= kMaxMatchedValueLength) return true;
+    qsizetype i = caption.size();
+    while (i > 0 && isBlank(caption[i - 1]))
+        --i;
+    const qsizetype digitsEnd = i;
+    while (i > 0 && caption[i - 1] >= u'0' && caption[i - 1] <= u'9')
+        --i;
+    if (i == digitsEnd) return false;
+    if (i > 0 && (caption[i - 1] == u'-' || caption[i - 1] == u'+')) --i;
+    while (i > 0 && isBlank(caption[i - 1]))
+        --i;
+    if (i == 0 || caption[i - 1] != u'#') return false;
+    return caption.left(i - 1).trimmed().size() <= kMaxMatchedValueLength;
+}
+
 } // namespace
 
 bool TMatchHelper::Match(const QString& sValue, const QString& MatchesAsString, bool HasToBeExact,
@@ -255,14 +281,14 @@ int TMatchHelper::MatchList(const QStringList& list, const QString& MatchesAsStr
     QString claimed;
     QString e;
     for (qsizetype i = 0; i < list.size(); ++i) {
+        // An entry whose name is too long to match anything is passed over before it is copied
+        // (upper-casing keeps the length, the "#" and the digits of a number).
+        if (!NameMayMatch(list[i])) continue;
         upperInto(list[i], e);
         if (ExcludeList && ExcludeList->contains(e, Qt::CaseInsensitive)) continue;
         if (!NegativeMatch.isEmpty() && matchValue(e, NegativeMatch, false, NegativeMatchStart, QString()))
             continue;
-        // A numbered caption ("CHECKING #2") is tested by its name alone.
-        QStringView key = e;
-        const qsizetype hash = e.indexOf(u'#');
-        if (hash >= 0 && isInteger(key.mid(hash + 1))) key = key.left(hash).trimmed();
+        const QStringView key = NameOf(e);
         if (matchValue(key, MatchesAsString, HasToBeExact, HastoStartWith, ExtraValue)) {
             // Later entries cannot change the result, and examining them has no effect.
             result = int(i);

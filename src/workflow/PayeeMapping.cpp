@@ -12,10 +12,23 @@ namespace tallyrix {
 
 namespace {
 
-// The form under which texts are compared ignoring letter case: inputs in the tables, payees
-// and categories while they are collected.
+// The form under which texts are compared ignoring letter case (QString::toUpper): inputs in the
+// tables, payees and categories while they are collected. A text of ASCII alone, the usual case
+// and a cheap one for a payee of megabytes, is upper-cased in one pass here.
 QString CaseKey(const QString& s) {
-    return s.toUpper();
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    bool lower = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) return s.toUpper();
+        lower = lower || (p[i] >= u'a' && p[i] <= u'z');
+    }
+    if (!lower) return s;
+    QString key(n, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(key.data());
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = p[i] >= u'a' && p[i] <= u'z' ? char16_t(p[i] - (u'a' - u'A')) : p[i];
+    return key;
 }
 
 bool InForce(const TMappingRow& row) {
@@ -40,14 +53,12 @@ public:
         FItems.emplace_back(std::move(key), text);
     }
 
-    std::vector<QString> Sorted() {
+    // (case key, text) pairs sorted by key; the keys are handed on so that a table filing the
+    // texts shares them instead of upper-casing every text (a whole cell, however long) again.
+    std::vector<std::pair<QString, QString>> Sorted() {
         std::sort(FItems.begin(), FItems.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<QString> texts;
-        texts.reserve(FItems.size());
-        for (auto& item : FItems)
-            texts.push_back(std::move(item.second));
-        return texts;
+        return std::move(FItems);
     }
 
 private:
@@ -65,11 +76,11 @@ bool TMappingTable::HasInput(const QString& input) const {
     return FInputCount.contains(CaseKey(input));
 }
 
-bool TMappingTable::AddRow(const QString& input, const QString& output) {
+bool TMappingTable::AddRow(const QString& input, const QString& output, const QString* caseKey) {
     if (input.isEmpty()) {
         ++FEmptyInputs;
     } else {
-        int& count = FInputCount[CaseKey(input)];
+        int& count = FInputCount[caseKey ? *caseKey : CaseKey(input)];
         if (count > 0) return false;
         count = 1;
     }
@@ -233,12 +244,12 @@ void FillPayeeCategoryMapping(TPayeeCategoryTables& tables,
         categories.Add(t->RawJustCategory());
     }
 
-    for (const QString& payee : payees.Sorted()) {
-        tables.PayeeCategory.AddRow(payee, QString()); // refused when the input is present
-        tables.Payee.AddRow(payee, QString());
+    for (const auto& [key, payee] : payees.Sorted()) {
+        tables.PayeeCategory.AddRow(payee, QString(), &key); // refused when the input is present
+        tables.Payee.AddRow(payee, QString(), &key);
     }
-    for (const QString& category : categories.Sorted())
-        tables.Category.AddRow(category, QString());
+    for (const auto& [key, category] : categories.Sorted())
+        tables.Category.AddRow(category, QString(), &key);
 }
 
 } // namespace tallyrix

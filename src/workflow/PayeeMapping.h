@@ -29,8 +29,10 @@ public:
     // Whether a row has this input (ignoring letter case; blanks around it are significant only
     // as the table stores them). O(1).
     bool HasInput(const QString& input) const;
-    // Appends a row; false (nothing added) when a non-empty input is already present.
-    bool AddRow(const QString& input, const QString& output);
+    // Appends a row; false (nothing added) when a non-empty input is already present. caseKey,
+    // when given, is input upper-cased as the caller already holds it, taken instead of
+    // upper-casing input again.
+    bool AddRow(const QString& input, const QString& output, const QString* caseKey = nullptr);
     // Replaces row i; false (nothing changed) when the new input is non-empty and present in
     // another row, or i is out of range.
     bool SetRow(int i, const QString& input, const QString& output);

@@ -123,6 +123,36 @@ TEST_F(DetectionTest, FieldSeparator) {
     }
 }
 
+// Counting cells for every candidate separator leaves the date parser as splitting the lines with
+// SplitCSVLine would: a date written with "/" or "-" turns dots off as date separators. A cell of
+// megabytes is no date and is not copied to find that out.
+TEST_F(DetectionTest, FieldSeparatorLeavesTheDotFlagAsTheSplitterDoes) {
+    const QString huge(1 << 21, u'x');
+    struct Case {
+        const char* name;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"slash date", Lines({"Date,Amount", "01/02/2024,3.50"})},
+        {"dotted date only", Lines({"01.02.2024,3.50", "02.02.2024;4.25"})},
+        {"dash date in a semicolon file", Lines({"a;b", "2024-02-01;3,50"})},
+        {"no date", Lines({"a.b.c,3.50"})},
+        {"huge cell, then a date", QStringList{huge + QStringLiteral(",1.50"), QStringLiteral("\"03/04/2024\",2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDateHelper::ConsiderDotAsSeparator(true);
+        QStringList cells;
+        for (QChar candidate : {QChar(u','), QChar(u'\t'), QChar(u';'), QChar(u'|')})
+            for (const QString& line : c.lines)
+                SplitCSVLine(line, cells, candidate);
+        const bool expected = TDateHelper::IsDotConsideredAsSeparator();
+        TDateHelper::ConsiderDotAsSeparator(true);
+        DetectFieldSeparator(c.lines, u',');
+        EXPECT_EQ(TDateHelper::IsDotConsideredAsSeparator(), expected);
+    }
+}
+
 TEST_F(DetectionTest, HeaderLine) {
     struct Case {
         const char* name;

@@ -442,5 +442,59 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(rows[0][2].toStdString(), "-5");
 }
 
+// A sheet whose cells run to 64 MB each (a package of some hundred kilobytes) reads as the cells
+// cut at the cell limit, the cells beside them and the rows after them as they are: the sheet is
+// read as it inflates, so its size in memory never matters.
+TEST_F(XlsReaderTest, HugeXlsxCellsAreCutWhileTheSheetInflates) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* script = R"(
+import sys, zipfile
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+block = b"y" * (1 << 20)
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
+               '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+               '<Relationship Id="rId1" Type="ws" Target="worksheets/sheet1.xml"/>'
+               '<Relationship Id="rId2" Type="sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    with z.open("xl/sharedStrings.xml", "w") as f:
+        f.write(f'<sst xmlns="{MAIN}"><si><t>Shared '.encode())
+        for _ in range(64): f.write(block)
+        f.write(b'</t></si><si><t>Shop &amp; Co</t></si></sst>')
+    with z.open("xl/worksheets/sheet1.xml", "w") as f:
+        f.write(f'<worksheet xmlns="{MAIN}"><sheetData>'
+                '<row r="1"><c r="A1" t="inlineStr"><is><t>Date</t></is></c>'
+                '<c r="B1" t="inlineStr"><is><t>Payee</t></is></c><c r="C1" t="inlineStr"><is><t>Amount</t></is></c></row>'
+                '<row r="2"><c r="A2" t="inlineStr"><is><t>01/05/2018</t></is></c>'
+                '<c r="B2" t="inlineStr"><is><t>Inline &amp; '.encode())
+        for _ in range(64): f.write(block)
+        f.write(b'</t></is></c><c r="C2"><v>-12.5</v></c></row>')
+        for r in range(3, 6):
+            f.write(f'<row r="{r}"><c r="A{r}" t="inlineStr"><is><t>01/0{r}/2018</t></is></c>'
+                    f'<c r="B{r}" t="s"><v>{r % 2}</v></c><c r="C{r}"><v>-{r}.25</v></c></row>'.encode())
+        f.write(b'</sheetData></worksheet>')
+)";
+    const QByteArray file = WriteWithPython(script, dir.filePath(QStringLiteral("huge.xlsx")));
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_LT(file.size(), 1 << 20);
+    TCellRows rows;
+    ASSERT_TRUE(ReadXlsxRows(file, rows));
+    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows[1].size(), 3);
+    EXPECT_EQ(rows[1][1].size(), 32767);
+    EXPECT_EQ(rows[1][1].left(12).toStdString(), "Inline & yyy");
+    EXPECT_EQ(rows[1][2].toStdString(), "-12.5");
+    EXPECT_EQ(rows[3][1].size(), 32767);
+    EXPECT_EQ(rows[3][1].left(10).toStdString(), "Shared yyy");
+    rows[1][1].clear();
+    rows[3][1].clear();
+    EXPECT_EQ(Lines(rows), (QStringList{"Date|Payee|Amount", "01/05/2018||-12.5", "01/03/2018|Shop & Co|-3.25",
+                                        "01/04/2018||-4.25", "01/05/2018|Shop & Co|-5.25"}));
+}
+
 } // namespace
 } // namespace tallyrix

@@ -33,6 +33,20 @@ TEST(LongText, IsNoDateAmountOrKeyword) {
                                     true, QString()));
     EXPECT_FALSE(TMatchHelper::Match(QStringLiteral("Opening balance ") + QString(1 << 20, u'x'), keywords,
                                      false, true, QString()));
+
+    // A caption list (the cells of a header line) passes over a huge caption and finds the next;
+    // a numbered caption is still judged by its name.
+    const QString amount = QStringLiteral("\"AMOUNT\"");
+    const QString huge(1 << 20, u'x');
+    EXPECT_EQ(TMatchHelper::MatchList({huge, QStringLiteral("Amount")}, amount, true, false, QString(), nullptr,
+                                      QString(), false, true),
+              1);
+    EXPECT_EQ(TMatchHelper::MatchList({huge + QStringLiteral("Amount")}, amount, false, false, QString(), nullptr,
+                                      QString(), false, true),
+              -1);
+    EXPECT_EQ(TMatchHelper::MatchList({QStringLiteral("Amount") + QString(1100, u' ') + QStringLiteral("#2")},
+                                      amount, true, false, QString(), nullptr, QString(), false, true),
+              0);
 }
 
 } // namespace
