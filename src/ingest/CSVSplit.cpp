@@ -71,12 +71,17 @@ private:
 // Trims the field, peels off surrounding pairs of quotes, trims again and appends it. The first
 // cell that is a date written with "/" or "-" stops dots from counting as date separators, so
 // that amounts like 3.25 in the same file are not taken for dates.
-void emitCell(QStringView field, QStringList& cells) {
+void emitCell(QStringView field, QStringList& cells, const QString& line) {
     QStringView v = trimLow(field);
     while (v.size() >= 3 && v.front() == kQuote && v.back() == kQuote)
         v = v.sliced(1, v.size() - 2);
     v = trimLow(v);
-    cells.append(v.toString());
+    // A cell that is the whole line shares the line's text instead of copying it (a line that is
+    // one huge cell would otherwise be copied each time it is split).
+    if (v.data() == line.constData() && v.size() == line.size())
+        cells.append(line);
+    else
+        cells.append(v.toString());
     if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
     const QString& cell = cells.constLast();
     if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
@@ -131,7 +136,7 @@ void SplitCSVLine(const QString& line, QStringList& cells, QChar separator) {
             }
         } else if (c == sep && !inQuotes) {
             field.Add(runStart, i);
-            emitCell(field.Text(), cells);
+            emitCell(field.Text(), cells, line);
             field.Reset();
             runStart = i + 1;
             separatorEndedAt = i;
@@ -143,7 +148,7 @@ void SplitCSVLine(const QString& line, QStringList& cells, QChar separator) {
         return;
     }
     field.Add(runStart, n);
-    emitCell(field.Text(), cells);
+    emitCell(field.Text(), cells, line);
 }
 
 void DeleteLeadingBlankLines(QStringList& lines) {

@@ -15,7 +15,6 @@ constexpr QChar kQuote(u'"');
 // A single line of this many characters or more is suspected to hold several lines whose breaks
 // were not seen (the line plus CR LF is longer than 400 characters).
 constexpr qsizetype kLongSingleLine = 399;
-
 // U+00A9 after the first character: the second half of an accented letter in UTF-8 (é is C3 A9)
 // read as Western ANSI.
 bool hasCopyrightAfterFirst(const QString& text) {
@@ -92,7 +91,10 @@ bool looksLikeUtf16LE(const QByteArray& bytes) {
     return zeros * 2 >= bytes.size() / 2;
 }
 
-QStringList decodeAutomatically(const QByteArray& bytes, QStringList* notes) {
+// The text of a file's bytes: the encoding of a byte-order mark; without one, UTF-16 LE when the
+// bytes look like it, else the system ANSI code page, read again as UTF-8 when that is what the
+// bytes are.
+QString decodeAutomatically(const QByteArray& bytes) {
     const int bom = TCodePage::DetectByteOrderMark(bytes);
     // UTF-16 LE without a mark is recognised by its zero high bytes: read in an ANSI code page, the
     // text would end at its first NUL, after one character.
@@ -107,13 +109,35 @@ QStringList decodeAutomatically(const QByteArray& bytes, QStringList* notes) {
     // would turn into two wrong characters.
     if (bom == 0 && !utf16 && (hasCopyrightAfterFirst(text) || isUtf8WithMultiByteSequence(bytes)))
         text = TCodePage::Decode(bytes, TCodePage::Utf8);
-    QStringList lines = SplitSourceText(text, false, notes);
-    if (lines.size() != 1 || lines.first().size() < kLongSingleLine) return lines;
+    return text;
+}
 
-    // One long line: split again at LF only. The text keeps the decoding found above (UTF-8 when
-    // it was recognised as such, UTF-16 LE when the bytes are UTF-16 LE); reading a long line of
-    // ANSI or UTF-8 text as UTF-16 would turn it into unrelated characters.
-    return SplitSourceText(text, true);
+QString decodeText(const QByteArray& bytes, TInputEncoding encoding) {
+    if (encoding == TInputEncoding::None) return {};
+    if (encoding == TInputEncoding::Auto) return decodeAutomatically(bytes);
+    // TCodePage::Decode skips the byte-order mark of a Unicode code page.
+    return TCodePage::Decode(bytes, codePageOf(encoding));
+}
+
+// SplitSourceText on a text the caller gives up: a text without any break or NUL becomes the one
+// line as it is, without a copy (a huge one-line file would otherwise be held twice).
+//
+// Automatic decoding splits a result of one long line again at LF only. The split at CR, LF and
+// CR LF leaves a single line only when the text holds no break before its end, so the LF split
+// differs from it in one way alone: a CR that ends the text (alone or before a final LF) stays at
+// the end of the line. That is done here without splitting the text a second time.
+QStringList splitOwnedText(QString&& text, QStringList* notes, bool automatic) {
+    if (text.isEmpty()) return {};
+    if (!text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(u'\0'))) {
+        QStringList lines;
+        lines.append(std::move(text));
+        return lines;
+    }
+    const bool endsWithCR = text.endsWith(u'\r') || text.endsWith(QStringLiteral("\r\n"));
+    QStringList lines = SplitSourceText(text, false, notes);
+    if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)
+        lines.first().append(u'\r');
+    return lines;
 }
 
 } // namespace
@@ -200,10 +224,7 @@ QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
-    if (encoding == TInputEncoding::None) return {};
-    if (encoding == TInputEncoding::Auto) return decodeAutomatically(bytes, notes);
-    // TCodePage::Decode skips the byte-order mark of a Unicode code page.
-    return SplitSourceText(TCodePage::Decode(bytes, codePageOf(encoding)), false, notes);
+    return splitOwnedText(decodeText(bytes, encoding), notes, encoding == TInputEncoding::Auto);
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice, QStringList* notes) {
@@ -218,12 +239,17 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    lines = DecodeSourceText(bytes, encodingChoice, notes);
+    // The bytes go before the text is split: a large file is held as bytes, text and lines at
+    // no moment.
+    const TInputEncoding encoding = InputEncodingFromChoice(encodingChoice);
+    QString text = decodeText(bytes, encoding);
+    bytes = QByteArray();
+    lines = splitOwnedText(std::move(text), notes, encoding == TInputEncoding::Auto);
     return true;
 }
 
