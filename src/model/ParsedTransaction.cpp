@@ -117,6 +117,20 @@ template <typename V> void TParsedTransaction::SetDetailValue(V Detail::*member,
     if (v == V()) ReleaseEmptyDetail();
 }
 
+bool TParsedTransaction::StoreApart(QString Detail::*member, const QString& value, const QString& shared) {
+    if (value != shared) {
+        MutableDetail().*member = value;
+        return true;
+    }
+    if (FDetail) {
+        (*FDetail).*member = QString();
+        // The other text may be kept apart, even as an empty one.
+        const bool otherKept = member == &Detail::Memo ? FOwnMappedPayee : FOwnMemo;
+        if (!otherKept && FDetail->isEmpty()) FDetail.reset();
+    }
+    return false;
+}
+
 void TParsedTransaction::ReleaseEmptyDetail() {
     if (FDetail && !FOwnMemo && !FOwnMappedPayee && FDetail->isEmpty()) FDetail.reset();
 }
@@ -320,16 +334,12 @@ const QString& TParsedTransaction::MappedPayee() const {
 void TParsedTransaction::SetRawMemo(const QString& v) {
     const QString raw = NormalizeSymbols(v);
     Touch();
-    if (!FOwnMemo && raw != FRawMemo) {
-        // The memo keeps what it was.
-        MutableDetail().Memo = FRawMemo;
-        FOwnMemo = true;
-    }
+    // The memo keeps what it was.
+    if (!FOwnMemo) FOwnMemo = StoreApart(&Detail::Memo, FRawMemo, raw);
     FRawMemo = raw;
-    if (FOwnMemo && FDetail->Memo == FRawMemo) {
-        FDetail->Memo = QString();
-        FOwnMemo = false;
-        ReleaseEmptyDetail();
+    if (FOwnMemo) {
+        const QString kept = FDetail->Memo;
+        FOwnMemo = StoreApart(&Detail::Memo, kept, FRawMemo);
     }
 }
 
@@ -337,25 +347,12 @@ void TParsedTransaction::SetMemo(const QString& v) {
     const QString memo = NormalizeSymbols(v);
     FHasMemo = true;
     Touch();
-    if (memo == FRawMemo) {
-        if (FOwnMemo) {
-            FDetail->Memo = QString();
-            FOwnMemo = false;
-            ReleaseEmptyDetail();
-        }
-        return;
-    }
-    MutableDetail().Memo = memo;
-    FOwnMemo = true;
+    FOwnMemo = StoreApart(&Detail::Memo, memo, FRawMemo);
 }
 
 void TParsedTransaction::SetPayee(const QString& v) {
     FPayee = NormalizeSymbols(v);
-    if (FOwnMappedPayee) {
-        FDetail->MappedPayee = QString();
-        FOwnMappedPayee = false;
-        ReleaseEmptyDetail();
-    }
+    FOwnMappedPayee = StoreApart(&Detail::MappedPayee, FPayee, FPayee);
     Touch();
 }
 
@@ -392,18 +389,8 @@ void TParsedTransaction::SetSplitParent(bool v) {
 }
 
 void TParsedTransaction::SetMappedPayee(const QString& v) {
-    const QString mapped = NormalizeSymbols(v);
     Touch();
-    if (mapped == FPayee) {
-        if (FOwnMappedPayee) {
-            FDetail->MappedPayee = QString();
-            FOwnMappedPayee = false;
-            ReleaseEmptyDetail();
-        }
-        return;
-    }
-    MutableDetail().MappedPayee = mapped;
-    FOwnMappedPayee = true;
+    FOwnMappedPayee = StoreApart(&Detail::MappedPayee, NormalizeSymbols(v), FPayee);
 }
 
 void TParsedTransaction::SetMappedCategory(const QString& v) {

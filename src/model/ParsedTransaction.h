@@ -204,6 +204,9 @@ private:
     template <typename V> void SetDetailValue(V Detail::*member, const V& v);
     // Drops the small record once every value in it is empty again.
     void ReleaseEmptyDetail();
+    // Memo or MappedPayee (member) kept apart: value goes into the small record when it differs
+    // from the text it otherwise shares; else the kept one is dropped. Returns whether it is kept.
+    bool StoreApart(QString Detail::*member, const QString& value, const QString& shared);
     Extra& MutableExtra();
     // Assigns a side-record member; a default value with no side record yet needs none.
     template <typename V> void SetExtraValue(V Extra::*member, const V& v);

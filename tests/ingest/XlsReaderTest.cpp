@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <random>
 
 static void PrintTo(const QStringList& list, std::ostream* os) {
@@ -407,30 +408,37 @@ wb.save(sys.argv[1])
     EXPECT_EQ(Lines(rows), (QStringList{"Payee|Amount|Balance", "Shop|-45.00|1200.00"}));
 }
 
+// The start of a Python script that writes a one-sheet .xlsx package by hand: write_package(z)
+// adds the package's relationships and workbook; the script then writes the sheet and its strings.
+constexpr const char* kPackageScript = R"(
+import sys, zipfile
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+def write_package(z):
+        z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
+                   '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                   '<Relationship Id="rId1" Type="ws" Target="worksheets/sheet1.xml"/>'
+                   '<Relationship Id="rId2" Type="sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+)";
+
 // A cell longer than a spreadsheet cell can be (32,767 characters), inline or shared, is cut there
 // while it is read, so that a few hundred kilobytes of package cannot become gigabytes of lines.
 TEST_F(XlsReaderTest, OverlongXlsxCellsAreCutAtTheCellLimit) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char* script = R"(
-import sys, zipfile
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    const std::string script = std::string(kPackageScript) + R"(
 long = "01/02/2024 " + "x" * 1000000
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="officeDocument" Target="xl/workbook.xml"/></Relationships>')
-    z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
-               '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
-    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="ws" Target="worksheets/sheet1.xml"/>'
-               '<Relationship Id="rId2" Type="sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    write_package(z)
     z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{MAIN}"><si><t>{long}</t></si></sst>')
     z.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{MAIN}"><sheetData><row r="1">'
                f'<c r="A1" t="inlineStr"><is><t>{long}</t></is></c><c r="B1" t="s"><v>0</v></c>'
                '<c r="C1"><v>-5</v></c></row></sheetData></worksheet>')
 )";
-    const QByteArray file = WriteWithPython(script, dir.filePath(QStringLiteral("long.xlsx")));
+    const QByteArray file = WriteWithPython(script.c_str(), dir.filePath(QStringLiteral("long.xlsx")));
     ASSERT_FALSE(file.isEmpty());
     TCellRows rows;
     ASSERT_TRUE(ReadXlsxRows(file, rows));
@@ -448,19 +456,10 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
 TEST_F(XlsReaderTest, HugeXlsxCellsAreCutWhileTheSheetInflates) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char* script = R"(
-import sys, zipfile
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    const std::string script = std::string(kPackageScript) + R"(
 block = b"y" * (1 << 20)
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("_rels/.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="officeDocument" Target="xl/workbook.xml"/></Relationships>')
-    z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
-               '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
-    z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-               '<Relationship Id="rId1" Type="ws" Target="worksheets/sheet1.xml"/>'
-               '<Relationship Id="rId2" Type="sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+    write_package(z)
     with z.open("xl/sharedStrings.xml", "w") as f:
         f.write(f'<sst xmlns="{MAIN}"><si><t>Shared '.encode())
         for _ in range(64): f.write(block)
@@ -478,7 +477,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
                     f'<c r="B{r}" t="s"><v>{r % 2}</v></c><c r="C{r}"><v>-{r}.25</v></c></row>'.encode())
         f.write(b'</sheetData></worksheet>')
 )";
-    const QByteArray file = WriteWithPython(script, dir.filePath(QStringLiteral("huge.xlsx")));
+    const QByteArray file = WriteWithPython(script.c_str(), dir.filePath(QStringLiteral("huge.xlsx")));
     ASSERT_FALSE(file.isEmpty());
     ASSERT_LT(file.size(), 1 << 20);
     TCellRows rows;
