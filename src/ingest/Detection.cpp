@@ -580,8 +580,8 @@ bool CannotReadAsDate(QStringView cell, bool dots) {
     // The minus becomes a slash too: an empty first field leaves no order without an empty day,
     // month or year.
     if (negative) return true;
-    // Three or more whole digits (100 and above): no month, and too long for a day. The year the parser adds to the
-    // two fields is too long for a day as well when it has three digits or more.
+    // Three or more whole digits (100 and above): no month, and too long for a day. The year the
+    // parser adds to the two fields is too long for a day as well when it has three digits or more.
     if (fractionDigits > 2 || wholeDigits < 3 || wholeDigits > 9 || cell.front() == u'0') return false;
     const int year = TDateHelper::DefaultYearToUse();
     return year <= 0 || year >= 100;
