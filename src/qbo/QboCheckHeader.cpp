@@ -5,6 +5,22 @@
 
 namespace tallyrix::qbocheck {
 
+namespace {
+
+// Whether a code page reads the 7-bit bytes as ASCII. An SGML file's header and tags are ASCII:
+// a code page that reads them as other characters (EBCDIC, such as 937) cannot be the file's, and
+// reading the body in it would move its line breaks and tags.
+bool KeepsAscii(int codePage) {
+    QByteArray ascii;
+    for (int b = 0x09; b < 0x7F; ++b)
+        if (b == 0x09 || b == 0x0A || b == 0x0D || b >= 0x20) ascii.append(char(b));
+    // One byte above 0x7F at the end, or the decoder would take its short cut for 7-bit text.
+    const QString decoded = TCodePage::Decode(ascii + char(0xFF), codePage);
+    return decoded.startsWith(QString::fromLatin1(ascii));
+}
+
+} // namespace
+
 int Utf8Sequence(const unsigned char* p, qsizetype n) {
     const unsigned char b = p[0];
     int len;
@@ -143,7 +159,7 @@ bool Checker::readHeader() {
     } else {
         bool numeric = false;
         const int page = charset.toInt(&numeric);
-        if (numeric && page != TCodePage::Utf8 && TCodePage::IsSupported(page)) {
+        if (numeric && page != TCodePage::Utf8 && TCodePage::IsSupported(page) && KeepsAscii(page)) {
             FCharset = CharsetMode::Decoded;
             FCodePage = page;
         } else {

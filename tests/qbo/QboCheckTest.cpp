@@ -122,6 +122,8 @@ TEST(QboCheck, EachFaultIsFoundOnItsLine) {
          "UTF-8, but the header declares CHARSET:1252: an import reads \"\xC3\xA9\" as"},
         {"Hardware Store", "Hardware \x81", 46, "Byte 0x81 stands for no character of CHARSET:1252"},
         {"CHARSET:1252", "CHARSET:NONE", 47, "no 7-bit ASCII", "paint", "pa\xE9nt"},
+        // An EBCDIC code page would read "%" as a line break and "<" as another character.
+        {"CHARSET:1252", "CHARSET:937", 1, "CHARSET:937 is no character set importers know"},
         {"ENCODING:USASCII", "ENCODING:UTF-8", 47, "no UTF-8", "paint", "pa\xE9nt"},
         {"</STMTTRN>|<STMTTRN>", "</STMTTRN>|stray|<STMTTRN>", 48, "stands outside any element"},
         {"<MEMO>paint", "<MEMO paint", 47, "no closing \">\""},
