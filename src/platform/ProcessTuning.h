@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace tallyrix {
 
 // Memory settings of the process that pay off on large statements. A million-row statement
@@ -14,6 +16,13 @@ public:
     // Call early in main. The heap then grows 64 MB at a time and keeps up to 256 MB of freed
     // space at its top instead of trimming it.
     static void TuneAllocator();
+    // Call before work that will hold about `bytes` in small blocks (reading a large statement).
+    // The heap is grown once by that much address space (nothing is touched, so nothing is
+    // resident yet), the kernel is asked to back it with huge pages, and the space is kept: a
+    // million rows then cost a few hundred page faults instead of a hundred thousand. Amounts
+    // under 32 MB are not worth it and are ignored; a request no larger than an earlier one does
+    // nothing. Returns whether the heap now has such a region.
+    static bool PrepareHeap(std::size_t bytes);
 };
 
 } // namespace tallyrix

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ProcessTuning.h"
 #include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
 #include "workflow/CommandLineInputs.h"
@@ -249,7 +250,11 @@ bool TMainWorkflow::ProfileExists(const QString& name) const {
 
 void TMainWorkflow::LoadSourceFile(const QString& path) {
     QStringList notes; // what was repaired in damaged text
-    if (QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (info.isFile()) {
+        // A statement's rows, cells and transactions take about eight times its bytes in small
+        // blocks; a large one gets its heap in huge pages up front.
+        TProcessTuning::PrepareHeap(static_cast<std::size_t>(info.size()) * 8);
         switch (SourceKindForFile(path)) {
         case TSourceKind::Text: {
             QStringList lines;
