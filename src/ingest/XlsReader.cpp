@@ -4,17 +4,13 @@
 // "damaged" rather than a guess.
 #include "ingest/NumberFormat.h"
 #include "ingest/Workbook.h"
+#include "ingest/WorkbookLibraries.h"
 
 #include <QHash>
 #include <cstring>
 #include <map>
 #include <vector>
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-input.h>
-#include <gsf/gsf-utils.h>
 
 namespace tallyrix {
 
@@ -497,40 +493,37 @@ TXlsResult ReadXlsStreamRows(QByteArrayView stream, TCellRows& rows) {
 
 TXlsResult ReadXlsBytesRows(QByteArrayView file, TCellRows& rows, qint64 maxStreamBytes) {
     rows.clear();
-    static const bool initialised = [] {
-        gsf_init();
-        return true;
-    }();
-    (void)initialised;
-    GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(file.data()), file.size(), FALSE);
+    const TGsfFunctions* gsf = TWorkbookLibraries::Gsf();
+    if (!gsf) return TXlsResult::Damaged; // no reader for the container on this system
+    GsfInput* input = gsf->InputMemoryNew(reinterpret_cast<const guint8*>(file.data()), file.size(), FALSE);
     if (!input) return TXlsResult::Damaged;
     GError* error = nullptr;
-    GsfInfile* ole = gsf_infile_msole_new(input, &error);
-    if (error) g_error_free(error);
+    GsfInfile* ole = gsf->InfileMsoleNew(input, &error);
+    if (error) gsf->ErrorFree(error);
     TXlsResult result = TXlsResult::Damaged;
     if (ole) {
-        GsfInput* stream = gsf_infile_child_by_name(ole, "Workbook");
+        GsfInput* stream = gsf->ChildByName(ole, "Workbook");
         if (!stream) {
-            GsfInput* old = gsf_infile_child_by_name(ole, "Book");
+            GsfInput* old = gsf->ChildByName(ole, "Book");
             if (old) {
                 result = TXlsResult::OldFormat;
-                g_object_unref(old);
+                gsf->ObjectUnref(old);
             }
         } else {
-            const gsf_off_t size = gsf_input_size(stream);
+            const gsf_off_t size = gsf->InputSize(stream);
             if (size > maxStreamBytes) {
                 result = TXlsResult::TooLarge;
             } else if (size >= 0) {
                 QByteArray bytes(qsizetype(size), Qt::Uninitialized);
                 if (size == 0 ||
-                    gsf_input_read(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
+                    gsf->InputRead(stream, size_t(size), reinterpret_cast<guint8*>(bytes.data())))
                     result = ReadXlsStreamRows(bytes, rows);
             }
-            g_object_unref(stream);
+            gsf->ObjectUnref(stream);
         }
-        g_object_unref(ole);
+        gsf->ObjectUnref(ole);
     }
-    g_object_unref(input);
+    gsf->ObjectUnref(input);
     return result;
 }
 

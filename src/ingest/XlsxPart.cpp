@@ -1,7 +1,8 @@
 #include "ingest/XlsxPart.h"
 
+#include "ingest/WorkbookLibraries.h"
+
 #include <cstring>
-#include <zip.h>
 
 namespace tallyrix {
 
@@ -247,7 +248,7 @@ TXlsxPartDevice::TXlsxPartDevice(zip_file* file, qint64& budget, qint64 maxTextB
 }
 
 TXlsxPartDevice::~TXlsxPartDevice() {
-    zip_fclose(FFile);
+    TWorkbookLibraries::Zip()->Fclose(FFile);
 }
 
 bool TXlsxPartDevice::Fill() {
@@ -255,7 +256,7 @@ bool TXlsxPartDevice::Fill() {
     FPendingAt = 0;
     char chunk[65536];
     while (!FEnded && !Failed()) {
-        const zip_int64_t n = zip_fread(FFile, chunk, sizeof chunk);
+        const zip_int64_t n = TWorkbookLibraries::Zip()->Fread(FFile, chunk, sizeof chunk);
         if (n < 0) {
             FFailed = true;
             break;

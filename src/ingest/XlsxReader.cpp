@@ -4,6 +4,7 @@
 // formats that make a number a date, and the 1904 date system.
 #include "ingest/NumberFormat.h"
 #include "ingest/Workbook.h"
+#include "ingest/WorkbookLibraries.h"
 #include "ingest/XlsxPart.h"
 
 #include <QHash>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
-#include <zip.h>
 
 namespace tallyrix {
 
@@ -31,21 +31,23 @@ constexpr qint64 kMaxTextBytes = 16 * kMaxCellText;
 // budget of inflated bytes.
 class TPackage {
 public:
-    TPackage(zip_t* zip, qint64 budget) : FZip(zip), FBudget(budget) {}
+    TPackage(const TZipFunctions& functions, zip_t* zip, qint64 budget)
+        : FZipFunctions(functions), FZip(zip), FBudget(budget) {}
 
     // Null when the part is missing (found false) or cannot be opened (found true).
     std::unique_ptr<TXlsxPartDevice> Open(const QString& name, bool* found = nullptr) {
         if (found) *found = false;
         const QByteArray key = name.toUtf8();
-        const zip_int64_t index = zip_name_locate(FZip, key.constData(), ZIP_FL_NOCASE);
+        const zip_int64_t index = FZipFunctions.NameLocate(FZip, key.constData(), ZIP_FL_NOCASE);
         if (index < 0) return nullptr;
         if (found) *found = true;
-        zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+        zip_file_t* file = FZipFunctions.FopenIndex(FZip, zip_uint64_t(index), 0);
         if (!file) return nullptr;
         return std::make_unique<TXlsxPartDevice>(file, FBudget, kMaxTextBytes);
     }
 
 private:
+    const TZipFunctions& FZipFunctions;
     zip_t* FZip;
     qint64 FBudget;
 };
@@ -439,21 +441,24 @@ private:
 } // namespace
 
 bool ReadXlsxRows(QByteArrayView packageBytes, TCellRows& rows, qint64 maxUncompressed) {
+    const TZipFunctions* functions = TWorkbookLibraries::Zip();
+    if (!functions) return false; // no reader for the package on this system
+    const TZipFunctions& z = *functions;
     zip_error_t error;
-    zip_error_init(&error);
+    z.ErrorInit(&error);
     zip_source_t* source =
-        zip_source_buffer_create(packageBytes.data(), zip_uint64_t(packageBytes.size()), 0, &error);
+        z.SourceBufferCreate(packageBytes.data(), zip_uint64_t(packageBytes.size()), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        z.ErrorFini(&error);
         return false;
     }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t* zip = z.OpenFromSource(source, ZIP_RDONLY, &error);
+    z.ErrorFini(&error);
     if (!zip) {
-        zip_source_free(source);
+        z.SourceFree(source);
         return false;
     }
-    TPackage package(zip, maxUncompressed);
+    TPackage package(z, zip, maxUncompressed);
     TWorkbookInfo info;
     QStringList strings;
     std::vector<TCellFormat> kinds;
@@ -465,7 +470,7 @@ bool ReadXlsxRows(QByteArrayView packageBytes, TCellRows& rows, qint64 maxUncomp
         TSheetReader reader(strings, kinds, info.Date1904);
         ok = sheet && reader.Read(*sheet, rows);
     }
-    zip_discard(zip);
+    z.Discard(zip);
     return ok;
 }
 
