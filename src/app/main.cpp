@@ -1,27 +1,27 @@
 // The program's entry: a setup start, a quiet conversion or the window, decided from the command
 // line before anything else.
 
+#include "app/AppStart.h"
 #include "app/CommandLineVerbs.h"
 #include "app/MyApp.h"
+#include "app/WindowModule.h"
 #include "i18n/translator.h"
 #include "ingest/CSVConfig.h"
 #include "model/ParsedAccount.h"
-#include "parsing/DateHelper.h"
+#include "platform/EmbeddedModule.h"
 #include "platform/ProcessTuning.h"
-#include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
-#include "update/UsageNotice.h"
 #include "update/self_updater.h"
 #include "workflow/form_main_tallyrix.h"
 
-#include "ui/MainWindow.h"
-
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 #include <QTextStream>
 #include <cstdio>
+
+// The window module's bytes, placed in the program by the build (window_module.S).
+extern "C" const unsigned char tallyrix_window_module[];
+extern "C" const unsigned char tallyrix_window_module_end[];
 
 using namespace tallyrix;
 
@@ -50,13 +50,6 @@ public:
     void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
-// "ca" for a Canadian user, else the user's two-letter country code in lower case.
-QString UserCountry() {
-    const QLocale locale = QLocale::system();
-    if (locale.territory() == QLocale::AnyTerritory) return QString();
-    return QLocale::territoryToCode(locale.territory()).toLower();
-}
-
 int QuietConversion(const QStringList& args) {
     TQuietView view;
     TMainWorkflow workflow(view);
@@ -79,42 +72,16 @@ bool HasDisplay() {
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-void InitializeModules() {
-    TMyApp::Instance().Initialize(QCoreApplication::applicationDirPath(), QStringLiteral(TALLYRIX_VERSION));
-    TOFXParser::SetLimitMemo(true, 155);
-    TDateHelper::Initialize();
-}
-
-int InteractiveStart(int& argc, char** argv, const QStringList& args) {
-    QApplication app(argc, argv);
-    InitializeModules();
-    QApplication::setApplicationDisplayName(QStringLiteral("Tallyrix Converter"));
-    OpenSettingsStores(TMyApp::Instance().Name());
-    TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
-    const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
-    TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
-    TAppIdentity identity;
-    identity.Name = TMyApp::Instance().Name();
-    identity.Version = TMyApp::Instance().Version();
-    identity.HelpUrl = TMyApp::Instance().HelpUrl();
-    identity.ProductUrl = TMyApp::Instance().ProductUrl();
-    TMyApp::Instance().ApplyStoredAddresses();
-    identity.VersionUrl = TMyApp::Instance().VersionURL();
-    identity.DownloadUrl = TMyApp::Instance().DownloadURL();
-    identity.DownloadWebUrl = TMyApp::Instance().DownloadWebURL();
-    identity.SetupFileName = TMyApp::Instance().SetupFileName();
-    identity.Settings = &AppStorage();
-    {
-        TfmMain window(identity);
-        window.StartUp(AppStorage(), makerFolder, UserCountry(), args);
-        // Only with the user's yes (About), once per installation.
-        TUsageNotice::SendIfAllowed(AppStorage(), identity.Name, identity.Version,
-                                    TMyApp::Instance().UsageNoticeURL());
-        window.show();
-        app.exec();
+int StartWindow(int& argc, char** argv, bool setupAttempted) {
+    QString error;
+    void* entry = TEmbeddedModule::Load(tallyrix_window_module,
+                                        std::size_t(tallyrix_window_module_end - tallyrix_window_module),
+                                        "tallyrix-window", TALLYRIX_WINDOW_START_NAME, &error);
+    if (!entry) {
+        std::fprintf(stderr, "The window could not be started: %s\n", error.toLocal8Bit().constData());
+        return 1;
     }
-    ReleaseModelRegistries();
-    return 0;
+    return reinterpret_cast<TWindowStartFunction*>(entry)(&argc, argv, setupAttempted ? 1 : 0);
 }
 
 } // namespace
@@ -148,5 +115,5 @@ int main(int argc, char* argv[]) {
         printUsage(err);
         return 1;
     }
-    return InteractiveStart(argc, argv, args);
+    return StartWindow(argc, argv, setupAttempted);
 }
