@@ -17,6 +17,13 @@ namespace tallyrix {
 namespace {
 
 #if defined(__linux__)
+// The flag of Linux 6.3 that asks for an executable memory file (older headers lack its name).
+#if defined(MFD_EXEC)
+constexpr unsigned kMemfdExec = MFD_EXEC;
+#else
+constexpr unsigned kMemfdExec = 0x0010U;
+#endif
+
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -35,10 +42,13 @@ QString LoaderError() {
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown loader error");
 }
 
-// Through an anonymous memory file: -1 when the system has none or refuses executable ones.
+// Through an anonymous memory file: nullptr when the system has none or refuses to run from one.
 void* LoadFromMemory(const unsigned char* data, std::size_t size, const char* name, QString* error) {
 #if defined(MFD_CLOEXEC)
-    int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    int fd = -1;
+    // Newer kernels may make memory files non-executable unless asked; older ones refuse the flag.
+    fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
+    if (fd < 0) fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return nullptr;
     void* handle = nullptr;
     if (WriteAll(fd, data, size)) {
