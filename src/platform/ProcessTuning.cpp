@@ -24,7 +24,7 @@ namespace {
 #if defined(__linux__) && defined(__GLIBC__) && !defined(TALLYRIX_FOREIGN_ALLOCATOR)
 constexpr std::size_t kTrimThreshold = std::size_t(256) << 20;
 constexpr std::size_t kTopPad = std::size_t(64) << 20;
-constexpr std::size_t kSmallestWorthIt = std::size_t(32) << 20;
+constexpr std::size_t kSmallestWorthIt = std::size_t(4) << 20;
 // The trim threshold is an int: the region, its slack and the top pad stay below 2 GB.
 constexpr std::size_t kLargest = std::size_t(1) << 30;
 constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;

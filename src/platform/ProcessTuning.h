@@ -20,7 +20,7 @@ public:
     // The heap is grown once by that much address space (nothing is touched, so nothing is
     // resident yet), the kernel is asked to back it with huge pages, and the space is kept: a
     // million rows then cost a few hundred page faults instead of a hundred thousand. Amounts
-    // under 32 MB are not worth it and are ignored; a request no larger than an earlier one does
+    // under 4 MB are not worth it and are ignored; a request no larger than an earlier one does
     // nothing. Returns whether the heap now has such a region.
     static bool PrepareHeap(std::size_t bytes);
 };

@@ -70,7 +70,7 @@ TEST(ProcessTuning, PreparedHeapIsMarkedForHugePagesAndKept) {
     GTEST_SKIP() << "the sanitizers' allocator takes no settings";
 #endif
     if (!KernelOffersHugePages()) GTEST_SKIP() << "this kernel offers no huge pages";
-    EXPECT_FALSE(TProcessTuning::PrepareHeap(std::size_t(8) << 20)) << "a small statement is not worth a region";
+    EXPECT_FALSE(TProcessTuning::PrepareHeap(std::size_t(2) << 20)) << "a small statement is not worth a region";
     EXPECT_EQ(LargestHugePageHeapRegion(), 0u);
 
     const std::size_t wanted = std::size_t(96) << 20;
