@@ -147,19 +147,30 @@ QStringList splitOwnedText(QString&& text, QStringList* notes, bool automatic) {
 // UTF-8 hold a CR or LF byte inside a character.
 enum class TLineBytes { Decoded, SevenBit, Utf8 };
 
-bool isSevenBit(QByteArrayView bytes) {
+// One pass over the bytes: whether any is NUL, and whether all are 7-bit.
+struct TByteScan {
+    bool nul = false;
+    bool sevenBit = true;
+};
+
+TByteScan scanBytes(QByteArrayView bytes) {
+    constexpr quint64 kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     const char* p = bytes.data();
     const qsizetype n = bytes.size();
     qsizetype i = 0;
-    quint64 any = 0;
+    quint64 any = 0, zero = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, p + i, 8);
         any |= word;
+        zero |= (word - kLow) & ~word & kHigh; // non-zero exactly when a byte of word is 0
     }
-    for (; i < n; ++i)
-        any |= static_cast<unsigned char>(p[i]);
-    return (any & 0x8080808080808080ull) == 0;
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        any |= c;
+        zero |= c == 0 ? kHigh : 0;
+    }
+    return {zero != 0, (any & kHigh) == 0};
 }
 
 // Whether the bytes (after the byte-order mark, whose length goes to skip) decode in encoding to
@@ -168,7 +179,9 @@ bool isSevenBit(QByteArrayView bytes) {
 // Anything else takes the step-by-step path of decoding the whole text first.
 TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizetype& skip) {
     skip = 0;
-    if (bytes.isEmpty() || std::memchr(bytes.constData(), 0, bytes.size())) return TLineBytes::Decoded;
+    if (bytes.isEmpty()) return TLineBytes::Decoded;
+    const TByteScan scan = scanBytes(bytes);
+    if (scan.nul) return TLineBytes::Decoded;
     int bomLength = 0;
     const int bom = TCodePage::DetectByteOrderMark(bytes, &bomLength);
     int codePage = 0;
@@ -184,8 +197,8 @@ TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizety
     // TCodePage::Decode skips a UTF-8 mark for UTF-8 alone; any other code page reads its bytes.
     if (codePage == TCodePage::Utf8 && bom == TCodePage::Utf8) skip = bomLength;
     const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
-    // Every code page here but UTF-16 reads 7-bit bytes as ASCII.
-    if (isSevenBit(body)) return TLineBytes::SevenBit;
+    // Every code page here but UTF-16 reads 7-bit bytes as ASCII (the mark itself is not 7-bit).
+    if (skip == 0 ? scan.sevenBit : scanBytes(body).sevenBit) return TLineBytes::SevenBit;
     if ((encoding == TInputEncoding::Auto || codePage == TCodePage::Utf8) && isUtf8WithMultiByteSequence(body))
         return TLineBytes::Utf8;
     return TLineBytes::Decoded;
