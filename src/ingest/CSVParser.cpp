@@ -267,6 +267,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
 
     QStringList cells;
     QString previousDate;
+    detail::TRowDateReader dates;
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
         const QString& line = lines.at(i);
         if (!line.contains(separator)) continue; // titles and notes between the rows
@@ -291,7 +292,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         if (!transactions) continue;
 
         auto T = std::make_unique<TParsedTransaction>();
-        if (!detail::ParseResolvedRow(cells, *T, label, config, fields, true)) continue; // destroyed here
+        if (!detail::ParseResolvedRow(cells, *T, label, config, fields, true, &dates)) continue; // destroyed here
 
         transactions->push_back(std::move(T));
         if (releaseParsedLines) lines[i] = QString(); // the cells hold what the row needs

@@ -493,15 +493,46 @@ TRowDate ReadRowDate(const QString& text, const QString& format, double& date) {
     return TRowDate::Unplaced;
 }
 
+namespace {
+bool g_rowDateMemo = true;
+} // namespace
+
+void SetRowDateMemo(bool enabled) {
+    g_rowDateMemo = enabled;
+}
+
+TRowDate TRowDateReader::Read(const QString& text, const QString& format, double& date) {
+    if (!g_rowDateMemo) return ReadRowDate(text, format, date);
+    TDateReadingState state = DateReadingState();
+    if (FKnown && text == FText && format == FFormat && state == FState) {
+        if (FConfirms) TDateHelper::SetConfirmedDateFormat(FConfirmed);
+        date = FDate;
+        return FResult;
+    }
+    const std::uint64_t confirmations = DateConfirmationCount();
+    FResult = ReadRowDate(text, format, date);
+    FDate = date;
+    FConfirms = DateConfirmationCount() != confirmations;
+    FConfirmed = FConfirms ? TDateHelper::ConfirmedDateFormat() : QString();
+    FText = text;
+    FFormat = format;
+    FState = std::move(state);
+    FKnown = true;
+    return FResult;
+}
+
 bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QString& label,
-                      const TCSVConfig& config, const TResolvedFields& f, bool dropBalanceRows) {
+                      const TCSVConfig& config, const TResolvedFields& f, bool dropBalanceRows,
+                      TRowDateReader* dates) {
     const auto value = [&row](TColumnRef ref) { return CellValue(row, ref); };
     bool unplacedDate = false;
 
     if (f.Date.mapped()) {
         T.SetRawDate(value(f.Date));
         double date = 0;
-        switch (ReadRowDate(T.RawDate(), config.CDateFormat, date)) {
+        const TRowDate read = dates ? dates->Read(T.RawDate(), config.CDateFormat, date)
+                                    : ReadRowDate(T.RawDate(), config.CDateFormat, date);
+        switch (read) {
         case TRowDate::Date:
             T.SetDate(date);
             break;

@@ -5,6 +5,7 @@
 // ParseCSVRow resolves on every call and then takes the same path.
 
 #include "ingest/CSVConfig.h"
+#include "parsing/DateHelper.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,12 +50,40 @@ struct TResolvedFields {
 // Resolves every field of config against names; Today is taken from the platform clock.
 TResolvedFields ResolveFields(const TCSVConfig& config, const QStringList& names);
 
+enum class TRowDate;
+
+// Reads date cells as ReadRowDate does and remembers the reading of the last text: the rows of one
+// day share their date text, and the date parser reads a text the same way while its settings
+// (detail::DateReadingState) stay, so a repeat costs a comparison. An order that the reading
+// confirmed is confirmed again on a repeat, as the parser would. For one parse: the clock's year
+// is taken to stay.
+class TRowDateReader {
+public:
+    TRowDate Read(const QString& text, const QString& format, double& date);
+
+private:
+    bool FKnown = false;
+    QString FText;
+    QString FFormat;
+    TDateReadingState FState;
+    TRowDate FResult{};
+    double FDate = 0;
+    bool FConfirms = false;
+    QString FConfirmed;
+};
+
+// Switches the remembering of TRowDateReader off (every text is read by ReadRowDate), so that
+// tests compare both ways.
+void SetRowDateMemo(bool enabled);
+
 // Fills T from row as ParseCSVRow does, reading cells by the resolved positions; a row shorter
 // than a position reads that cell as empty. dropBalanceRows: a row without date and amount whose
 // memo begins like a balance or total line is not a transaction either. T joins its account only
-// when the result is true.
+// when the result is true. dates (when given) reads the date cell; rows parsed one after another
+// pass the same reader.
 bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QString& label,
-                      const TCSVConfig& config, const TResolvedFields& fields, bool dropBalanceRows);
+                      const TCSVConfig& config, const TResolvedFields& fields, bool dropBalanceRows,
+                      TRowDateReader* dates = nullptr);
 
 // Whether a memo begins with one of the balance and total keywords ("Opening balance", "Total
 // deposits", ...).

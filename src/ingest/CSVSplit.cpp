@@ -9,6 +9,8 @@
 #include "parsing/DateHelper.h"
 #include "parsing/TextScan.h"
 
+#include <cstring>
+
 namespace tallyrix {
 
 namespace {
@@ -68,31 +70,65 @@ private:
     qsizetype FRangeEnd = 0;
 };
 
+// The cells of one split: position used of cells is the next to write. The strings the previous
+// split left there are written over when nothing else holds them (the cells a row only inspects,
+// such as its amounts, cost no allocation line after line); a cell kept elsewhere is replaced.
+struct TCellSlots {
+    QStringList& cells;
+    qsizetype used = 0;
+
+    QString& Put(QStringView v) {
+        if (used == cells.size()) {
+            cells.append(v.toString());
+        } else {
+            QString& cell = cells[used];
+            if (cell.isDetached() && cell.capacity() >= v.size()) {
+                cell.resize(v.size());
+                if (!v.isEmpty()) std::memcpy(cell.data(), v.data(), v.size() * sizeof(QChar));
+            } else {
+                cell = v.toString();
+            }
+        }
+        return cells[used++];
+    }
+    QString& Share(const QString& text) {
+        if (used == cells.size())
+            cells.append(text);
+        else
+            cells[used] = text;
+        return cells[used++];
+    }
+    // Drops the cells of the previous split that this one did not write.
+    void Finish() {
+        if (used < cells.size()) cells.resize(used);
+    }
+};
+
 // Trims the field, peels off surrounding pairs of quotes, trims again and appends it. The first
 // cell that is a date written with "/" or "-" stops dots from counting as date separators, so
 // that amounts like 3.25 in the same file are not taken for dates.
-void emitCell(QStringView field, QStringList& cells, const QString& line) {
+void emitCell(QStringView field, TCellSlots& cells, const QString& line) {
     QStringView v = trimLow(field);
     while (v.size() >= 3 && v.front() == kQuote && v.back() == kQuote)
         v = v.sliced(1, v.size() - 2);
     v = trimLow(v);
     // A cell that is the whole line shares the line's text instead of copying it (a line that is
     // one huge cell would otherwise be copied each time it is split).
-    if (v.data() == line.constData() && v.size() == line.size())
-        cells.append(line);
-    else
-        cells.append(v.toString());
+    const QString& cell =
+        v.data() == line.constData() && v.size() == line.size() ? cells.Share(line) : cells.Put(v);
     if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
-    const QString& cell = cells.constLast();
     if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
         TDateHelper::ConsiderDotAsSeparator(false);
 }
 
 } // namespace
 
-void SplitCSVLine(const QString& line, QStringList& cells, QChar separator) {
-    cells.clear();
-    if (line.isEmpty()) return;
+void SplitCSVLine(const QString& line, QStringList& cellList, QChar separator) {
+    if (line.isEmpty()) {
+        cellList.clear();
+        return;
+    }
+    TCellSlots cells{cellList};
 
     QStringView text = trimLow(line);
     // A whole line wrapped in one pair of quotes: "a,b,c" with no quote inside.
@@ -144,11 +180,13 @@ void SplitCSVLine(const QString& line, QStringList& cells, QChar separator) {
     }
     if (n > 0 && separatorEndedAt == n - 1) {
         // A separator in the last position opens one more, empty field.
-        cells.append(QString());
+        cells.Share(QString());
+        cells.Finish();
         return;
     }
     field.Add(runStart, n);
     emitCell(field.Text(), cells, line);
+    cells.Finish();
 }
 
 void DeleteLeadingBlankLines(QStringList& lines) {

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 namespace tallyrix {
 
@@ -44,7 +46,7 @@ int codePageOf(TInputEncoding encoding) {
 
 // Bytes that are well-formed UTF-8 and hold at least one multi-byte sequence: text in an ANSI code
 // page almost never looks like this, while UTF-8 exports without a mark always do.
-bool isUtf8WithMultiByteSequence(const QByteArray& bytes) {
+bool isUtf8WithMultiByteSequence(QByteArrayView bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     bool multiByte = false;
@@ -140,7 +142,120 @@ QStringList splitOwnedText(QString&& text, QStringList* notes, bool automatic) {
     return lines;
 }
 
+// How bytes without NUL can be cut into lines before they are decoded: every line decoded alone
+// gives the same text as the whole decoded and split, because neither 7-bit bytes nor well-formed
+// UTF-8 hold a CR or LF byte inside a character.
+enum class TLineBytes { Decoded, SevenBit, Utf8 };
+
+// One pass over the bytes: whether any is NUL, and whether all are 7-bit.
+struct TByteScan {
+    bool nul = false;
+    bool sevenBit = true;
+};
+
+TByteScan scanBytes(QByteArrayView bytes) {
+    constexpr quint64 kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    quint64 any = 0, zero = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        any |= word;
+        zero |= (word - kLow) & ~word & kHigh; // non-zero exactly when a byte of word is 0
+    }
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        any |= c;
+        zero |= c == 0 ? kHigh : 0;
+    }
+    return {zero != 0, (any & kHigh) == 0};
+}
+
+// Whether the bytes (after the byte-order mark, whose length goes to skip) decode in encoding to
+// what a line-by-line decoding gives: no NUL anywhere (NULs are reported per line, and decide
+// whether mark-less text is UTF-16), and text that decodeText would read as ASCII or as UTF-8.
+// Anything else takes the step-by-step path of decoding the whole text first.
+TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizetype& skip) {
+    skip = 0;
+    if (bytes.isEmpty()) return TLineBytes::Decoded;
+    const TByteScan scan = scanBytes(bytes);
+    if (scan.nul) return TLineBytes::Decoded;
+    int bomLength = 0;
+    const int bom = TCodePage::DetectByteOrderMark(bytes, &bomLength);
+    int codePage = 0;
+    if (encoding == TInputEncoding::Auto) {
+        // No mark: the ANSI reading is kept only for 7-bit bytes, and well-formed UTF-8 with a
+        // multi-byte sequence is read again as UTF-8; a UTF-16 mark is left to the full path.
+        if (bom != 0 && bom != TCodePage::Utf8) return TLineBytes::Decoded;
+        codePage = bom == 0 ? 0 : TCodePage::Utf8;
+    } else {
+        codePage = codePageOf(encoding);
+        if (codePage == TCodePage::Utf16LE || codePage == 0) return TLineBytes::Decoded;
+    }
+    // TCodePage::Decode skips a UTF-8 mark for UTF-8 alone; any other code page reads its bytes.
+    if (codePage == TCodePage::Utf8 && bom == TCodePage::Utf8) skip = bomLength;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
+    // Every code page here but UTF-16 reads 7-bit bytes as ASCII (the mark itself is not 7-bit).
+    if (skip == 0 ? scan.sevenBit : scanBytes(body).sevenBit) return TLineBytes::SevenBit;
+    if ((encoding == TInputEncoding::Auto || codePage == TCodePage::Utf8) && isUtf8WithMultiByteSequence(body))
+        return TLineBytes::Utf8;
+    return TLineBytes::Decoded;
+}
+
+// The lines of bytes that lineBytesOf accepted, each decoded alone: the same lines as decoding
+// the whole text and splitting it (splitOwnedText), without the text of the whole file in
+// between.
+QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic) {
+    const auto decode = [kind](const char* data, qsizetype size) {
+        if (size == 0) return QString();
+        if (kind == TLineBytes::SevenBit) return QString::fromLatin1(data, size);
+        // QString::fromUtf8 skips a mark at the start of what it is given, which inside the text
+        // is the character U+FEFF.
+        QString marks;
+        while (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+            marks.append(QChar(0xFEFF));
+            data += 3;
+            size -= 3;
+        }
+        return marks.isEmpty() ? QString::fromUtf8(data, size) : marks + QString::fromUtf8(data, size);
+    };
+    QStringList lines;
+    const char* p = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size == 0) return lines;
+    lines.reserve(std::count(p, p + size, '\n') + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = p[i];
+        if (c == '\n') {
+            lines.append(decode(p + start, i - start));
+            start = i + 1;
+        } else if (c == '\r') {
+            lines.append(decode(p + start, i - start));
+            if (i + 1 < size && p[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < size) lines.append(decode(p + start, size - start));
+    // As splitOwnedText: a single long line ended by CR keeps that CR when split again at LF only.
+    const bool endsWithCR = p[size - 1] == '\r' || (size >= 2 && p[size - 2] == '\r' && p[size - 1] == '\n');
+    if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)
+        lines.first().append(u'\r');
+    lines.squeeze();
+    return lines;
+}
+
 } // namespace
+
+namespace detail {
+
+QStringList DecodeSourceTextStepByStep(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
+    return splitOwnedText(decodeText(bytes, encoding), notes, encoding == TInputEncoding::Auto);
+}
+
+} // namespace detail
 
 QString CannotOpenFileMessage() {
     return QStringLiteral("Cannot open the file. If you have it opened in Excel, please close it first.");
@@ -224,7 +339,11 @@ QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
-    return splitOwnedText(decodeText(bytes, encoding), notes, encoding == TInputEncoding::Auto);
+    qsizetype skip = 0;
+    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
+    if (kind != TLineBytes::Decoded)
+        return splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, encoding == TInputEncoding::Auto);
+    return detail::DecodeSourceTextStepByStep(bytes, encoding, notes);
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice, QStringList* notes) {
@@ -244,9 +363,17 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
+    const TInputEncoding encoding = InputEncodingFromChoice(encodingChoice);
+    // Plain ASCII and UTF-8 text is cut into lines straight from the bytes: the file is held as
+    // bytes and lines, never also as one text.
+    qsizetype skip = 0;
+    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
+    if (kind != TLineBytes::Decoded) {
+        lines = splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, encoding == TInputEncoding::Auto);
+        return true;
+    }
     // The bytes go before the text is split: a large file is held as bytes, text and lines at
     // no moment.
-    const TInputEncoding encoding = InputEncodingFromChoice(encodingChoice);
     QString text = decodeText(bytes, encoding);
     bytes = QByteArray();
     lines = splitOwnedText(std::move(text), notes, encoding == TInputEncoding::Auto);
@@ -268,11 +395,18 @@ bool HasOddQuoteCount(QStringView line) {
     return (line.count(kQuote) & 1) != 0;
 }
 
-QString UnwrapQuotedLine(const QString& line) {
+namespace {
+// Whether UnwrapQuotedLine changes the line.
+bool IsWrappedLine(QStringView line) {
     const qsizetype size = line.size();
-    if (size < 4 || line[0] != kQuote || line[size - 1] != kQuote || line[size - 2] != kQuote ||
-        line[size - 3] != kQuote)
-        return line;
+    return size >= 4 && line[0] == kQuote && line[size - 1] == kQuote && line[size - 2] == kQuote &&
+           line[size - 3] == kQuote;
+}
+} // namespace
+
+QString UnwrapQuotedLine(const QString& line) {
+    if (!IsWrappedLine(line)) return line;
+    const qsizetype size = line.size();
     QString out;
     out.reserve(size - 2);
     const qsizetype end = size - 1;
@@ -357,11 +491,17 @@ QString WithoutOpenQuote(const QString& line) {
 void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
     // The joined line is built once by appending (never re-copied per join), and its quote count
     // is kept as it grows; only an unwrap, which shortens the line, makes it count again.
-    QStringList out;
-    out.reserve(lines.size());
     const qsizetype count = lines.size();
-    qsizetype unclosed = 0, firstUnclosed = 0;
+    // The lines above the first one to unwrap or join stay as they are; most files have none.
     qsizetype i = 0;
+    while (i < count && !IsWrappedLine(lines[i]) && !HasOddQuoteCount(lines[i]))
+        ++i;
+    if (i == count) return;
+    QStringList out;
+    out.reserve(count);
+    for (qsizetype k = 0; k < i; ++k)
+        out.append(std::move(lines[k]));
+    qsizetype unclosed = 0, firstUnclosed = 0;
     while (i < count) {
         QString current = UnwrapQuotedLine(lines[i]);
         const qsizetype opening = i;

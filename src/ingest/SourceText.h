@@ -56,6 +56,12 @@ QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, Q
 QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice,
                              QStringList* notes = nullptr);
 
+namespace detail {
+// DecodeSourceText the step-by-step way: the whole text decoded first, then split. Plain ASCII
+// and UTF-8 bytes are cut into lines before decoding by DecodeSourceText; both give the same lines.
+QStringList DecodeSourceTextStepByStep(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes = nullptr);
+} // namespace detail
+
 // Reads the file and decodes it into lines (replacing lines). False, with lines empty and error
 // (when given) set to CannotOpenFileMessage(), when the file cannot be read.
 bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines,

@@ -633,7 +633,56 @@ QString NormalizeAmountText(const QString& s) {
     return QString(reinterpret_cast<const QChar*>(buf.data()), n);
 }
 
+namespace {
+
+// The shape most amount cells have: an optional minus, digits, and a point with digits or none;
+// nothing else, at most 15 digits. Such a text means the same in every step of the general path
+// (no sign word, no thousands separator, the point is the decimal one), and its value is the
+// digits as an integer divided by a power of ten: both are exact doubles, so the one division
+// rounds as the general path's correctly rounded reading does. False (value untouched) for any
+// other text.
+bool tryPlainDecimal(const QString& s, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMostDigits = 15;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = n > 0 && p[0] == u'-' ? 1 : 0;
+    const bool negative = i == 1;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++count > kMostDigits) return false;
+            digits = digits * 10 + (c - u'0');
+            decimals += point ? 1 : 0;
+        } else if (c == u'.' && !point && count > 0) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || (point && decimals == 0)) return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
+    if (magnitude > kMaxAmount) return false;
+    // A zero amount is always +0, as in the general path.
+    value = magnitude == 0 ? 0.0 : negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+bool TryParsePlainAmount(const QString& s, double& value) {
+    return tryPlainDecimal(s, value);
+}
+} // namespace detail
+
 bool TryParseAmount(const QString& s, double& value, bool strict) {
+    if (tryPlainDecimal(s, value)) return true;
     if (s.size() > kMaxTextLength) return false;
     char16_t buf[kMaxTextLength + 1];
     qsizetype n = loadTrimmedUpper(s, buf);

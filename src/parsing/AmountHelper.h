@@ -39,6 +39,9 @@ namespace detail {
 // public functions compute the same results on a stack buffer and are tested against these.
 QString NormalizeAmountTextReference(const QString& s);
 bool TryParseAmountReference(const QString& s, double& value, bool strict);
+// The shortcut TryParseAmount takes first: a plain decimal ("-46.07", "1200", at most 15 digits)
+// read without normalising; false, with value untouched, for any other text.
+bool TryParsePlainAmount(const QString& s, double& value);
 
 } // namespace detail
 

@@ -77,6 +77,7 @@ struct DateState {
     QStringList defaultFormats{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d")};
     QString systemShortMonths[12];
     QString systemLongMonths[12];
+    std::uint64_t confirmations = 0;
 };
 
 void initialize(DateState& s);
@@ -270,6 +271,15 @@ namespace detail {
 void SetDatePatternPrecheck(bool enabled) {
     g_precheck = enabled;
 }
+
+TDateReadingState DateReadingState() {
+    const DateState& s = state();
+    return {s.preferred, s.dotSeparator, s.defaultYear, s.currentYear};
+}
+
+std::uint64_t DateConfirmationCount() {
+    return state().confirmations;
+}
 } // namespace detail
 
 void TDateHelper::Initialize() {
@@ -330,7 +340,9 @@ void TDateHelper::SetPreferredDateFormat(const QString& s) {
 }
 
 void TDateHelper::SetConfirmedDateFormat(const QString& s) {
-    state().confirmed = s;
+    DateState& st = state();
+    st.confirmed = s;
+    ++st.confirmations;
 }
 QString TDateHelper::ConfirmedDateFormat() {
     return state().confirmed;

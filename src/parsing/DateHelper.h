@@ -79,6 +79,22 @@ namespace detail {
 void SetDatePatternPrecheck(bool enabled);
 // Whether a text with this character-set mask (see TextScan.h) may hold a foreign month word.
 bool MonthWordPossible(std::uint64_t mask);
+
+// The settings that, besides the text, the order asked for and the clock's year, decide what
+// TDateHelper::ConvertDate reads from a text (the system's separator and month names change only
+// with Initialize, which also changes currentYear's source). Two equal states read every text the
+// same way.
+struct TDateReadingState {
+    QString preferred;
+    bool dotSeparator = true;
+    int defaultYear = 0;
+    int currentYear = 0;
+    friend bool operator==(const TDateReadingState&, const TDateReadingState&) = default;
+};
+TDateReadingState DateReadingState();
+// How many times a confirmed order was recorded so far (SetConfirmedDateFormat, also from within
+// ConvertDate): a reading that changed it recorded ConfirmedDateFormat last.
+std::uint64_t DateConfirmationCount();
 } // namespace detail
 
 } // namespace tallyrix

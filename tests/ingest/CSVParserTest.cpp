@@ -1,4 +1,5 @@
 #include "ingest/CSVParser.h"
+#include "ingest/CSVRow.h"
 
 #include "../parsing/FixedDateEnvironment.h"
 #include "model/ParsedAccount.h"
@@ -589,6 +590,70 @@ TEST_F(CSVParserTest, DateOf29FebruaryInAYearWithoutIt) {
         if (!t) continue;
         EXPECT_EQ(DayText(t->Date()), DayText(c.expected));
         EXPECT_EQ(t->RawDate(), c.date);
+    }
+}
+
+// The reading of a repeated date text is remembered; files whose repeats meet a changing date
+// parser (an order confirmed in between, dots switched off by a later cell, 29 February, texts
+// that are no dates) must give what reading every cell gives, and leave the parser alike.
+TEST_F(CSVParserTest, RememberedDateReadingsEqualReadingEveryCell) {
+    struct Case {
+        const char* name;
+        QString format;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"one day repeated", "m/d/y",
+         {"Date,Description,Amount", "01/02/2023,a,1", "01/02/2023,b,2", "01/02/2023,c,3", "01/03/2023,d,4"}},
+        {"an order proved between repeats", "m/d/y",
+         {"Date,Description,Amount", "03/04/2024,a,1", "03/04/2024,b,2", "13/04/2024,c,3", "13/04/2024,d,4",
+          "03/04/2024,e,5", "03/04/2024,f,6"}},
+        {"both orders proved in turn", "m/d/y",
+         {"Date,Description,Amount", "13/04/2024,a,1", "04/13/2024,b,2", "13/04/2024,c,3", "04/13/2024,d,4"}},
+        {"dots until a slash date", "d/m/y",
+         {"Date,Description,Amount", "05.06.2023,a,1", "05.06.2023,b,2", "2023-06-05,c,3", "05.06.2023,d,4",
+          "05.06.2023,e,5"}},
+        {"a memo that looks like a date", "m/d/y",
+         {"Date,Description,Amount", "05.06.2023,2018-03-30T17:47:21 Card,1", "05.06.2023,b,2",
+          "05.06.2023,c,3"}},
+        {"29 February repeated", "m/d/y",
+         {"Date,Description,Amount", "2/29/2023,a,1", "2/29/2023,b,2", "3/1/2023,c,3", "2/29/2023,d,4"}},
+        {"not dates repeated", "m/d/y",
+         {"Date,Description,Amount", "pending,a,1", "pending,b,2", ",c,3", ",d,4", "01/05/2023,e,5"}},
+        {"date-times and dates without a year", "m/d/y",
+         {"Date,Description,Amount", "2020-03-07T10:15:00Z,a,1", "2020-03-07T10:15:00Z,b,2", "Jan 5,c,3",
+          "Jan 5,d,4"}},
+        {"balance captions", "m/d/y",
+         {"Date,Description,Amount", "Opening balance,x,100", "Opening balance,y,", "01/02/2023,a,1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Outcome {
+            std::vector<std::string> rows;
+            QString order, confirmed;
+        };
+        const auto parse = [&](bool remember) {
+            list.clear();
+            ReleaseModelRegistries();
+            TDateHelper::SetPreferredDateFormat(c.format);
+            TCSVConfig config = MakeConfig(kDateAmountMemo);
+            config.CDateFormat = c.format;
+            detail::SetRowDateMemo(remember);
+            Parse(c.lines, config);
+            detail::SetRowDateMemo(true);
+            Outcome out;
+            for (const auto& t : list)
+                out.rows.push_back(DayText(t->Date()) + " " + t->RawDate().toStdString() + " " +
+                                   std::to_string(t->Amount()));
+            out.order = TDateHelper::GetCurrentDateFormat();
+            out.confirmed = TDateHelper::ConfirmedDateFormat();
+            return out;
+        };
+        const Outcome expected = parse(false);
+        const Outcome remembered = parse(true);
+        EXPECT_EQ(remembered.rows, expected.rows);
+        EXPECT_EQ(remembered.order, expected.order);
+        EXPECT_EQ(remembered.confirmed, expected.confirmed);
     }
 }
 

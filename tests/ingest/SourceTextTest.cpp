@@ -213,6 +213,66 @@ TEST_F(SourceTextTest, AutomaticDecodingReReadsUtf8AndLongSingleLines) {
     }
 }
 
+// Plain ASCII and UTF-8 bytes are cut into lines before decoding; every encoding must give the
+// lines (and notes) of decoding the whole text first, also on bytes that only nearly qualify.
+TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
+    const QByteArray utf8Mark = "\xEF\xBB\xBF";
+    const QByteArray longLine(450, 'a');
+    const QByteArray inputs[] = {
+        "",
+        "\n",
+        "\r",
+        "\r\n\r\n",
+        "a",
+        "a,b\r\nc,d\r\n",
+        "a\rb\nc\r\nd\n\re",
+        "a\n\n\nb\n",
+        "\n\nleading breaks",
+        utf8Mark,
+        utf8Mark + "a,b\r\n",
+        utf8Mark + "Caf\xC3\xA9\r\n",
+        utf8Mark + utf8Mark + "twice",
+        utf8Mark + "broken \xC3",
+        "mid-file mark\n" + utf8Mark + "x",
+        "M\xC3\xBCller \xE2\x82\xAC\r\nline2",
+        "\xC3\xA9\n\xC3\xA9",
+        "noncharacters \xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 \xF4\x8F\xBF\xBF",
+        "U+2028 \xE2\x80\xA8 and NEL \xC2\x85 are no breaks",
+        "overlong \xC0\xAF",
+        "surrogate \xED\xA0\x80",
+        "past the last code point \xF4\x90\x80\x80",
+        "cut short \xE2\x82",
+        "ANSI \xE9t\xE9\r\n",
+        "\xA9 first, then \xC3\xA9",
+        QByteArray("NUL\0inside\r\n", 13),
+        QByteArray("padded\r\n\0\0\0", 11),
+        QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10),
+        QByteArray("\xFE\xFF" "\0a\0\n", 6),
+        QByteArray("a\0\r\0\n\0b\0", 8),
+        longLine,
+        longLine + "\r",
+        longLine + "\r\n",
+        longLine + "\n",
+        longLine + "\n\r",
+        "\xC3\xA9" + longLine + "\r",
+        utf8Mark + longLine + "\r",
+        QByteArray(398, 'b') + "\r",
+    };
+    const TInputEncoding encodings[] = {TInputEncoding::Auto,    TInputEncoding::Utf8,     TInputEncoding::Western,
+                                        TInputEncoding::Unicode, TInputEncoding::Hebrew,   TInputEncoding::Japanese,
+                                        TInputEncoding::Polish,  TInputEncoding::None};
+    for (const QByteArray& bytes : inputs) {
+        for (const TInputEncoding encoding : encodings) {
+            SCOPED_TRACE(bytes.toHex(' ').left(60).toStdString() + " in encoding " +
+                         std::to_string(static_cast<int>(encoding)));
+            QStringList notes, expectedNotes;
+            const QStringList expected = detail::DecodeSourceTextStepByStep(bytes, encoding, &expectedNotes);
+            EXPECT_EQ(DecodeSourceText(bytes, encoding, &notes), expected);
+            EXPECT_EQ(notes, expectedNotes);
+        }
+    }
+}
+
 TEST_F(SourceTextTest, UnreadableFileGivesTheMessage) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -266,6 +326,7 @@ TEST_F(SourceTextTest, JoinsQuotedLineBreaks) {
          {R"("""Date"",""Amount""")", R"("""1/2/24"",""5""")"},
          {R"("Date","Amount")", R"("1/2/24","5")"}},
         {"blank lines kept", {"a", "", "b"}, {"a", "", "b"}},
+        {"plain lines above the first wrapped one", {"a,b", "c", R"("""x"",""y""")", "d"}, {"a,b", "c", R"("x","y")", "d"}},
         {"odd line joined to a blank one", {"\"a", "", "b\""}, {"\"a  b\""}},
         {"empty list", {}, {}},
     };
@@ -506,6 +567,7 @@ TEST_F(SourceTextTest, CorpusTextFilesDecode) {
         const QByteArray bytes = raw.readAll();
         const QStringList expected = SplitSourceText(TCodePage::Decode(bytes, codePage));
         const QStringList western = DecodeSourceText(bytes, TInputEncoding::Auto);
+        EXPECT_EQ(western, detail::DecodeSourceTextStepByStep(bytes, TInputEncoding::Auto));
         if (western != expected) different.append(file + " (" + encoding + ")");
 
         if (codePage != TCodePage::Utf8) TRegional::SetAnsiCodePage(codePage);

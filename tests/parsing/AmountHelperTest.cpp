@@ -255,6 +255,36 @@ TEST_F(AmountHelperTest, RecognisesLargeExponentNumbers) {
     }
 }
 
+// Plain decimals skip normalising; they must read as the step-by-step reference reads them, and
+// the near misses must be left to the general path.
+TEST_F(AmountHelperTest, PlainDecimalShortcutMatchesReference) {
+    const char* plain[] = {"0",          "-0",          "0.00",           "-0.00",         "46.07",
+                           "-46.07",     "007.50",      "1.234",          "1200",          "0.1",
+                           "0.3",        "2.675",       "999999999999.99", "123456789.012345", "0.00000000000001",
+                           "-1.5",       "100000000000"};
+    const char* notPlain[] = {"",       "-",        ".5",     "5.",        "+5",        "--5",  "1.2.3",
+                              "1,234",  " 5",       "5 ",     "5-",        "1e5",       "(5)",  "5 CR",
+                              "999999999999.999", "1000000000000", "1234567890123456", "0.0000000000000001"};
+    for (QChar separator : {QChar(u'.'), QChar(u',')}) {
+        TRegional::SetDecimalSeparator(separator);
+        for (const char* text : plain) {
+            SCOPED_TRACE(std::string(text) + " separator " + QString(separator).toStdString());
+            double shortcut = kUntouched;
+            double reference = kUntouched;
+            ASSERT_TRUE(detail::TryParsePlainAmount(QString::fromLatin1(text), shortcut));
+            ASSERT_TRUE(detail::TryParseAmountReference(QString::fromLatin1(text), reference, true));
+            EXPECT_EQ(shortcut, reference);
+            EXPECT_EQ(std::signbit(shortcut), std::signbit(reference));
+        }
+        for (const char* text : notPlain) {
+            SCOPED_TRACE(std::string(text) + " separator " + QString(separator).toStdString());
+            double value = kUntouched;
+            EXPECT_FALSE(detail::TryParsePlainAmount(QString::fromLatin1(text), value));
+            EXPECT_EQ(value, kUntouched);
+        }
+    }
+}
+
 // The public functions work on a stack buffer; the reference spells out every step with QString.
 // Both must agree on every text, including the value left behind on failure.
 TEST_F(AmountHelperTest, FastPathMatchesReferenceOnGeneratedTexts) {
