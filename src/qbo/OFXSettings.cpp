@@ -68,7 +68,53 @@ std::size_t FitidSet::slotOf(QStringView text, std::uint32_t hash) const {
     }
 }
 
-bool FitidSet::insert(const QString& text) {
+bool FitidSet::generatedKey(QStringView text, GeneratedKey& key) {
+    constexpr qsizetype kTimestampEnd = 18; // "R" and 17 digits
+    if (text.size() <= kTimestampEnd || text.size() > kTimestampEnd + 10 || text[0] != QLatin1Char('R') ||
+        text[kTimestampEnd] == QLatin1Char('0'))
+        return false;
+    std::uint64_t timestamp = 0, number = 0;
+    for (qsizetype k = 1; k < text.size(); ++k) {
+        const char16_t u = text[k].unicode();
+        if (u < u'0' || u > u'9') return false;
+        std::uint64_t& value = k < kTimestampEnd ? timestamp : number;
+        value = value * 10 + (u - u'0');
+    }
+    key = {timestamp, number};
+    return true;
+}
+
+bool FitidSet::containsGenerated(const GeneratedKey& key) const {
+    const auto it = std::lower_bound(FGenerated.begin(), FGenerated.end(), key,
+                                     [](const GeneratedKey& a, const GeneratedKey& b) { return a.number < b.number; });
+    return it != FGenerated.end() && it->number == key.number && it->timestamp == key.timestamp;
+}
+
+bool FitidSet::insert(QStringView text) {
+    GeneratedKey key;
+    if (generatedKey(text, key)) {
+        if (FGenerated.empty() || key.number > FGenerated.back().number) {
+            // Above every number of the list, so not in it; the table may hold it all the same.
+            if (tableContains(text)) return false;
+            FGenerated.push_back(key);
+            return true;
+        }
+        if (containsGenerated(key)) return false;
+    }
+    return tableInsert(text);
+}
+
+bool FitidSet::contains(QStringView text) const {
+    GeneratedKey key;
+    if (generatedKey(text, key) && containsGenerated(key)) return true;
+    return tableContains(text);
+}
+
+bool FitidSet::tableContains(QStringView text) const {
+    return !FEntries.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
+}
+
+bool FitidSet::tableInsert(QStringView text) {
     if ((FEntries.size() + 1) * 2 > FSlots.size()) grow();
     const std::uint32_t hash = textHash(text);
     Slot& slot = FSlots[slotOf(text, hash)];
@@ -88,10 +134,6 @@ bool FitidSet::insert(const QString& text) {
     FEntries.push_back(entry);
     slot = {hash, static_cast<std::uint32_t>(FEntries.size())};
     return true;
-}
-
-bool FitidSet::contains(QStringView text) const {
-    return !FEntries.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
 }
 
 void FitidSet::grow() {

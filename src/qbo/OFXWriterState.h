@@ -44,17 +44,33 @@ struct WriterSettings {
 
 enum class StatementKind { Bank, CreditCard, Investment };
 
-// A set of texts for the FITIDs of a statement, which take one lookup per record written: an
-// open-addressing table of 32-bit hashes and positions in the list of texts, so that a lookup reads
-// a text only when its hash matches and growing the table never reads a text again.
+// A set of texts for the FITIDs of a statement, which take one lookup per record written.
+//
+// Texts of the shape of a generated reference ("R", 17 digits of a timestamp, then a number without
+// leading zero of at most 10 digits) whose number is above every such number kept so far (as the
+// process's reference counter makes them) are kept as two numbers in a list that stays sorted by
+// the second: a million of them cost neither a hash-table lookup each, which misses the processor's
+// caches, nor a copy of their text. Every other text goes into an open-addressing table of 32-bit
+// hashes and positions in the list of texts, so that a lookup reads a text only when its hash
+// matches and growing the table never reads a text again. A text is kept in one place only.
 class FitidSet {
 public:
     // Adds text; false when it was there already.
-    bool insert(const QString& text);
+    bool insert(QStringView text);
     bool contains(QStringView text) const;
-    qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(FEntries.size() + FGenerated.size()); }
 
 private:
+    // A text of the generated shape as its timestamp and its number.
+    struct GeneratedKey {
+        std::uint64_t timestamp = 0;
+        std::uint64_t number = 0;
+    };
+    static bool generatedKey(QStringView text, GeneratedKey& key);
+    bool containsGenerated(const GeneratedKey& key) const;
+    bool tableContains(QStringView text) const;
+    bool tableInsert(QStringView text);
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t entry = 0; // position in FEntries + 1; 0: free
@@ -76,6 +92,7 @@ private:
     std::vector<Slot> FSlots; // a power of two long, at most half full
     std::vector<Entry> FEntries;
     std::vector<std::vector<char16_t>> FBlocks; // each filled up to its capacity, never moved
+    std::vector<GeneratedKey> FGenerated;       // sorted by number, each number once
 };
 
 // The FITIDs written for one account in the current document, so that none repeats.
