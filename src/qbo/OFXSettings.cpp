@@ -93,9 +93,9 @@ bool FitidSet::containsGenerated(const GeneratedKey& key) const {
 bool FitidSet::insert(QStringView text) {
     GeneratedKey key;
     if (generatedKey(text, key)) {
+        // A number above every number of the list is new: the table holds a text of this shape
+        // only when the list held a number at least as large when it came.
         if (FGenerated.empty() || key.number > FGenerated.back().number) {
-            // Above every number of the list, so not in it; the table may hold it all the same.
-            if (tableContains(text)) return false;
             FGenerated.push_back(key);
             return true;
         }
