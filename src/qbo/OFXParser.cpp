@@ -281,6 +281,10 @@ private:
 class ByteSink {
 public:
     ByteSink(QByteArray& out, int codePage) : FOut(out), FCodePage(codePage) {}
+    ~ByteSink() { flush(); }
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+
     void line(QStringView whole) {
         put(whole);
         endLine();
@@ -299,7 +303,7 @@ public:
             spaced.replace(QLatin1Char('&'), QLatin1Char(' '));
             put(spaced);
         } else {
-            char* d = grow(text.size());
+            char* d = room(text.size());
             for (const QChar c : text)
                 *d++ = c == QLatin1Char('&') ? ' ' : static_cast<char>(c.unicode());
         }
@@ -313,33 +317,53 @@ public:
     }
 
 private:
-    char* grow(qsizetype n) {
-        const qsizetype old = FOut.size();
-        FOut.resize(old + n);
-        return FOut.data() + old;
+    // A record is gathered here and reaches the output in one append.
+    static constexpr qsizetype kBufferSize = 1024;
+
+    void flush() {
+        if (FUsed == 0) return;
+        FOut.append(FBuffer, FUsed);
+        FUsed = 0;
+    }
+    // Room for n bytes behind what was put before.
+    char* room(qsizetype n) {
+        if (FUsed + n > kBufferSize) {
+            flush();
+            if (n > kBufferSize) {
+                const qsizetype old = FOut.size();
+                FOut.resize(old + n);
+                return FOut.data() + old;
+            }
+        }
+        char* d = FBuffer + FUsed;
+        FUsed += n;
+        return d;
     }
     // Every code page of the writer keeps ASCII as it is, and encodes character by character: the
     // ASCII start of s is copied, the rest goes through the converter.
     void put(QStringView s) {
         const char16_t* p = s.utf16();
         const qsizetype n = s.size();
-        const qsizetype old = FOut.size();
-        char* d = grow(n);
-        qsizetype k = 0;
-        for (; k < n && p[k] < 0x80; ++k)
+        qsizetype ascii = 0;
+        while (ascii < n && p[ascii] < 0x80)
+            ++ascii;
+        char* d = room(ascii);
+        for (qsizetype k = 0; k < ascii; ++k)
             d[k] = static_cast<char>(p[k]);
-        if (k == n) return;
-        FOut.resize(old + k);
-        FOut += TCodePage::Encode(s.sliced(k), FCodePage);
+        if (ascii == n) return;
+        flush();
+        FOut += TCodePage::Encode(s.sliced(ascii), FCodePage);
     }
     void endLine() {
-        char* d = grow(2);
+        char* d = room(2);
         d[0] = '\r';
         d[1] = '\n';
     }
 
     QByteArray& FOut;
     int FCodePage;
+    char FBuffer[kBufferSize];
+    qsizetype FUsed = 0;
 };
 
 // The element line of value, exactly as AddOFXTag writes it; without copies when the value has

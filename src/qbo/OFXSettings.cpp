@@ -4,6 +4,7 @@
 #include "qbo/OFXWriterState.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace tallyrix {
@@ -80,14 +81,19 @@ bool FitidSet::generatedKey(QStringView text, GeneratedKey& key) {
         std::uint64_t& value = k < kTimestampEnd ? timestamp : number;
         value = value * 10 + (u - u'0');
     }
-    key = {timestamp, number};
+    if (number > UINT32_MAX) return false;
+    key = {timestamp, static_cast<std::uint32_t>(number)};
     return true;
 }
 
 bool FitidSet::containsGenerated(const GeneratedKey& key) const {
-    const auto it = std::lower_bound(FGenerated.begin(), FGenerated.end(), key,
-                                     [](const GeneratedKey& a, const GeneratedKey& b) { return a.number < b.number; });
-    return it != FGenerated.end() && it->number == key.number && it->timestamp == key.timestamp;
+    const auto it = std::lower_bound(FGeneratedNumbers.begin(), FGeneratedNumbers.end(), key.number);
+    if (it == FGeneratedNumbers.end() || *it != key.number) return false;
+    const std::size_t position = static_cast<std::size_t>(it - FGeneratedNumbers.begin());
+    // The last run that starts at or before position.
+    const auto run = std::upper_bound(FGeneratedTimestamps.begin(), FGeneratedTimestamps.end(), position,
+                                      [](std::size_t p, const TimestampRun& r) { return p < r.first; });
+    return std::prev(run)->timestamp == key.timestamp;
 }
 
 bool FitidSet::insert(QStringView text) {
@@ -95,8 +101,10 @@ bool FitidSet::insert(QStringView text) {
     if (generatedKey(text, key)) {
         // A number above every number of the list is new: the table holds a text of this shape
         // only when the list held a number at least as large when it came.
-        if (FGenerated.empty() || key.number > FGenerated.back().number) {
-            FGenerated.push_back(key);
+        if (FGeneratedNumbers.empty() || key.number > FGeneratedNumbers.back()) {
+            if (FGeneratedTimestamps.empty() || FGeneratedTimestamps.back().timestamp != key.timestamp)
+                FGeneratedTimestamps.push_back({FGeneratedNumbers.size(), key.timestamp});
+            FGeneratedNumbers.push_back(key.number);
             return true;
         }
         if (containsGenerated(key)) return false;

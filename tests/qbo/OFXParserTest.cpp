@@ -1346,6 +1346,8 @@ std::vector<TParsedTransaction*> AwkwardRows() {
         {"Tab\there\r\nnext", QString(300, QChar(u'm')), "", QString(300, QChar(u'r')), ""},
         {"ß«»€", QString(160, QChar(0x00E9)) + "tail", "", "", "inv 9"},
         {"   ", "   ", "   ", "   ", "   "},
+        // Lines longer than a kilobyte once every "&" is written "&amp;".
+        {"Amp", "memo", "", QString(300, QChar(u'&')), QString(300, QChar(u'&'))},
         {"Broker cash", "dividend", "", "", "", true},
         {"Splitter", "", "", "", ""},
     };
@@ -1456,7 +1458,9 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
             text = stamp + "0" + QString::number(random.Below(50));
             break;
         case 2:
-            text = stamp + QString::number(random.Below(3)) + "9999999999";
+            // Eleven digits, and late on numbers around the largest 32-bit one.
+            text = k < 30000 || random.OneIn(2) ? stamp + QString::number(random.Below(3)) + "9999999999"
+                                   : stamp + QString::number(4294967294ull + random.Below(4));
             break;
         case 3:
             text = stamp.left(17) + QString::number(random.Below(100) + 1);
