@@ -368,8 +368,7 @@ private:
 
 // The element line of value, exactly as AddOFXTag writes it; without copies when the value has
 // nothing to clean but blanks around it.
-template <typename Sink>
-void appendElement(Sink& out, const QString& tag, QStringView value) {
+template <typename Sink> void appendElement(Sink& out, const QString& tag, QStringView value) {
     if (TextFlags(value) & (kControlChar | kAngleBracket | kAmpersand)) {
         out.element(tag, value.toString());
         return;
@@ -430,8 +429,7 @@ void fitText(const QString& source, qsizetype limit, bool western, FittedText& f
 }
 
 // The element line of NAME or MEMO, as AddOFXTag writes the text with its "&" made spaces.
-template <typename Sink>
-void appendFitted(Sink& out, const QString& tag, const FittedText& f) {
+template <typename Sink> void appendFitted(Sink& out, const QString& tag, const FittedText& f) {
     if (f.flags & (kControlChar | kAngleBracket)) {
         out.element(tag, f.spaced());
         return;
@@ -548,8 +546,7 @@ bool hasCheckNumber(const TParsedTransaction* t) {
 // Appends the DTPOSTED line of an OLE date and copies its date digits (without zone suffix) to
 // digits. Inside a document the zone suffix is fixed, so the line of a date written just before
 // is shared.
-template <typename Sink>
-void appendPosted(Sink& out, double date, QChar* digits) {
+template <typename Sink> void appendPosted(Sink& out, double date, QChar* digits) {
     DocumentState& doc = Document();
     const bool inDocument = !doc.zoneSuffix.isEmpty();
     if (inDocument && date != 0 && date == doc.postedDate && !doc.postedLine.isNull()) {
@@ -580,8 +577,7 @@ void appendPosted(Sink& out, double date, QChar* digits) {
     out.line(line);
 }
 
-template <typename Sink>
-void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner);
+template <typename Sink> void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner);
 
 // A split parent with separate split transactions: one record per part with a non-zero amount,
 // carrying the parent's date, its payee behind the part's category, and a memo.

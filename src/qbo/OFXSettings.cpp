@@ -4,8 +4,8 @@
 #include "qbo/OFXWriterState.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace tallyrix {
 
@@ -136,8 +136,8 @@ bool FitidSet::tableInsert(QStringView text) {
         FBlocks.back().reserve(std::max(kBlock, length));
     }
     std::vector<char16_t>& block = FBlocks.back();
-    const Entry entry{static_cast<std::uint32_t>(FBlocks.size() - 1), static_cast<std::uint32_t>(block.size()),
-                      static_cast<std::uint32_t>(length)};
+    const Entry entry{static_cast<std::uint32_t>(FBlocks.size() - 1),
+                      static_cast<std::uint32_t>(block.size()), static_cast<std::uint32_t>(length)};
     block.insert(block.end(), text.utf16(), text.utf16() + length);
     FEntries.push_back(entry);
     slot = {hash, static_cast<std::uint32_t>(FEntries.size())};

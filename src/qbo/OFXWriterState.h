@@ -97,7 +97,7 @@ private:
 
     std::vector<Slot> FSlots; // a power of two long, at most half full
     std::vector<Entry> FEntries;
-    std::vector<std::vector<char16_t>> FBlocks; // each filled up to its capacity, never moved
+    std::vector<std::vector<char16_t>> FBlocks;   // each filled up to its capacity, never moved
     std::vector<std::uint32_t> FGeneratedNumbers; // rising
     std::vector<TimestampRun> FGeneratedTimestamps;
 };

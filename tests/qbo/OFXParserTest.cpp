@@ -1383,7 +1383,7 @@ TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
         int memoLimit;
     };
     const Case cases[] = {
-        {"Western", false, 155}, {"Western", true, 300}, {"Unicode", false, 155}, {"Unicode", true, 40},
+        {"Western", false, 155}, {"Western", true, 300},  {"Unicode", false, 155}, {"Unicode", true, 40},
         {"Hebrew", false, -1},   {"Japanese", true, 155}, {"Japanese", false, 0},
     };
     std::uint32_t seed = 1213;
@@ -1402,7 +1402,8 @@ TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
 
         const std::uint32_t counter = TOFXParser::ReferenceCounter();
         const QByteArray expected = TOFXParser::EncodeDocument(
-            AssembleDocument(rows, [](QStringList& lines, TParsedTransaction* t) { TOFXParser::AddTransaction(lines, t); }),
+            AssembleDocument(rows, [](QStringList& lines,
+                                      TParsedTransaction* t) { TOFXParser::AddTransaction(lines, t); }),
             c.encoding);
         const QStringList expectedNotes = TOFXParser::WriterNotes();
         ofxwriter::ReferenceCounter() = counter;
@@ -1426,17 +1427,24 @@ TEST_F(OFXParserTest, ReferencesShapedLikeGeneratedOnesStayUnique) {
     const std::uint32_t counter = TOFXParser::ReferenceCounter();
     const QString stamp = QStringLiteral("R20240305140709123");
     const auto generated = [&](std::uint32_t n) { return stamp + QString::number(counter + n); };
-    const QString references[] = {generated(2), "", "", generated(1), generated(1), "", generated(5) + "0",
-                                  stamp + "0" + QString::number(counter + 4), generated(4)};
+    const QString references[] = {generated(2),
+                                  "",
+                                  "",
+                                  generated(1),
+                                  generated(1),
+                                  "",
+                                  generated(5) + "0",
+                                  stamp + "0" + QString::number(counter + 4),
+                                  generated(4)};
     std::vector<TParsedTransaction*> rows;
     for (const QString& reference : references) {
         rows.push_back(Row(a, Ole(2024, 1, 2), -1, "Shop"));
         rows.back()->SetReference(reference);
     }
-    const QStringList expected = {generated(2),       generated(1),       generated(2) + "-2",
-                                  generated(1) + "-2", generated(1) + "-3", generated(3),
-                                  generated(5) + "0",  stamp + "0" + QString::number(counter + 4),
-                                  generated(4)};
+    const QStringList expected = {
+        generated(2),        generated(1), generated(2) + "-2", generated(1) + "-2",
+        generated(1) + "-3", generated(3), generated(5) + "0",  stamp + "0" + QString::number(counter + 4),
+        generated(4)};
     EXPECT_EQ(Values(Document(rows), "FITID"), expected);
 }
 
@@ -1448,7 +1456,8 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
     QSet<QString> plain;
     std::uint32_t rising = 1;
     for (int k = 0; k < 40000; ++k) {
-        const QString stamp = random.OneIn(4) ? QStringLiteral("R20240305140709124") : QStringLiteral("R20240305140709123");
+        const QString stamp =
+            random.OneIn(4) ? QStringLiteral("R20240305140709124") : QStringLiteral("R20240305140709123");
         QString text;
         switch (random.Below(8)) {
         case 0:
@@ -1460,7 +1469,7 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
         case 2:
             // Eleven digits, and late on numbers around the largest 32-bit one.
             text = k < 30000 || random.OneIn(2) ? stamp + QString::number(random.Below(3)) + "9999999999"
-                                   : stamp + QString::number(4294967294ull + random.Below(4));
+                                                : stamp + QString::number(4294967294ull + random.Below(4));
             break;
         case 3:
             text = stamp.left(17) + QString::number(random.Below(100) + 1);
@@ -1480,7 +1489,8 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
     }
     EXPECT_EQ(set.size(), plain.size());
     for (std::uint32_t n = 1; n < 4000; ++n)
-        for (const QString& stamp : {QStringLiteral("R20240305140709123"), QStringLiteral("R20240305140709125")}) {
+        for (const QString& stamp :
+             {QStringLiteral("R20240305140709123"), QStringLiteral("R20240305140709125")}) {
             const QString text = stamp + QString::number(n);
             ASSERT_EQ(set.contains(text), plain.contains(text)) << text.toStdString();
         }
