@@ -9,6 +9,7 @@
 #include "qbo/OFXWriterState.h"
 #include "qbo/currencies.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallyrix {
@@ -342,14 +343,18 @@ private:
     // Every code page of the writer keeps ASCII as it is, and encodes character by character: the
     // ASCII start of s is copied, the rest goes through the converter.
     void put(QStringView s) {
-        const char16_t* p = s.utf16();
         const qsizetype n = s.size();
-        qsizetype ascii = 0;
-        while (ascii < n && p[ascii] < 0x80)
-            ++ascii;
-        char* d = room(ascii);
-        for (qsizetype k = 0; k < ascii; ++k)
-            d[k] = static_cast<char>(p[k]);
+        qsizetype ascii;
+        if (FUsed + n <= kBufferSize) {
+            ascii = NarrowAscii(s, FBuffer + FUsed);
+            FUsed += ascii;
+        } else {
+            flush();
+            const qsizetype old = FOut.size();
+            FOut.resize(old + n);
+            ascii = NarrowAscii(s, FOut.data() + old);
+            FOut.resize(old + ascii);
+        }
         if (ascii == n) return;
         flush();
         FOut += TCodePage::Encode(s.sliced(ascii), FCodePage);
@@ -504,11 +509,21 @@ QString deterministicReference(QStringView dateDigits, QStringView amountText, c
 
 // "R", the local date and time now with milliseconds, and the process's next reference number.
 QString generatedReference() {
+    static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     const QDateTime now = TClock::Now();
+    DocumentState& doc = Document();
+    const qint64 milliseconds = now.toMSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
+        WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
+        doc.stampMilliseconds = milliseconds;
+        doc.stampOffset = offset;
+    }
     QChar text[1 + kTimestampDigitsLength + 10];
     text[0] = u'R';
-    const QChar* end = WriteDecimal(WriteTimestampDigits(text + 1, now.date(), now.time()), counter);
+    std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);
+    const QChar* end = WriteDecimal(text + 1 + kTimestampDigitsLength, counter);
     return QString(text, end - text);
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -125,6 +126,11 @@ struct DocumentState {
     // "now"): rows of one day share one line instead of formatting it again.
     double postedDate = 0;
     QString postedLine;
+    // The timestamp digits of the generated reference written last and the moment they show (UTC
+    // milliseconds and offset): records written within one millisecond share them.
+    qint64 stampMilliseconds = std::numeric_limits<qint64>::min();
+    int stampOffset = 0;
+    QChar stampDigits[17];
     // What the writer shortened or replaced to stay within OFX limits, one text per change (an
     // account number or a setting is named once however often it is written), in writing order.
     QStringList notes;

@@ -1528,6 +1528,25 @@ TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
     EXPECT_EQ(ofxtext::TextFlags(QString()), 0u);
 }
 
+TEST_F(OFXParserTest, NarrowAsciiStopsAtTheFirstUnitAbove127) {
+    const char16_t stops[] = {0x80, 0xE9, 0x100, 0x7F80, 0xD83D, 0xFFFF};
+    for (qsizetype length = 0; length <= 25; ++length) {
+        QString text;
+        for (qsizetype k = 0; k < length; ++k)
+            text += QChar(char16_t(k % 2 ? 0x7F : 0x20 + k));
+        for (qsizetype at = 0; at <= length; ++at)
+            for (const char16_t stop : stops) {
+                QString probe = text;
+                if (at < length) probe[at] = QChar(stop);
+                std::string out(std::size_t(length), '#');
+                ASSERT_EQ(ofxtext::NarrowAscii(probe, out.data()), at) << at << " of " << length;
+                EXPECT_EQ(QString::fromLatin1(out.data(), at), probe.left(at));
+                EXPECT_EQ(out.substr(std::size_t(at)), std::string(std::size_t(length - at), '#'));
+                if (at == length) break;
+            }
+    }
+}
+
 TEST_F(OFXParserTest, FitidSetKeepsEveryTextOnce) {
     ofxwriter::FitidSet set;
     EXPECT_FALSE(set.contains(u"F0"));
