@@ -1,9 +1,11 @@
 // Writing and encoding QBO documents: a 1,000,000-row checking statement kept whole in memory,
-// and the cost per record when the lines are handed over every 8192 lines as the saving code does.
+// the cost per record when the lines are handed over every 8192 lines, and per record as a saved
+// file gets it (lines encoded, or bytes straight from the writer as the saving code does).
 #include "model/ParsedTransaction.h"
 #include "platform/Clock.h"
 #include "qbo/OFXParser.h"
 
+#include <QByteArray>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
@@ -180,6 +182,56 @@ void BM_AddTransaction(benchmark::State& state) {
     TOFXParser::SetDeterministicReference(false);
 }
 
+// The records of one document as a saved file gets them, typical ASCII rows: lines encoded every
+// 8192 lines (path 0), or bytes straight from AddTransactionBytes, handed over every 256 KB
+// (path 1). The two give the same bytes.
+void BM_SaveRecords(benchmark::State& state) {
+    const bool bytesPath = state.range(0) != 0;
+    const auto fitid = static_cast<FitidSource>(state.range(1));
+    const RecordRows& r = recordRows(RowKind::Typical, fitid == FitidSource::Source);
+    const QString encoding = QStringLiteral("Western");
+    TOFXParser::SetEncoding(encoding);
+    TOFXParser::SetDeterministicReference(fitid == FitidSource::Deterministic);
+    QStringList lines;
+    QByteArray bytes;
+    bytes.reserve((1 << 18) + 4096);
+    qint64 written = 0;
+    for (auto _ : state) {
+        TOFXParser::AddOFXHeader(lines, QStringLiteral("3000"));
+        TOFXParser::AddAccountTypeHeader(lines, r.account);
+        TOFXParser::AddAccountHeader(lines, r.account);
+        for (const auto& t : r.rows) {
+            if (bytesPath) {
+                if (!lines.isEmpty()) {
+                    bytes += TOFXParser::EncodeLines(lines, encoding);
+                    lines.clear();
+                }
+                TOFXParser::AddTransactionBytes(bytes, t.get(), encoding);
+                if (bytes.size() >= (1 << 18)) {
+                    written += bytes.size();
+                    bytes.resize(0);
+                }
+            } else {
+                TOFXParser::AddTransaction(lines, t.get());
+                if (lines.size() >= 8192) {
+                    written += TOFXParser::EncodeLines(lines, encoding).size();
+                    lines.clear();
+                }
+            }
+        }
+        TOFXParser::AddAccountFooter(lines, r.account);
+        TOFXParser::AddAccountTypeFooter(lines, r.account);
+        TOFXParser::AddOFXFooter(lines);
+        written += bytes.size() + TOFXParser::EncodeLines(lines, encoding).size();
+        bytes.resize(0);
+        lines.clear();
+    }
+    benchmark::DoNotOptimize(written);
+    state.counters["time/record"] = benchmark::Counter(
+        kRecordRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    TOFXParser::SetDeterministicReference(false);
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteDocument)
@@ -199,6 +251,12 @@ BENCHMARK(BM_EncodeDocument)
 BENCHMARK(BM_AddTransaction)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"kind", "fitid"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+// path: 0 lines encoded, 1 bytes; fitid as above.
+BENCHMARK(BM_SaveRecords)
+    ->ArgsProduct({{0, 1}, {0, 2}})
+    ->ArgNames({"path", "fitid"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 

@@ -9,6 +9,7 @@
 #include "qbo/OFXWriterState.h"
 #include "qbo/currencies.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tallyrix {
@@ -252,15 +253,133 @@ void appendLine(QStringList& lines, const QString& tag, QStringView text) {
     lines.append(std::move(line));
 }
 
+// Where the record writer puts its lines. LineSink appends them to the caller's list, as every
+// Add... operation does; ByteSink appends their bytes in the output code page, each followed by
+// CR LF, exactly as EncodeLines would encode those lines, without making a string per line.
+class LineSink {
+public:
+    explicit LineSink(QStringList& lines) : FLines(lines) {}
+    void line(const QString& whole) { FLines.append(whole); }
+    // tag + text, text being an element value that needs no cleaning.
+    void line(const QString& tag, QStringView text) { appendLine(FLines, tag, text); }
+    // tag + text with every "&" of text made a space.
+    void spacedLine(const QString& tag, QStringView text) {
+        QString line(tag.size() + text.size(), Qt::Uninitialized);
+        QChar* p = line.data();
+        std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
+        p += tag.size();
+        for (const QChar c : text)
+            *p++ = c == QLatin1Char('&') ? QChar(u' ') : c;
+        FLines.append(std::move(line));
+    }
+    // The line of AddOFXTag, for values that need cleaning.
+    void element(const QString& tag, const QString& value) { TOFXParser::AddOFXTag(FLines, tag, value); }
+
+private:
+    QStringList& FLines;
+};
+
+class ByteSink {
+public:
+    ByteSink(QByteArray& out, int codePage) : FOut(out), FCodePage(codePage) {}
+    ~ByteSink() { flush(); }
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+
+    void line(QStringView whole) {
+        put(whole);
+        endLine();
+    }
+    void line(const QString& tag, QStringView text) {
+        put(tag);
+        put(text);
+        endLine();
+    }
+    void spacedLine(const QString& tag, QStringView text) {
+        put(tag);
+        if (TextFlags(text) & kNonAscii) {
+            // The "&" become spaces before encoding, as in the line: a best-fit replacement
+            // may itself be "&".
+            QString spaced = text.toString();
+            spaced.replace(QLatin1Char('&'), QLatin1Char(' '));
+            put(spaced);
+        } else {
+            char* d = room(text.size());
+            for (const QChar c : text)
+                *d++ = c == QLatin1Char('&') ? ' ' : static_cast<char>(c.unicode());
+        }
+        endLine();
+    }
+    void element(const QString& tag, const QString& value) {
+        QStringList lines;
+        TOFXParser::AddOFXTag(lines, tag, value);
+        for (const QString& l : std::as_const(lines))
+            line(l);
+    }
+
+private:
+    // A record is gathered here and reaches the output in one append.
+    static constexpr qsizetype kBufferSize = 1024;
+
+    void flush() {
+        if (FUsed == 0) return;
+        FOut.append(FBuffer, FUsed);
+        FUsed = 0;
+    }
+    // Room for n bytes behind what was put before.
+    char* room(qsizetype n) {
+        if (FUsed + n > kBufferSize) {
+            flush();
+            if (n > kBufferSize) {
+                const qsizetype old = FOut.size();
+                FOut.resize(old + n);
+                return FOut.data() + old;
+            }
+        }
+        char* d = FBuffer + FUsed;
+        FUsed += n;
+        return d;
+    }
+    // Every code page of the writer keeps ASCII as it is, and encodes character by character: the
+    // ASCII start of s is copied, the rest goes through the converter.
+    void put(QStringView s) {
+        const qsizetype n = s.size();
+        qsizetype ascii;
+        if (FUsed + n <= kBufferSize) {
+            ascii = NarrowAscii(s, FBuffer + FUsed);
+            FUsed += ascii;
+        } else {
+            flush();
+            const qsizetype old = FOut.size();
+            FOut.resize(old + n);
+            ascii = NarrowAscii(s, FOut.data() + old);
+            FOut.resize(old + ascii);
+        }
+        if (ascii == n) return;
+        flush();
+        FOut += TCodePage::Encode(s.sliced(ascii), FCodePage);
+    }
+    void endLine() {
+        char* d = room(2);
+        d[0] = '\r';
+        d[1] = '\n';
+    }
+
+    QByteArray& FOut;
+    int FCodePage;
+    char FBuffer[kBufferSize];
+    qsizetype FUsed = 0;
+};
+
 // The element line of value, exactly as AddOFXTag writes it; without copies when the value has
 // nothing to clean but blanks around it.
-void appendElement(QStringList& lines, const QString& tag, QStringView value) {
+template <typename Sink> void appendElement(Sink& out, const QString& tag, QStringView value) {
     if (TextFlags(value) & (kControlChar | kAngleBracket | kAmpersand)) {
-        TOFXParser::AddOFXTag(lines, tag, value.toString());
+        out.element(tag, value.toString());
         return;
     }
     value = TrimmedView(value);
-    if (!value.isEmpty()) appendLine(lines, tag, value);
+    if (!value.isEmpty()) out.line(tag, value);
 }
 
 // NAME or MEMO after the tag removal, the fitting to its limit and the "&" rule. text is a view of
@@ -315,9 +434,9 @@ void fitText(const QString& source, qsizetype limit, bool western, FittedText& f
 }
 
 // The element line of NAME or MEMO, as AddOFXTag writes the text with its "&" made spaces.
-void appendFitted(QStringList& lines, const QString& tag, const FittedText& f) {
+template <typename Sink> void appendFitted(Sink& out, const QString& tag, const FittedText& f) {
     if (f.flags & (kControlChar | kAngleBracket)) {
-        TOFXParser::AddOFXTag(lines, tag, f.spaced());
+        out.element(tag, f.spaced());
         return;
     }
     // Without control characters only blanks and the spaces of "&" remain to be trimmed.
@@ -327,17 +446,10 @@ void appendFitted(QStringList& lines, const QString& tag, const FittedText& f) {
     while (!v.isEmpty() && (v.back() == QLatin1Char(' ') || v.back() == QLatin1Char('&')))
         v.chop(1);
     if (v.isEmpty()) return;
-    if (!(f.flags & kAmpersand)) {
-        appendLine(lines, tag, v);
-        return;
-    }
-    QString line(tag.size() + v.size(), Qt::Uninitialized);
-    QChar* p = line.data();
-    std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
-    p += tag.size();
-    for (const QChar c : v)
-        *p++ = c == QLatin1Char('&') ? QChar(u' ') : c;
-    lines.append(std::move(line));
+    if (f.flags & kAmpersand)
+        out.spacedLine(tag, v);
+    else
+        out.line(tag, v);
 }
 
 // The reference of the source as FITID: trimmed and without "<" and ">". A reference longer than
@@ -397,11 +509,21 @@ QString deterministicReference(QStringView dateDigits, QStringView amountText, c
 
 // "R", the local date and time now with milliseconds, and the process's next reference number.
 QString generatedReference() {
+    static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     const QDateTime now = TClock::Now();
+    DocumentState& doc = Document();
+    const qint64 milliseconds = now.toMSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
+        WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
+        doc.stampMilliseconds = milliseconds;
+        doc.stampOffset = offset;
+    }
     QChar text[1 + kTimestampDigitsLength + 10];
     text[0] = u'R';
-    const QChar* end = WriteDecimal(WriteTimestampDigits(text + 1, now.date(), now.time()), counter);
+    std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);
+    const QChar* end = WriteDecimal(text + 1 + kTimestampDigitsLength, counter);
     return QString(text, end - text);
 }
 
@@ -439,11 +561,11 @@ bool hasCheckNumber(const TParsedTransaction* t) {
 // Appends the DTPOSTED line of an OLE date and copies its date digits (without zone suffix) to
 // digits. Inside a document the zone suffix is fixed, so the line of a date written just before
 // is shared.
-void appendPosted(QStringList& lines, double date, QChar* digits) {
+template <typename Sink> void appendPosted(Sink& out, double date, QChar* digits) {
     DocumentState& doc = Document();
     const bool inDocument = !doc.zoneSuffix.isEmpty();
     if (inDocument && date != 0 && date == doc.postedDate && !doc.postedLine.isNull()) {
-        lines.append(doc.postedLine);
+        out.line(doc.postedLine);
         std::memcpy(digits, doc.postedLine.constData() + kDtPostedTag.size(),
                     kDateTimeDigitsLength * sizeof(QChar));
         return;
@@ -467,14 +589,15 @@ void appendPosted(QStringList& lines, double date, QChar* digits) {
         doc.postedDate = date;
         doc.postedLine = line;
     }
-    lines.append(std::move(line));
+    out.line(line);
 }
 
-void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAccount* owner);
+template <typename Sink> void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner);
 
 // A split parent with separate split transactions: one record per part with a non-zero amount,
 // carrying the parent's date, its payee behind the part's category, and a memo.
-void writeSplitParts(QStringList& lines, TParsedTransaction* parent, const TParsedAccount* owner) {
+template <typename Sink>
+void writeSplitParts(Sink& out, TParsedTransaction* parent, const TParsedAccount* owner) {
     for (TParsedTransaction* part : parent->Split()) {
         part->SetDate(parent->Date());
         part->SetMappedPayee(part->RawCategory() + QLatin1String("- ") + parent->MappedPayee());
@@ -484,14 +607,15 @@ void writeSplitParts(QStringList& lines, TParsedTransaction* parent, const TPars
                                                 : category + QLatin1String(" - ") + parent->RawMemo());
         }
         part->SetMemo(part->RawMemo());
-        if (part->SplitAmount() != 0) writeTransaction(lines, part, owner);
+        if (part->SplitAmount() != 0) writeTransaction(out, part, owner);
     }
 }
 
-void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAccount* owner) {
+template <typename Sink>
+void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner) {
     const WriterSettings& s = Settings();
     if (t->SplitParent() && s.splitSeparate) {
-        writeSplitParts(lines, t, owner);
+        writeSplitParts(out, t, owner);
         return;
     }
     const DocumentState& doc = Document();
@@ -499,17 +623,17 @@ void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAc
     const bool investment = doc.statementOpen && doc.statementKind == StatementKind::Investment;
 
     const double amount = t->SplitPart() ? t->SplitAmount() : t->Amount();
-    if (investment) lines.append(kInvBankTranStart);
-    lines.append(kStmtTrnStart);
+    if (investment) out.line(kInvBankTranStart);
+    out.line(kStmtTrnStart);
     const bool check = hasCheckNumber(t);
-    lines.append(amount > 0 ? kTrnTypeCredit : check ? kTrnTypeCheck : kTrnTypeDebit);
+    out.line(amount > 0 ? kTrnTypeCredit : check ? kTrnTypeCheck : kTrnTypeDebit);
 
     QChar dateDigits[kDateTimeDigitsLength];
-    appendPosted(lines, t->Date(), dateDigits);
+    appendPosted(out, t->Date(), dateDigits);
     QChar amountText[kMaxAmountLength];
     const QChar separator = s.decimalSeparator.isNull() ? TRegional::DecimalSeparator() : s.decimalSeparator;
     const QStringView amountView(amountText, WriteAmount(amountText, amount, separator));
-    appendElement(lines, kTrnAmtTag, amountView);
+    appendElement(out, kTrnAmtTag, amountView);
 
     const bool western = isWestern();
     FittedText name, memo;
@@ -526,27 +650,27 @@ void writeTransaction(QStringList& lines, TParsedTransaction* t, const TParsedAc
         fitid = s.deterministicReference
                     ? deterministicReference(QStringView(dateDigits, kDateTimeDigitsLength), amountView, name)
                     : generatedReference();
-    appendElement(lines, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
-    if (check) appendElement(lines, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
-    appendFitted(lines, kNameTag, name);
+    appendElement(out, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
+    if (check) appendElement(out, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
+    appendFitted(out, kNameTag, name);
     // The second reference follows the memo as it is: neither reduced nor cleaned of "&". Only
     // the whole is cut, to the length OFX allows.
     const QString& reference2 = t->Reference2();
     if (reference2.isEmpty()) {
-        appendFitted(lines, kMemoTag, memo);
+        appendFitted(out, kMemoTag, memo);
     } else {
         QString text = TrimControls(memo.spaced() + QLatin1Char(' ') + reference2);
         if (text.size() > kMemoLength) {
             text = TrimControls(CutAt(text, kMemoLength));
             memoCut = true;
         }
-        TOFXParser::AddOFXTag(lines, kMemoTag, text);
+        out.element(kMemoTag, text);
     }
     if (memoCut) ++Document().memosCut;
-    lines.append(kStmtTrnEnd);
+    out.line(kStmtTrnEnd);
     if (investment) {
-        lines.append(kSubAcctFundCash);
-        lines.append(kInvBankTranEnd);
+        out.line(kSubAcctFundCash);
+        out.line(kInvBankTranEnd);
     }
 }
 
@@ -639,7 +763,15 @@ void TOFXParser::AddAccountFooter(QStringList& OFXLines, const TParsedAccount* A
 }
 
 void TOFXParser::AddTransaction(QStringList& OFXLines, TParsedTransaction* T) {
-    if (T) writeTransaction(OFXLines, T, T->Account());
+    if (!T) return;
+    LineSink out(OFXLines);
+    writeTransaction(out, T, T->Account());
+}
+
+void TOFXParser::AddTransactionBytes(QByteArray& out, TParsedTransaction* T, const QString& encodingName) {
+    if (!T) return;
+    ByteSink sink(out, encodingInfo(encodingName).codePage);
+    writeTransaction(sink, T, T->Account());
 }
 
 void TOFXParser::OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities) {

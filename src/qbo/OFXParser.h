@@ -42,6 +42,10 @@ public:
     // One transaction record, or one record per non-zero split part of a split parent. Stores the
     // cleaned check number back into T, and fills the date, payee and memo of the parts it writes.
     static void AddTransaction(QStringList& OFXLines, TParsedTransaction* T);
+    // The same record as bytes appended to out: what EncodeLines gives for the lines AddTransaction
+    // appends (every line followed by CR LF, in the code page of encodingName), without a string
+    // per line. For saving large documents.
+    static void AddTransactionBytes(QByteArray& out, TParsedTransaction* T, const QString& encodingName);
     // The (empty) security list that follows the investment message set.
     static void OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities);
     // The closing "</OFX>".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tallyrix {
 
@@ -68,7 +69,60 @@ std::size_t FitidSet::slotOf(QStringView text, std::uint32_t hash) const {
     }
 }
 
-bool FitidSet::insert(const QString& text) {
+bool FitidSet::generatedKey(QStringView text, GeneratedKey& key) {
+    constexpr qsizetype kTimestampEnd = 18; // "R" and 17 digits
+    if (text.size() <= kTimestampEnd || text.size() > kTimestampEnd + 10 || text[0] != QLatin1Char('R') ||
+        text[kTimestampEnd] == QLatin1Char('0'))
+        return false;
+    std::uint64_t timestamp = 0, number = 0;
+    for (qsizetype k = 1; k < text.size(); ++k) {
+        const char16_t u = text[k].unicode();
+        if (u < u'0' || u > u'9') return false;
+        std::uint64_t& value = k < kTimestampEnd ? timestamp : number;
+        value = value * 10 + (u - u'0');
+    }
+    if (number > UINT32_MAX) return false;
+    key = {timestamp, static_cast<std::uint32_t>(number)};
+    return true;
+}
+
+bool FitidSet::containsGenerated(const GeneratedKey& key) const {
+    const auto it = std::lower_bound(FGeneratedNumbers.begin(), FGeneratedNumbers.end(), key.number);
+    if (it == FGeneratedNumbers.end() || *it != key.number) return false;
+    const std::size_t position = static_cast<std::size_t>(it - FGeneratedNumbers.begin());
+    // The last run that starts at or before position.
+    const auto run = std::upper_bound(FGeneratedTimestamps.begin(), FGeneratedTimestamps.end(), position,
+                                      [](std::size_t p, const TimestampRun& r) { return p < r.first; });
+    return std::prev(run)->timestamp == key.timestamp;
+}
+
+bool FitidSet::insert(QStringView text) {
+    GeneratedKey key;
+    if (generatedKey(text, key)) {
+        // A number above every number of the list is new: the table holds a text of this shape
+        // only when the list held a number at least as large when it came.
+        if (FGeneratedNumbers.empty() || key.number > FGeneratedNumbers.back()) {
+            if (FGeneratedTimestamps.empty() || FGeneratedTimestamps.back().timestamp != key.timestamp)
+                FGeneratedTimestamps.push_back({FGeneratedNumbers.size(), key.timestamp});
+            FGeneratedNumbers.push_back(key.number);
+            return true;
+        }
+        if (containsGenerated(key)) return false;
+    }
+    return tableInsert(text);
+}
+
+bool FitidSet::contains(QStringView text) const {
+    GeneratedKey key;
+    if (generatedKey(text, key) && containsGenerated(key)) return true;
+    return tableContains(text);
+}
+
+bool FitidSet::tableContains(QStringView text) const {
+    return !FEntries.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
+}
+
+bool FitidSet::tableInsert(QStringView text) {
     if ((FEntries.size() + 1) * 2 > FSlots.size()) grow();
     const std::uint32_t hash = textHash(text);
     Slot& slot = FSlots[slotOf(text, hash)];
@@ -82,16 +136,12 @@ bool FitidSet::insert(const QString& text) {
         FBlocks.back().reserve(std::max(kBlock, length));
     }
     std::vector<char16_t>& block = FBlocks.back();
-    const Entry entry{static_cast<std::uint32_t>(FBlocks.size() - 1), static_cast<std::uint32_t>(block.size()),
-                      static_cast<std::uint32_t>(length)};
+    const Entry entry{static_cast<std::uint32_t>(FBlocks.size() - 1),
+                      static_cast<std::uint32_t>(block.size()), static_cast<std::uint32_t>(length)};
     block.insert(block.end(), text.utf16(), text.utf16() + length);
     FEntries.push_back(entry);
     slot = {hash, static_cast<std::uint32_t>(FEntries.size())};
     return true;
-}
-
-bool FitidSet::contains(QStringView text) const {
-    return !FEntries.empty() && FSlots[slotOf(text, textHash(text))].entry != 0;
 }
 
 void FitidSet::grow() {

@@ -112,6 +112,24 @@ unsigned TextFlags(QStringView s) {
     return flags;
 }
 
+qsizetype NarrowAscii(QStringView s, char* out) {
+    const char16_t* const begin = s.utf16();
+    const char16_t* const end = begin + s.size();
+    const char16_t* p = begin;
+#if defined(__SSE2__)
+    // Eight units at a time while they are all ASCII: every line of a saved record passes here.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; end - p >= 8; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (p - begin)), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; p != end && *p < 0x80; ++p)
+        out[p - begin] = static_cast<char>(*p);
+    return p - begin;
+}
+
 QStringView TrimmedView(QStringView s) {
     qsizetype begin = 0, end = s.size();
     while (begin < end && s[begin].unicode() <= u' ')

@@ -24,6 +24,10 @@ enum TextFlag : unsigned {
 // The TextFlag bits of the characters of s, in one pass.
 unsigned TextFlags(QStringView s);
 
+// Writes the ASCII start of s (the units before the first of 0x80 or above) as bytes at out, which
+// has room for s.size() bytes; returns its length.
+qsizetype NarrowAscii(QStringView s, char* out);
+
 // s without the leading and trailing characters up to and including the space.
 QStringView TrimmedView(QStringView s);
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -44,17 +45,39 @@ struct WriterSettings {
 
 enum class StatementKind { Bank, CreditCard, Investment };
 
-// A set of texts for the FITIDs of a statement, which take one lookup per record written: an
-// open-addressing table of 32-bit hashes and positions in the list of texts, so that a lookup reads
-// a text only when its hash matches and growing the table never reads a text again.
+// A set of texts for the FITIDs of a statement, which take one lookup per record written.
+//
+// Texts of the shape of a generated reference ("R", 17 digits of a timestamp, then a 32-bit number
+// without leading zero) whose number is above every such number kept so far (as the process's
+// reference counter makes them) are kept as their number in a rising list, with the timestamps in
+// a list of runs of equal ones (a timestamp changes once a millisecond, a number every record): a
+// million of them cost neither a hash-table lookup each, which misses the processor's caches, nor a
+// copy of their text. Every other text goes into an open-addressing table of 32-bit hashes and
+// positions in the list of texts, so that a lookup reads a text only when its hash matches and
+// growing the table never reads a text again. A text is kept in one place only.
 class FitidSet {
 public:
     // Adds text; false when it was there already.
-    bool insert(const QString& text);
+    bool insert(QStringView text);
     bool contains(QStringView text) const;
-    qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(FEntries.size() + FGeneratedNumbers.size()); }
 
 private:
+    // A text of the generated shape as its timestamp and its number.
+    struct GeneratedKey {
+        std::uint64_t timestamp = 0;
+        std::uint32_t number = 0;
+    };
+    // The timestamp of the generated texts from position first of the list of numbers on.
+    struct TimestampRun {
+        std::size_t first = 0;
+        std::uint64_t timestamp = 0;
+    };
+    static bool generatedKey(QStringView text, GeneratedKey& key);
+    bool containsGenerated(const GeneratedKey& key) const;
+    bool tableContains(QStringView text) const;
+    bool tableInsert(QStringView text);
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t entry = 0; // position in FEntries + 1; 0: free
@@ -75,7 +98,9 @@ private:
 
     std::vector<Slot> FSlots; // a power of two long, at most half full
     std::vector<Entry> FEntries;
-    std::vector<std::vector<char16_t>> FBlocks; // each filled up to its capacity, never moved
+    std::vector<std::vector<char16_t>> FBlocks;   // each filled up to its capacity, never moved
+    std::vector<std::uint32_t> FGeneratedNumbers; // rising
+    std::vector<TimestampRun> FGeneratedTimestamps;
 };
 
 // The FITIDs written for one account in the current document, so that none repeats.
@@ -101,6 +126,11 @@ struct DocumentState {
     // "now"): rows of one day share one line instead of formatting it again.
     double postedDate = 0;
     QString postedLine;
+    // The timestamp digits of the generated reference written last and the moment they show (UTC
+    // milliseconds and offset): records written within one millisecond share them.
+    qint64 stampMilliseconds = std::numeric_limits<qint64>::min();
+    int stampOffset = 0;
+    QChar stampDigits[17];
     // What the writer shortened or replaced to stay within OFX limits, one text per change (an
     // account number or a setting is named once however often it is written), in writing order.
     QStringList notes;

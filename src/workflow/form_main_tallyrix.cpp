@@ -748,11 +748,24 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
     bool typeOpen = false;
     const TParsedAccount* current = nullptr;
     const auto inGroup = [&](std::uint8_t t) { return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end(); };
+    // While a file is saved, the records go to it as bytes (AddTransactionBytes) behind the lines
+    // written before them; the lines of statement openings and closings stay in OFXLines until
+    // the next record, and the caller writes what is left in it after the last one.
+    QByteArray bytes;
+    constexpr qsizetype kFlushSize = 1 << 18;
+    if (FOutput) bytes.reserve(kFlushSize + 4096);
+    // The final type of an account is worked out from its text: once per run of its rows.
+    const TParsedAccount* typed = nullptr;
+    std::uint8_t typedType = 0;
     for (const TGridRow& r : FRows) {
         if (!r.Checked || !r.Transaction) continue;
         const TParsedAccount* A = r.Transaction->Account();
-        const std::uint8_t t = A ? A->FinalAccountType() : 0;
-        if (!A || !inGroup(t)) continue;
+        if (!A) continue;
+        if (A != typed) {
+            typed = A;
+            typedType = A->FinalAccountType();
+        }
+        if (!inGroup(typedType)) continue;
         if (!typeOpen) {
             TOFXParser::AddAccountTypeHeader(OFXLines, A);
             typeOpen = true;
@@ -762,12 +775,21 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
             current = A;
             TOFXParser::AddAccountHeader(OFXLines, A);
         }
-        TOFXParser::AddTransaction(OFXLines, r.Transaction);
-        if (FOutput && OFXLines.size() >= 8192) {
-            FOutput->Write(TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding));
+        if (!FOutput) {
+            TOFXParser::AddTransaction(OFXLines, r.Transaction);
+            continue;
+        }
+        if (!OFXLines.isEmpty()) {
+            bytes += TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding);
             OFXLines.clear();
         }
+        TOFXParser::AddTransactionBytes(bytes, r.Transaction, FOptions.OutputEncoding);
+        if (bytes.size() >= kFlushSize) {
+            FOutput->Write(bytes);
+            bytes.resize(0); // keeps the capacity
+        }
     }
+    if (!bytes.isEmpty()) FOutput->Write(bytes);
     if (current) TOFXParser::AddAccountFooter(OFXLines, current);
     if (typeOpen) {
         TOFXParser::AddAccountTypeFooter(OFXLines, current);

@@ -1314,6 +1314,188 @@ TEST_F(OFXParserTest, RecordsEqualThoseOfTheStepwiseWriter) {
     }
 }
 
+// The document of AssembleDocument as the saving code writes it to a file: the lines of headers
+// and footers encoded as they come, every record through AddTransactionBytes.
+QByteArray AssembleBytes(const std::vector<TParsedTransaction*>& rows, const QString& encoding) {
+    QByteArray bytes = TOFXParser::EncodeDocument({}, encoding);
+    const QStringList lines = AssembleDocument(rows, [&](QStringList& pending, TParsedTransaction* t) {
+        bytes += TOFXParser::EncodeLines(pending, encoding);
+        pending.clear();
+        TOFXParser::AddTransactionBytes(bytes, t, encoding);
+    });
+    return bytes + TOFXParser::EncodeLines(lines, encoding);
+}
+
+// Rows that take every slow turn of the record writer, each named by its payee.
+std::vector<TParsedTransaction*> AwkwardRows() {
+    TParsedAccount* bank = TParsedAccount::Create("a.csv");
+    bank->SetAccountID("77");
+    bank->SetAccountType(1);
+    TParsedAccount* invest = TParsedAccount::Create("a.csv");
+    invest->SetAccountID("78");
+    invest->SetAccountType(4);
+    struct Row {
+        QString payee, memo, check, reference, reference2;
+        bool investment = false;
+    };
+    const Row table[] = {
+        {"Café & Bar", "Line1<br>Line2 <b>", "", "", ""},
+        {"A&B<C>D", "& & &", "<12>", "REF&1", "R&2 <x>"},
+        {"שלום עולם", "ゆうちょ銀行 振込", "1001", "ä-ref", "ü"},
+        {"\U0001F600 emoji", QString(QChar(0xD800)) + "lone" + QChar(0xDC00), "\U0001F600", "", ""},
+        {"Tab\there\r\nnext", QString(300, QChar(u'm')), "", QString(300, QChar(u'r')), ""},
+        {"ß«»€", QString(160, QChar(0x00E9)) + "tail", "", "", "inv 9"},
+        {"   ", "   ", "   ", "   ", "   "},
+        // Lines longer than a kilobyte once every "&" is written "&amp;".
+        {"Amp", "memo", "", QString(300, QChar(u'&')), QString(300, QChar(u'&'))},
+        {"Broker cash", "dividend", "", "", "", true},
+        {"Splitter", "", "", "", ""},
+    };
+    std::vector<TParsedTransaction*> rows;
+    for (const Row& r : table) {
+        auto* t = new TParsedTransaction;
+        (r.investment ? invest : bank)->AddTransaction(t);
+        t->SetDate(Ole(2024, 2, 29));
+        t->SetAmount(-12.5);
+        t->SetPayee(r.payee);
+        t->SetMemo(r.memo);
+        t->SetCheckNum(r.check);
+        t->SetReference(r.reference);
+        t->SetReference2(r.reference2);
+        if (r.payee == "Splitter") {
+            t->SetRawMemo("parent memo");
+            for (const char* category : {"Food", "", "Ж & <x>"}) {
+                auto* part = new TParsedTransaction;
+                part->SetRawCategory(category);
+                part->SetSplitAmount(3.25);
+                t->AddSplitTransaction(part);
+            }
+        }
+        rows.push_back(t);
+    }
+    return rows;
+}
+
+TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
+    struct Case {
+        const char* encoding;
+        bool deterministic;
+        int memoLimit;
+    };
+    const Case cases[] = {
+        {"Western", false, 155}, {"Western", true, 300},  {"Unicode", false, 155}, {"Unicode", true, 40},
+        {"Hebrew", false, -1},   {"Japanese", true, 155}, {"Japanese", false, 0},
+    };
+    std::uint32_t seed = 1213;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.encoding << (c.deterministic ? " deterministic" : " generated")
+                                        << " memo limit " << c.memoLimit);
+        TOFXParser::SetEncoding(c.encoding);
+        TOFXParser::SetDeterministicReference(c.deterministic);
+        TOFXParser::SetLimitMemo(true, c.memoLimit);
+        ++seed;
+        std::vector<TParsedTransaction*> rows = AwkwardRows(), sameRows = AwkwardRows();
+        for (TParsedTransaction* t : RandomRows(seed, 2000))
+            rows.push_back(t);
+        for (TParsedTransaction* t : RandomRows(seed, 2000))
+            sameRows.push_back(t);
+
+        const std::uint32_t counter = TOFXParser::ReferenceCounter();
+        const QByteArray expected = TOFXParser::EncodeDocument(
+            AssembleDocument(rows, [](QStringList& lines,
+                                      TParsedTransaction* t) { TOFXParser::AddTransaction(lines, t); }),
+            c.encoding);
+        const QStringList expectedNotes = TOFXParser::WriterNotes();
+        ofxwriter::ReferenceCounter() = counter;
+        const QByteArray written = AssembleBytes(sameRows, c.encoding);
+        qsizetype same = 0;
+        while (same < written.size() && same < expected.size() && written[same] == expected[same])
+            ++same;
+        EXPECT_TRUE(same == written.size() && same == expected.size())
+            << "first difference at byte " << same << " of " << written.size() << " / " << expected.size()
+            << "\n  written:  " << written.mid(std::max<qsizetype>(0, same - 60), 120).toStdString()
+            << "\n  expected: " << expected.mid(std::max<qsizetype>(0, same - 60), 120).toStdString();
+        EXPECT_EQ(WrittenFields(sameRows), WrittenFields(rows));
+        EXPECT_EQ(TOFXParser::WriterNotes(), expectedNotes);
+    }
+}
+
+TEST_F(OFXParserTest, ReferencesShapedLikeGeneratedOnesStayUnique) {
+    // A source reference may look exactly like a reference the writer generates ("R", the
+    // timestamp of now, the counter): whichever comes second in the account gets "-2".
+    TParsedAccount* a = Account("1", 1);
+    const std::uint32_t counter = TOFXParser::ReferenceCounter();
+    const QString stamp = QStringLiteral("R20240305140709123");
+    const auto generated = [&](std::uint32_t n) { return stamp + QString::number(counter + n); };
+    const QString references[] = {generated(2),
+                                  "",
+                                  "",
+                                  generated(1),
+                                  generated(1),
+                                  "",
+                                  generated(5) + "0",
+                                  stamp + "0" + QString::number(counter + 4),
+                                  generated(4)};
+    std::vector<TParsedTransaction*> rows;
+    for (const QString& reference : references) {
+        rows.push_back(Row(a, Ole(2024, 1, 2), -1, "Shop"));
+        rows.back()->SetReference(reference);
+    }
+    const QStringList expected = {
+        generated(2),        generated(1), generated(2) + "-2", generated(1) + "-2",
+        generated(1) + "-3", generated(3), generated(5) + "0",  stamp + "0" + QString::number(counter + 4),
+        generated(4)};
+    EXPECT_EQ(Values(Document(rows), "FITID"), expected);
+}
+
+TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
+    // Texts of the generated shape in rising, falling and repeated order, with leading zeros,
+    // numbers too long for the shape and near misses, against a plain set of texts.
+    TestRandom random{99};
+    ofxwriter::FitidSet set;
+    QSet<QString> plain;
+    std::uint32_t rising = 1;
+    for (int k = 0; k < 40000; ++k) {
+        const QString stamp =
+            random.OneIn(4) ? QStringLiteral("R20240305140709124") : QStringLiteral("R20240305140709123");
+        QString text;
+        switch (random.Below(8)) {
+        case 0:
+            text = stamp + QString::number(random.Below(3000) + 1);
+            break;
+        case 1:
+            text = stamp + "0" + QString::number(random.Below(50));
+            break;
+        case 2:
+            // Eleven digits, and late on numbers around the largest 32-bit one.
+            text = k < 30000 || random.OneIn(2) ? stamp + QString::number(random.Below(3)) + "9999999999"
+                                                : stamp + QString::number(4294967294ull + random.Below(4));
+            break;
+        case 3:
+            text = stamp.left(17) + QString::number(random.Below(100) + 1);
+            break;
+        case 4:
+            text = "r" + stamp.mid(1) + QString::number(random.Below(100) + 1);
+            break;
+        default:
+            rising += random.Below(3);
+            text = stamp + QString::number(rising);
+            break;
+        }
+        const bool added = !plain.contains(text);
+        plain.insert(text);
+        ASSERT_EQ(set.insert(text), added) << text.toStdString();
+        ASSERT_TRUE(set.contains(text)) << text.toStdString();
+    }
+    EXPECT_EQ(set.size(), plain.size());
+    for (std::uint32_t n = 1; n < 4000; ++n)
+        for (const QString& stamp :
+             {QStringLiteral("R20240305140709123"), QStringLiteral("R20240305140709125")}) {
+            const QString text = stamp + QString::number(n);
+            ASSERT_EQ(set.contains(text), plain.contains(text)) << text.toStdString();
+        }
+}
+
 TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
     struct Case {
         char16_t unit;
@@ -1344,6 +1526,25 @@ TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
             }
     }
     EXPECT_EQ(ofxtext::TextFlags(QString()), 0u);
+}
+
+TEST_F(OFXParserTest, NarrowAsciiStopsAtTheFirstUnitAbove127) {
+    const char16_t stops[] = {0x80, 0xE9, 0x100, 0x7F80, 0xD83D, 0xFFFF};
+    for (qsizetype length = 0; length <= 25; ++length) {
+        QString text;
+        for (qsizetype k = 0; k < length; ++k)
+            text += QChar(char16_t(k % 2 ? 0x7F : 0x20 + k));
+        for (qsizetype at = 0; at <= length; ++at)
+            for (const char16_t stop : stops) {
+                QString probe = text;
+                if (at < length) probe[at] = QChar(stop);
+                std::string out(std::size_t(length), '#');
+                ASSERT_EQ(ofxtext::NarrowAscii(probe, out.data()), at) << at << " of " << length;
+                EXPECT_EQ(QString::fromLatin1(out.data(), at), probe.left(at));
+                EXPECT_EQ(out.substr(std::size_t(at)), std::string(std::size_t(length - at), '#'));
+                if (at == length) break;
+            }
+    }
 }
 
 TEST_F(OFXParserTest, FitidSetKeepsEveryTextOnce) {
