@@ -413,8 +413,8 @@ bool EnsureProfilesFolder() {
 QStringList ListProfileNames(const QString& folder) {
     const QString& ext = profileExtension();
     QStringList names;
-    const QStringList files =
-        QDir(folder).entryList({QStringLiteral("*") + ext}, QDir::Files | QDir::Readable, QDir::NoSort);
+    // Filtered here rather than by a name filter, which would compile a pattern at every start.
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Readable, QDir::NoSort);
     for (const QString& file : files) {
         if (file.size() <= ext.size() || !file.endsWith(ext, Qt::CaseInsensitive)) continue;
         names.append(file.first(file.size() - ext.size()));
