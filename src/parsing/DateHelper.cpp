@@ -432,6 +432,11 @@ bool TDateHelper::ConvertDate(const QString& s, double& aDate, const QString& aD
     // text is judged by its length before it is copied for the tests below.
     constexpr qsizetype kMaxDateTextLength = 128;
     if (s.size() > kMaxDateTextLength && QStringView(s).trimmed().size() > kMaxDateTextLength) return false;
+    // Every step below only removes or replaces characters with others that are not digits, and
+    // the screening further down wants a digit from 1 to 9: a text without one (most words a
+    // payee cleanup asks about) is no date, known before it is copied and upper-cased.
+    if (std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; }))
+        return false;
 
     Work w;
     w.set(upperSimple(s));

@@ -140,6 +140,9 @@ TEST_F(DateHelperTest, NotDates) {
         {"zeros only", "00/00/0000", "m/d/y", 0, false, "m/d/y"},
         {"bare time", "1:45", "m/d/y", 0, false, "m/d/y"},
         {"payee", "AMAZON MKTP", "m/d/y", 0, false, "m/d/y"},
+        // Names of months and days without a day number are no dates (and are told at once).
+        {"month and weekday names", "MONDAY, JANUARY", "m/d/y", 0, false, "m/d/y"},
+        {"month word and zero", "JAN 0", "m/d/y", 0, false, "m/d/y"},
         // Found by fuzzing: a NUL between the fields used to stop the field split forever.
         {"NUL inside", QString::fromUtf8("01/5/\0002/4", 10), "m/d/y", 0, false, "m/d/y"},
     });
