@@ -291,6 +291,10 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     }
     SetHelpText(QString());
     ReportReadingNotes(FileNameOf(path), notes);
+    // A quiet conversion has no source table and never parses again: the list of lines (a
+    // pointer-sized entry per line even after the lines themselves went) goes before the rest of
+    // the work, not at the end of the run.
+    if (!FKeepSourceLines) FSourceLines = QStringList();
     FillPayeeCategoryMapping(FTables, FTransactions);
     UpdateTransactionsView();
     FAccounts.UpdateAccountMapping(FTransactions);

@@ -614,6 +614,7 @@ TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(f.readAll()).count("<STMTTRN>"), 2);
+    EXPECT_TRUE(FWork->SourceLines().isEmpty()) << "a conversion keeps no source lines";
 
     EXPECT_TRUE(FWork->LoadFromCommandLine({a, FDir.path() + "/none/out.qbo"}));
     EXPECT_FALSE(FWork->LastSaveSucceeded());
