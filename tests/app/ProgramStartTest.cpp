@@ -66,7 +66,9 @@ TEST(ProgramStart, QuietConversionLoadsOnlyWhatItsInputNeeds) {
         ASSERT_TRUE(AnyStartsWith(loaded, QStringLiteral("libQt6Core.so"))) << Std(loaded.join(u' '));
         for (const QString& library : windowOnly)
             EXPECT_FALSE(AnyStartsWith(loaded, library)) << Std(library) << " in " << Std(loaded.join(u' '));
-        if (!c.needed) EXPECT_FALSE(AnyStartsWith(loaded, QStringLiteral("libcrypto.so"))) << Std(loaded.join(u' '));
+        if (!c.needed) {
+            EXPECT_FALSE(AnyStartsWith(loaded, QStringLiteral("libcrypto.so"))) << Std(loaded.join(u' '));
+        }
         for (const QString& library : workbookLibraries) {
             const bool wanted = c.needed && library == QString::fromLatin1(c.needed);
             EXPECT_EQ(AnyStartsWith(loaded, library), wanted) << Std(library) << " in " << Std(loaded.join(u' '));
