@@ -225,7 +225,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     const char* p = bytes.data();
     const qsizetype size = bytes.size();
     if (size == 0) return lines;
-    lines.reserve(std::count(p, p + size, '\n') + 1);
+    // One line per LF, and one more for a last line without one; lines ended by CR alone are
+    // rare and grow the list as needed.
+    lines.reserve(std::count(p, p + size, '\n') + (p[size - 1] == '\n' ? 0 : 1));
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = p[i];
@@ -243,7 +245,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     const bool endsWithCR = p[size - 1] == '\r' || (size >= 2 && p[size - 2] == '\r' && p[size - 1] == '\n');
     if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)
         lines.first().append(u'\r');
-    lines.squeeze();
+    // A list that grew past its lines (CR line ends) gives its spare room back; an exact one is
+    // not copied for nothing.
+    if (lines.capacity() - lines.size() > lines.size() / 4) lines.squeeze();
     return lines;
 }
 
