@@ -251,6 +251,19 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     return lines;
 }
 
+// The lines of a file's bytes: plain ASCII and UTF-8 text is cut into lines straight from the
+// bytes (the file is held as bytes and lines, never also as one text); anything else is decoded
+// whole and then split, the bytes let go first when the caller gave its copy up.
+QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList* notes) {
+    const bool automatic = encoding == TInputEncoding::Auto;
+    qsizetype skip = 0;
+    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
+    if (kind != TLineBytes::Decoded) return splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, automatic);
+    QString text = decodeText(bytes, encoding);
+    bytes = QByteArray();
+    return splitOwnedText(std::move(text), notes, automatic);
+}
+
 } // namespace
 
 namespace detail {
@@ -343,11 +356,7 @@ QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
-    qsizetype skip = 0;
-    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
-    if (kind != TLineBytes::Decoded)
-        return splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, encoding == TInputEncoding::Auto);
-    return detail::DecodeSourceTextStepByStep(bytes, encoding, notes);
+    return linesOfBytes(bytes, encoding, notes);
 }
 
 QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingChoice, QStringList* notes) {
@@ -367,20 +376,7 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    const TInputEncoding encoding = InputEncodingFromChoice(encodingChoice);
-    // Plain ASCII and UTF-8 text is cut into lines straight from the bytes: the file is held as
-    // bytes and lines, never also as one text.
-    qsizetype skip = 0;
-    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
-    if (kind != TLineBytes::Decoded) {
-        lines = splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, encoding == TInputEncoding::Auto);
-        return true;
-    }
-    // The bytes go before the text is split: a large file is held as bytes, text and lines at
-    // no moment.
-    QString text = decodeText(bytes, encoding);
-    bytes = QByteArray();
-    lines = splitOwnedText(std::move(text), notes, encoding == TInputEncoding::Auto);
+    lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes);
     return true;
 }
 

@@ -633,7 +633,7 @@ QString NormalizeAmountText(const QString& s) {
     return QString(reinterpret_cast<const QChar*>(buf.data()), n);
 }
 
-namespace {
+namespace detail {
 
 // The shape most amount cells have: an optional minus, digits, and a point with digits or none;
 // nothing else, at most 15 digits. Such a text means the same in every step of the general path
@@ -641,7 +641,7 @@ namespace {
 // digits as an integer divided by a power of ten: both are exact doubles, so the one division
 // rounds as the general path's correctly rounded reading does. False (value untouched) for any
 // other text.
-bool tryPlainDecimal(const QString& s, double& value) {
+bool TryParsePlainAmount(const QString& s, double& value) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr int kMostDigits = 15;
@@ -673,16 +673,10 @@ bool tryPlainDecimal(const QString& s, double& value) {
     return true;
 }
 
-} // namespace
-
-namespace detail {
-bool TryParsePlainAmount(const QString& s, double& value) {
-    return tryPlainDecimal(s, value);
-}
 } // namespace detail
 
 bool TryParseAmount(const QString& s, double& value, bool strict) {
-    if (tryPlainDecimal(s, value)) return true;
+    if (detail::TryParsePlainAmount(s, value)) return true;
     if (s.size() > kMaxTextLength) return false;
     char16_t buf[kMaxTextLength + 1];
     qsizetype n = loadTrimmedUpper(s, buf);
