@@ -2,13 +2,15 @@
 //
 // The splitter runs on every line of every statement, so it never appends character by character:
 // a field is a range of the line (or, when quote characters inside it are dropped or doubled
-// quotes are folded, a few ranges joined in one reused buffer), and each cell costs one
-// allocation.
+// quotes are folded, a few ranges joined in one reused buffer). A cell that is one range shares
+// the line's memory; only a joined one costs an allocation.
 #include "ingest/CSVParser.h"
 
 #include "parsing/DateHelper.h"
+#include "parsing/SharedText.h"
 #include "parsing/TextScan.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tallyrix {
@@ -104,6 +106,13 @@ struct TCellSlots {
     }
 };
 
+// Whether v is a range of line's own characters.
+bool liesWithin(QStringView v, const QString& line) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(line.constData());
+    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+    return at >= begin && at + v.size() * sizeof(QChar) <= begin + line.size() * sizeof(QChar);
+}
+
 // Trims the field, peels off surrounding pairs of quotes, trims again and appends it. The first
 // cell that is a date written with "/" or "-" stops dots from counting as date separators, so
 // that amounts like 3.25 in the same file are not taken for dates.
@@ -112,10 +121,11 @@ void emitCell(QStringView field, TCellSlots& cells, const QString& line) {
     while (v.size() >= 3 && v.front() == kQuote && v.back() == kQuote)
         v = v.sliced(1, v.size() - 2);
     v = trimLow(v);
-    // A cell that is the whole line shares the line's text instead of copying it (a line that is
-    // one huge cell would otherwise be copied each time it is split).
-    const QString& cell =
-        v.data() == line.constData() && v.size() == line.size() ? cells.Share(line) : cells.Put(v);
+    // A cell that is a range of the line shares the line's memory instead of copying it (the memo
+    // a transaction keeps is then no allocation of its own, and a line that is one huge cell is
+    // not copied each time it is split); a cell joined from several ranges, or from a line whose
+    // blanks had to be mapped, is written into a slot.
+    const QString& cell = liesWithin(v, line) ? cells.Share(SharedOrCopied(line, v)) : cells.Put(v);
     if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
     if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
         TDateHelper::ConsiderDotAsSeparator(false);

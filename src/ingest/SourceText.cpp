@@ -1,10 +1,12 @@
 #include "ingest/SourceText.h"
 
 #include "ingest/CSVParser.h"
+#include "parsing/SharedText.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
 
@@ -206,25 +208,33 @@ TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizety
 
 // The lines of bytes that lineBytesOf accepted, each decoded alone: the same lines as decoding
 // the whole text and splitting it (splitOwnedText), without the text of the whole file in
-// between.
+// between. The lines are written one after another into one shared block (a line of n bytes
+// decodes to at most n units, and its end of line leaves room for its NUL), so a million lines
+// cost one allocation instead of a million.
 QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic) {
-    const auto decode = [kind](const char* data, qsizetype size) {
-        if (size == 0) return QString();
-        if (kind == TLineBytes::SevenBit) return QString::fromLatin1(data, size);
-        // QString::fromUtf8 skips a mark at the start of what it is given, which inside the text
-        // is the character U+FEFF.
-        QString marks;
-        while (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-            marks.append(QChar(0xFEFF));
-            data += 3;
-            size -= 3;
-        }
-        return marks.isEmpty() ? QString::fromUtf8(data, size) : marks + QString::fromUtf8(data, size);
-    };
     QStringList lines;
     const char* p = bytes.data();
     const qsizetype size = bytes.size();
     if (size == 0) return lines;
+    TTextBlock block(size + 1);
+    // A byte-order mark inside the text is the character U+FEFF: the decoder is told not to drop
+    // one at the start of a line.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const auto add = [&](const char* data, qsizetype length) {
+        if (length == 0) {
+            lines.append(QString());
+            return;
+        }
+        char16_t* out = block.Cursor();
+        if (kind == TLineBytes::SevenBit) {
+            for (qsizetype k = 0; k < length; ++k)
+                out[k] = static_cast<unsigned char>(data[k]);
+            lines.append(block.Take(length));
+        } else {
+            QChar* end = utf8.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(data, length));
+            lines.append(block.Take(reinterpret_cast<char16_t*>(end) - out));
+        }
+    };
     // One line per LF, and one more for a last line without one; lines ended by CR alone are
     // rare and grow the list as needed.
     lines.reserve(std::count(p, p + size, '\n') + (p[size - 1] == '\n' ? 0 : 1));
@@ -232,15 +242,15 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     for (qsizetype i = 0; i < size; ++i) {
         const char c = p[i];
         if (c == '\n') {
-            lines.append(decode(p + start, i - start));
+            add(p + start, i - start);
             start = i + 1;
         } else if (c == '\r') {
-            lines.append(decode(p + start, i - start));
+            add(p + start, i - start);
             if (i + 1 < size && p[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
-    if (start < size) lines.append(decode(p + start, size - start));
+    if (start < size) add(p + start, size - start);
     // As splitOwnedText: a single long line ended by CR keeps that CR when split again at LF only.
     const bool endsWithCR = p[size - 1] == '\r' || (size >= 2 && p[size - 2] == '\r' && p[size - 1] == '\n');
     if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)

@@ -56,17 +56,27 @@ bool TProcessTuning::PrepareHeap(std::size_t bytes) {
     void* block = std::malloc(bytes);
     mallopt(M_MMAP_MAX, kDefaultMappedBlocks);
     if (!block) return false;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-    bool advised = false;
     // Huge pages are only advice: a kernel without them answers with an error and the heap
     // simply stays in small pages.
-    if (end > begin) advised = madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0;
+    const bool advised = AdviseHugePages(block, bytes);
     std::free(block);
     if (advised) gPrepared = bytes;
     return advised;
 #else
+    (void)bytes;
+    return false;
+#endif
+}
+
+bool TProcessTuning::AdviseHugePages(void* block, std::size_t bytes) {
+#if defined(__linux__) && defined(__GLIBC__) && !defined(TALLYRIX_FOREIGN_ALLOCATOR)
+    if (!block || bytes < kSmallestWorthIt) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    return end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0;
+#else
+    (void)block;
     (void)bytes;
     return false;
 #endif

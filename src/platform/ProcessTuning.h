@@ -23,6 +23,10 @@ public:
     // under 4 MB are not worth it and are ignored; a request no larger than an earlier one does
     // nothing. Returns whether the heap now has such a region.
     static bool PrepareHeap(std::size_t bytes);
+    // Asks the kernel to back the whole 2 MB pages inside a large block that is about to be
+    // written from start to end (a file's text) with huge pages. Blocks under 4 MB are left alone.
+    // Returns whether the advice was taken.
+    static bool AdviseHugePages(void* block, std::size_t bytes);
 };
 
 } // namespace tallyrix

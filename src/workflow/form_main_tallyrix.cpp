@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <iterator>
 #include <QFileInfo>
 
 namespace tallyrix {
@@ -291,10 +292,6 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     }
     SetHelpText(QString());
     ReportReadingNotes(FileNameOf(path), notes);
-    // A quiet conversion has no source table and never parses again: the list of lines (a
-    // pointer-sized entry per line even after the lines themselves went) goes before the rest of
-    // the work, not at the end of the run.
-    if (!FKeepSourceLines) FSourceLines = QStringList();
     FillPayeeCategoryMapping(FTables, FTransactions);
     UpdateTransactionsView();
     FAccounts.UpdateAccountMapping(FTransactions);
@@ -388,9 +385,13 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
                    const QString& label) { return LoadCSVRow(row, header, cells, config, label); },
             [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines);
         FTransactions.reserve(FTransactions.size() + parsed.size());
-        for (auto& t : parsed) {
+        for (auto& t : parsed)
             FTransactions.push_back(t.get());
-            FOwned.push_back(std::move(t));
+        if (FOwned.empty()) {
+            FOwned = std::move(parsed);
+        } else {
+            FOwned.reserve(FOwned.size() + parsed.size());
+            std::move(parsed.begin(), parsed.end(), std::back_inserter(FOwned));
         }
         return n;
     };
@@ -404,6 +405,9 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
         FProfileReactionAttached = true;
         n = parse();
     }
+    // A quiet conversion shows no source and never parses again: the list of lines (and the text
+    // of every line that did not become a transaction) goes before the rows are filled.
+    if (!FKeepSourceLines) *Lines = QStringList();
     FSourceSeparator = conf.CFieldSeparator;
     FView.SourceTableChanged();
     UpdateTransactionsView();

@@ -1,0 +1,71 @@
+#include "parsing/SharedText.h"
+
+#include "platform/ProcessTuning.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace tallyrix {
+
+namespace {
+using TData = QTypedArrayData<char16_t>;
+
+// A QString of length units at data, holding one more reference to header.
+QString PieceOf(QArrayData* header, char16_t* data, qsizetype length) {
+    header->ref();
+    return QString(QString::DataPointer(static_cast<TData*>(header), data, length));
+}
+} // namespace
+
+TTextBlock::TTextBlock(qsizetype capacity) {
+    if (capacity <= 0) return;
+    const auto [header, data] = TData::allocate(capacity);
+    if (!header) throw std::bad_alloc();
+    FHeader = header;
+    FBegin = data;
+    FCapacity = capacity;
+    // A large block is touched once from start to end: huge pages make that far cheaper.
+    TProcessTuning::AdviseHugePages(data, static_cast<std::size_t>(capacity) * sizeof(char16_t));
+}
+
+TTextBlock::~TTextBlock() {
+    // The builder's own reference: the texts handed out keep the block as long as they live.
+    if (FHeader && !FHeader->deref()) TData::deallocate(FHeader);
+}
+
+QString TTextBlock::Take(qsizetype length) {
+    if (length <= 0) return QString();
+    Q_ASSERT(length < Room());
+    char16_t* start = Cursor();
+    start[length] = u'\0';
+    FUsed += length + 1;
+    return PieceOf(FHeader, start, length);
+}
+
+QString TTextBlock::Append(QStringView text) {
+    if (text.isEmpty()) return QString();
+    std::memcpy(Cursor(), text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    return Take(text.size());
+}
+
+QString SharedPiece(const QString& text, qsizetype start, qsizetype length) {
+    if (length <= 0) return QString();
+    if (start == 0 && length == text.size()) return text;
+    QString::DataPointer& d = const_cast<QString&>(text).data_ptr();
+    QArrayData* header = d.d_ptr();
+    // A text without a header of its own (raw data, the shared empty text) is copied.
+    if (!header) return QString(text.constData() + start, length);
+    return PieceOf(header, const_cast<char16_t*>(d.data()) + start, length);
+}
+
+QString SharedOrCopied(const QString& text, QStringView view) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.constData());
+    const auto at = reinterpret_cast<std::uintptr_t>(view.data());
+    const std::uintptr_t units = (at - begin) / sizeof(QChar);
+    if (view.isEmpty() || at < begin || units + view.size() > static_cast<std::uintptr_t>(text.size()))
+        return view.toString();
+    return SharedPiece(text, static_cast<qsizetype>(units), view.size());
+}
+
+} // namespace tallyrix

@@ -1,0 +1,102 @@
+#include "ingest/CSVParser.h"
+#include "parsing/SharedText.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace tallyrix;
+
+namespace {
+
+bool Inside(const QString& piece, const QString& whole) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(whole.constData());
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.constData());
+    return at >= begin && at + piece.size() * sizeof(QChar) <= begin + whole.size() * sizeof(QChar);
+}
+
+QStringList FillBlock(const QStringList& texts) {
+    qsizetype capacity = 0;
+    for (const QString& t : texts)
+        capacity += t.size() + 1;
+    TTextBlock block(capacity);
+    QStringList pieces;
+    for (const QString& t : texts)
+        pieces.append(block.Append(t));
+    return pieces;
+}
+
+} // namespace
+
+TEST(SharedTextTest, PiecesOfABlockOutliveTheBuilderAndEndWithNul) {
+    const QStringList texts{QStringLiteral("01/02/2023,COFFEE,-4.50"), QString(), QStringLiteral("Zürich €"),
+                            QStringLiteral("x")};
+    const QStringList pieces = FillBlock(texts);
+    ASSERT_EQ(pieces, texts);
+    EXPECT_TRUE(pieces[1].isNull()); // an empty line takes no room
+    // One block: the pieces follow each other, each closed by a NUL as an owned text is.
+    EXPECT_EQ(pieces[2].constData(), pieces[0].constData() + pieces[0].size() + 1);
+    for (const QString& piece : pieces)
+        if (!piece.isEmpty()) EXPECT_EQ(piece.constData()[piece.size()], QChar(u'\0')) << piece.toStdString();
+}
+
+TEST(SharedTextTest, ChangingAPieceLeavesItsNeighboursAlone) {
+    QStringList pieces = FillBlock({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")});
+    // Growing the first piece in place would write over the second: it gets its own copy.
+    pieces[0].append(QStringLiteral(" and more text than the gap"));
+    pieces[1][0] = u'S';
+    EXPECT_EQ(pieces, (QStringList{QStringLiteral("first and more text than the gap"), QStringLiteral("Second"),
+                                   QStringLiteral("third")}));
+    // The last holder of the block may change its piece where it stands.
+    QString last = pieces[2];
+    pieces.clear();
+    last.append(QStringLiteral("!"));
+    last.prepend(QStringLiteral(">"));
+    EXPECT_EQ(last, QStringLiteral(">third!"));
+    EXPECT_EQ(last.constData()[last.size()], QChar(u'\0'));
+}
+
+TEST(SharedTextTest, SharedPieceSharesOwnedTextAndCopiesTheRest) {
+    QString owned = QStringLiteral("POS PURCHASE STARBUCKS");
+    owned.detach();
+    const QString piece = SharedPiece(owned, 4, 8);
+    EXPECT_EQ(piece, QStringLiteral("PURCHASE"));
+    EXPECT_TRUE(Inside(piece, owned));
+    // The source changed afterwards: the piece keeps what it showed.
+    owned[4] = u'p';
+    EXPECT_EQ(piece, QStringLiteral("PURCHASE"));
+    EXPECT_EQ(owned, QStringLiteral("POS pURCHASE STARBUCKS"));
+
+    static const char16_t raw[] = u"raw text";
+    const QString rawText = QString::fromRawData(reinterpret_cast<const QChar*>(raw), 8);
+    const QString copied = SharedPiece(rawText, 4, 4);
+    EXPECT_EQ(copied, QStringLiteral("text"));
+    EXPECT_FALSE(Inside(copied, rawText));
+
+    EXPECT_TRUE(SharedPiece(owned, 3, 0).isEmpty());
+    EXPECT_EQ(SharedPiece(owned, 0, owned.size()).constData(), owned.constData());
+    // A view from elsewhere is copied.
+    const QString other = QStringLiteral("elsewhere");
+    const QString fromOther = SharedOrCopied(owned, QStringView(other).sliced(0, 4));
+    EXPECT_EQ(fromOther, QStringLiteral("else"));
+    EXPECT_FALSE(Inside(fromOther, other));
+}
+
+TEST(SharedTextTest, SplitCellsShareTheirLine) {
+    const QStringList lines = FillBlock({QStringLiteral("01/02/2023, POS PURCHASE ,\"a \"\"quoted\"\" cell\",-4.50")});
+    const QString& line = lines.first();
+    QStringList cells;
+    SplitCSVLine(line, cells, u',');
+    ASSERT_EQ(cells, (QStringList{QStringLiteral("01/02/2023"), QStringLiteral("POS PURCHASE"),
+                                  QStringLiteral("a \"quoted\" cell"), QStringLiteral("-4.50")}));
+    EXPECT_TRUE(Inside(cells[0], line));
+    EXPECT_TRUE(Inside(cells[1], line));
+    EXPECT_FALSE(Inside(cells[2], line)); // folded quotes: a text of its own
+    EXPECT_TRUE(Inside(cells[3], line));
+    // The next line writes over the cell slots without touching what the first split shared.
+    const QString kept = cells[1];
+    SplitCSVLine(QStringLiteral("03/02/2023,COFFEE,x,-1.00"), cells, u',');
+    EXPECT_EQ(kept, QStringLiteral("POS PURCHASE"));
+    EXPECT_EQ(cells[1], QStringLiteral("COFFEE"));
+}
