@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -423,24 +424,20 @@ bool IsBalanceCaption(const QString& text) {
     // Compared in place, ignoring case: every row's memo, payee and date pass here.
     const QStringView trimmed = textscan::trimLow(text);
     if (trimmed.isEmpty()) return false;
-    // The captions as views, and the upper-case letters they begin with: most cells begin with
-    // none of them and are done after one look.
+    // The captions as views, grouped by the upper-case letter they begin with: most cells begin
+    // with none of them and are done after one look, the rest compare with their letter's few.
     struct TCaptions {
-        std::vector<QStringView> views;
-        std::vector<char16_t> firstLetters;
+        std::array<std::vector<QStringView>, 128> ascii;
+        std::vector<QStringView> other;
         TCaptions() {
-            for (const char16_t* caption : kBalanceCaptions) {
-                views.emplace_back(caption);
-                if (std::find(firstLetters.begin(), firstLetters.end(), caption[0]) == firstLetters.end())
-                    firstLetters.push_back(caption[0]);
-            }
+            for (const char16_t* caption : kBalanceCaptions)
+                (caption[0] < 128 ? ascii[caption[0]] : other).emplace_back(caption);
         }
     };
     static const TCaptions captions;
     const char16_t first = trimmed.front().toUpper().unicode();
-    if (std::find(captions.firstLetters.begin(), captions.firstLetters.end(), first) == captions.firstLetters.end())
-        return false;
-    for (const QStringView c : captions.views) {
+    const std::vector<QStringView>& candidates = first < 128 ? captions.ascii[first] : captions.other;
+    for (const QStringView c : candidates) {
         if (c.front() == first && trimmed.startsWith(c, Qt::CaseInsensitive) &&
             OnlyBalanceSuffix(trimmed.sliced(c.size())))
             return true;

@@ -29,24 +29,51 @@ QElapsedTimer& processTimer() {
     return t;
 }
 
+// Asking the system for the local time zone costs a file check per call here, and callers ask
+// once per written row: the local offset is looked up at most once a second and applied to the
+// cheap UTC clock.
+struct TOffsetCache {
+    qint64 knownUntil = 0;
+    int seconds = 0;
+};
+
+TOffsetCache& offsetCache() {
+    static TOffsetCache cache;
+    return cache;
+}
+
 } // namespace
 
 QDateTime TClock::Now() {
     const ClockState& s = state();
     if (s.fixedNow.isValid()) return s.fixedNow;
-    // Asking the system for the local time zone costs a file check per call here, and callers ask
-    // once per written row: the local offset is looked up at most once a second and applied to the
-    // cheap UTC clock. The result carries that offset, so its date and time are the local ones.
-    static qint64 offsetKnownUntil = 0;
-    static int offsetSeconds = 0;
+    TOffsetCache& cache = offsetCache();
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
-    if (utc >= offsetKnownUntil || utc < offsetKnownUntil - 1000) {
+    if (utc >= cache.knownUntil || utc < cache.knownUntil - 1000) {
         const QDateTime local = QDateTime::currentDateTime();
-        offsetSeconds = local.offsetFromUtc();
-        offsetKnownUntil = local.toMSecsSinceEpoch() + 1000;
+        cache.seconds = local.offsetFromUtc();
+        cache.knownUntil = local.toMSecsSinceEpoch() + 1000;
         return local;
     }
-    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offsetSeconds);
+    // The result carries that offset, so its date and time are the local ones.
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, cache.seconds);
+}
+
+qint64 TClock::NowMSecs(int& offsetSeconds) {
+    const ClockState& s = state();
+    if (s.fixedNow.isValid()) {
+        offsetSeconds = s.fixedNow.offsetFromUtc();
+        return s.fixedNow.toMSecsSinceEpoch();
+    }
+    TOffsetCache& cache = offsetCache();
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc >= cache.knownUntil || utc < cache.knownUntil - 1000) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+        cache.seconds = local.offsetFromUtc();
+        cache.knownUntil = utc + 1000;
+    }
+    offsetSeconds = cache.seconds;
+    return utc;
 }
 
 double TClock::NowOle() {

@@ -11,6 +11,10 @@ namespace tallyrix {
 class TClock {
 public:
     static QDateTime Now();
+    // The same moment as milliseconds since the epoch, with the local offset from UTC in seconds
+    // (daylight saving included), without building a QDateTime: for callers that ask once per
+    // written row and only need the local time when the millisecond changed.
+    static qint64 NowMSecs(int& offsetSeconds);
     // Now as an OLE Automation date (days since 30 December 1899, time as the fraction).
     static double NowOle();
     // Seconds east of UTC of the local time zone at this moment, daylight saving included.

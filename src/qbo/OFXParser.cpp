@@ -511,11 +511,11 @@ QString deterministicReference(QStringView dateDigits, QStringView amountText, c
 QString generatedReference() {
     static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
-    const QDateTime now = TClock::Now();
     DocumentState& doc = Document();
-    const qint64 milliseconds = now.toMSecsSinceEpoch();
-    const int offset = now.offsetFromUtc();
+    int offset = 0;
+    const qint64 milliseconds = TClock::NowMSecs(offset);
     if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::OffsetFromUTC, offset);
         WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
         doc.stampMilliseconds = milliseconds;
         doc.stampOffset = offset;

@@ -39,8 +39,17 @@ TEST_F(ClockTest, NowCanBeFixed) {
     TClock::SetNow(fixed);
     EXPECT_EQ(TClock::Now(), fixed);
     EXPECT_DOUBLE_EQ(TClock::NowOle(), TClock::ToOle(fixed));
+    int offset = 0;
+    EXPECT_EQ(TClock::NowMSecs(offset), fixed.toMSecsSinceEpoch());
+    EXPECT_EQ(offset, fixed.offsetFromUtc());
     TClock::Reset();
     EXPECT_LE(std::abs(TClock::Now().secsTo(QDateTime::currentDateTime())), 5);
+    // The cheap form names the same local moment as the full one.
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = TClock::NowMSecs(offset);
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, QDateTime::currentMSecsSinceEpoch());
+    EXPECT_EQ(offset, QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc());
 }
 
 TEST_F(ClockTest, UtcOffsetCanBeFixed) {
