@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tallyrix {
@@ -521,7 +523,17 @@ void SetPayeePhrasePrecheck(bool enabled) {
 QString NormalizeSymbols(const QString& s) {
     const qsizetype n = s.size();
     const QChar* data = s.constData();
+    // Every text of every row passes here, and nearly all hold no symbol: four units at a time are
+    // passed over while each is below the first symbol (no high byte, low byte under 0xB7).
+    static_assert(kMiddleDot == 0xB7);
     qsizetype first = 0;
+    for (; first + 4 <= n; first += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, data + first, sizeof units);
+        const std::uint64_t high = units & 0xFF00FF00FF00FF00ull;
+        const std::uint64_t lowFromB7 = ((units & 0x00FF00FF00FF00FFull) + 0x0049004900490049ull) & 0x0100010001000100ull;
+        if (high | lowFromB7) break;
+    }
     while (first < n && Replacement(data[first].unicode()) == 0)
         ++first;
     if (first == n) return s;

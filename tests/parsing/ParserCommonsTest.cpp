@@ -554,5 +554,34 @@ TEST_F(ParserCommonsTest, CleanPayeeAgreesWithReference) {
     EXPECT_GT(removedPhrases, 10000);
 }
 
+// The symbol scan passes over four units at a time: a symbol, or a unit that merely shares a byte
+// with one, at every position of a group and in the tail must be seen as the plain loop sees it.
+TEST_F(ParserCommonsTest, NormalizeSymbolsFindsSymbolsAtEveryPosition) {
+    const auto reference = [](const QString& s) {
+        QString out = s;
+        for (QChar& c : out) {
+            if (c == QChar(0x00B7) || c == QChar(0x2022)) c = u'-';
+            if (c == QChar(0x2018)) c = u'\'';
+        }
+        return out;
+    };
+    // Units next to the symbols' values: below and above the middle dot, a high byte with the
+    // dot's low byte, and the low bytes of the other two symbols alone.
+    const char16_t units[] = {0x00B7, 0x2022, 0x2018, 0x00B6, 0x00B8, 0x01B7, 0xFFB7, 0x0022, 0x0018, 0x00FF};
+    int replaced = 0;
+    for (const char16_t unit : units) {
+        for (int length = 1; length <= 11; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QString text(length, u'a');
+                text[at] = QChar(unit);
+                const QString normalized = NormalizeSymbols(text);
+                ASSERT_EQ(normalized, reference(text)) << int(unit) << " at " << at << " of " << length;
+                if (normalized != text) ++replaced;
+            }
+        }
+    }
+    EXPECT_EQ(replaced, 3 * 66); // the three symbols, at each of the 66 positions
+}
+
 } // namespace
 } // namespace tallyrix
