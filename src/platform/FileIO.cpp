@@ -94,8 +94,10 @@ bool WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
 
 } // namespace
 
-// Blocks smaller than this are gathered before they go to the disk.
-constexpr qsizetype kWriteBlock = 1 << 20;
+// Blocks smaller than this are gathered before they go to the disk. A quarter of a megabyte per
+// write costs the system no more than larger ones, and the gathering buffer is fresh memory that a
+// small document would fault in only to write it once.
+constexpr qsizetype kWriteBlock = 1 << 18;
 
 TAtomicFileWriter::TAtomicFileWriter(const QString& fileName) {
     if (fileName.isEmpty()) {

@@ -80,9 +80,9 @@ TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
     ASSERT_TRUE(FDir.isValid());
     const QString file = FDir.filePath(QStringLiteral("out.qbo"));
     const QByteArray old = Pattern(5000, 'o');
-    const QByteArray fresh = Pattern(3 * 1024 * 1024 + 17, 'f'); // several one-megabyte blocks
+    const QByteArray fresh = Pattern(3 * 1024 * 1024 + 17, 'f'); // several blocks
     const auto writeInBlocks = [&](TAtomicFileWriter& writer) {
-        // Small pieces that are gathered, and pieces over a megabyte that go straight to the disk.
+        // Small pieces that are gathered, and pieces larger than a block that go straight to the disk.
         bool ok = true;
         qsizetype piece = 70001;
         for (qsizetype at = 0; at < fresh.size(); at += piece) {
