@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace tallyrix {
 
@@ -98,6 +99,14 @@ struct TCellSlots {
             cells.append(text);
         else
             cells[used] = text;
+        return cells[used++];
+    }
+    // A piece made for this cell takes its slot without another reference count.
+    QString& Share(QString&& text) {
+        if (used == cells.size())
+            cells.append(std::move(text));
+        else
+            cells[used].swap(text);
         return cells[used++];
     }
     // Drops the cells of the previous split that this one did not write.
