@@ -318,11 +318,14 @@ TSourceKind SourceKindForFile(const QString& path) {
 QStringList SplitSourceText(QStringView text, bool lfOnly, QStringList* notes) {
     QStringList lines;
     qsizetype nulLines = 0, firstNulLine = 0, nulCount = 0;
+    // The lines go one after another into one shared block: every line but the last is followed
+    // by a line break, which leaves room for the line's NUL.
+    TTextBlock block(text.size() + 1);
     // A NUL inside a line (a damaged export, a cell holding binary junk) is dropped; the line and
     // everything after it are kept.
     const auto addLine = [&](QStringView line) {
         if (!line.contains(QChar(u'\0'))) {
-            lines.append(line.toString());
+            lines.append(block.Append(line));
             return;
         }
         QString kept;
