@@ -9,8 +9,7 @@
 #include "qbo/OFXWriterState.h"
 #include "qbo/currencies.h"
 
-#include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace tallyrix {
 
@@ -19,13 +18,7 @@ using namespace ofxwriter;
 
 namespace {
 
-// First cut of NAME and MEMO before the ASCII reduction, which may lengthen a text (ß -> ss).
-constexpr qsizetype kPreReductionLength = 255;
-// Characters of NAME that enter the deterministic reference.
-constexpr qsizetype kHashedNameLength = 30;
 
-constexpr std::uint8_t kCreditCardType = 2;
-constexpr std::uint8_t kInvestmentType = 4;
 
 // Aggregate names per statement kind, in the order of StatementKind.
 struct StatementNames {
@@ -103,21 +96,6 @@ QString elementValue(const QString& value) {
 
 // --- Element helpers ----------------------------------------------------------------------------
 
-// The lines and tags of the transaction record, made once: a record is written for every row.
-const QString kStmtTrnStart = QStringLiteral("<STMTTRN>");
-const QString kStmtTrnEnd = QStringLiteral("</STMTTRN>");
-const QString kInvBankTranStart = QStringLiteral("<INVBANKTRAN>");
-const QString kInvBankTranEnd = QStringLiteral("</INVBANKTRAN>");
-const QString kTrnTypeCredit = QStringLiteral("<TRNTYPE>CREDIT");
-const QString kTrnTypeDebit = QStringLiteral("<TRNTYPE>DEBIT");
-const QString kTrnTypeCheck = QStringLiteral("<TRNTYPE>CHECK");
-const QString kDtPostedTag = QStringLiteral("<DTPOSTED>");
-const QString kTrnAmtTag = QStringLiteral("<TRNAMT>");
-const QString kFitIdTag = QStringLiteral("<FITID>");
-const QString kCheckNumTag = QStringLiteral("<CHECKNUM>");
-const QString kNameTag = QStringLiteral("<NAME>");
-const QString kMemoTag = QStringLiteral("<MEMO>");
-const QString kSubAcctFundCash = QStringLiteral("<SUBACCTFUND>CASH");
 
 void startTag(QStringList& lines, QLatin1String name) {
     lines.append(QLatin1Char('<') + name + QLatin1Char('>'));
@@ -140,25 +118,6 @@ void statusOk(QStringList& lines) {
     endTag(lines, QLatin1String("STATUS"));
 }
 
-bool hasAngleBrackets(const QString& s) {
-    return s.contains(QLatin1Char('<')) || s.contains(QLatin1Char('>'));
-}
-
-// Deletes every "<br>" (any letter case), then every ">" and "<".
-QString withoutTags(QString s) {
-    if (!hasAngleBrackets(s)) return s;
-    s.remove(QLatin1String("<br>"), Qt::CaseInsensitive);
-    s.remove(QLatin1Char('>'));
-    s.remove(QLatin1Char('<'));
-    return s;
-}
-
-// Upper-cases the letters a to z only.
-QString upperAscii(QString s) {
-    for (QChar& c : s)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-    return s;
-}
 
 // --- Accounts -----------------------------------------------------------------------------------
 
@@ -228,450 +187,14 @@ QString currencyOf(const TParsedAccount* a) {
     if (currency.isEmpty() || s.forceCurrency) currency = TrimControls(s.defaultCurrency);
     // CURDEF is required: a blank currency setting must not leave the statement without one.
     if (currency.isEmpty()) currency = kInitialCurrency;
-    currency = upperAscii(currency);
+    currency = UpperAscii(currency);
     if (isCurrencyCode(currency)) return currency;
     // A currency column may hold "N/A" or a symbol, which importers refuse as CURDEF: the default
     // currency stands in for it, or USD when that is no currency code either.
-    QString fallback = upperAscii(TrimControls(s.defaultCurrency));
+    QString fallback = UpperAscii(TrimControls(s.defaultCurrency));
     if (!isCurrencyCode(fallback)) fallback = kInitialCurrency;
     AddNote(QStringLiteral("\"%1\" is no currency code: written as %2.").arg(currency, fallback));
     return fallback;
-}
-
-// --- Transactions -------------------------------------------------------------------------------
-//
-// A record is written for every row of a statement. The record writer therefore looks at each text
-// once, and where a cleanup step would leave it as it is (the usual case) it takes the text as it
-// stands instead of copying it step by step; every line is built in one allocation.
-
-// Appends the line tag + text, text being an element value that needs no cleaning.
-void appendLine(QStringList& lines, const QString& tag, QStringView text) {
-    QString line(tag.size() + text.size(), Qt::Uninitialized);
-    QChar* p = line.data();
-    std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
-    std::memcpy(p + tag.size(), text.data(), text.size() * sizeof(QChar));
-    lines.append(std::move(line));
-}
-
-// Where the record writer puts its lines. LineSink appends them to the caller's list, as every
-// Add... operation does; ByteSink appends their bytes in the output code page, each followed by
-// CR LF, exactly as EncodeLines would encode those lines, without making a string per line.
-class LineSink {
-public:
-    explicit LineSink(QStringList& lines) : FLines(lines) {}
-    void line(const QString& whole) { FLines.append(whole); }
-    // tag + text, text being an element value that needs no cleaning.
-    void line(const QString& tag, QStringView text) { appendLine(FLines, tag, text); }
-    // tag + text with every "&" of text made a space.
-    void spacedLine(const QString& tag, QStringView text) {
-        QString line(tag.size() + text.size(), Qt::Uninitialized);
-        QChar* p = line.data();
-        std::memcpy(p, tag.constData(), tag.size() * sizeof(QChar));
-        p += tag.size();
-        for (const QChar c : text)
-            *p++ = c == QLatin1Char('&') ? QChar(u' ') : c;
-        FLines.append(std::move(line));
-    }
-    // The line of AddOFXTag, for values that need cleaning.
-    void element(const QString& tag, const QString& value) { TOFXParser::AddOFXTag(FLines, tag, value); }
-
-private:
-    QStringList& FLines;
-};
-
-class ByteSink {
-public:
-    ByteSink(QByteArray& out, int codePage) : FOut(out), FCodePage(codePage) {}
-    ~ByteSink() { flush(); }
-    ByteSink(const ByteSink&) = delete;
-    ByteSink& operator=(const ByteSink&) = delete;
-
-    void line(QStringView whole) {
-        put(whole);
-        endLine();
-    }
-    void line(const QString& tag, QStringView text) {
-        put(tag);
-        put(text);
-        endLine();
-    }
-    void spacedLine(const QString& tag, QStringView text) {
-        put(tag);
-        if (TextFlags(text) & kNonAscii) {
-            // The "&" become spaces before encoding, as in the line: a best-fit replacement
-            // may itself be "&".
-            QString spaced = text.toString();
-            spaced.replace(QLatin1Char('&'), QLatin1Char(' '));
-            put(spaced);
-        } else {
-            char* d = room(text.size());
-            for (const QChar c : text)
-                *d++ = c == QLatin1Char('&') ? ' ' : static_cast<char>(c.unicode());
-        }
-        endLine();
-    }
-    void element(const QString& tag, const QString& value) {
-        QStringList lines;
-        TOFXParser::AddOFXTag(lines, tag, value);
-        for (const QString& l : std::as_const(lines))
-            line(l);
-    }
-
-private:
-    // A record is gathered here and reaches the output in one append.
-    static constexpr qsizetype kBufferSize = 1024;
-
-    void flush() {
-        if (FUsed == 0) return;
-        FOut.append(FBuffer, FUsed);
-        FUsed = 0;
-    }
-    // Room for n bytes behind what was put before.
-    char* room(qsizetype n) {
-        if (FUsed + n > kBufferSize) {
-            flush();
-            if (n > kBufferSize) {
-                const qsizetype old = FOut.size();
-                FOut.resize(old + n);
-                return FOut.data() + old;
-            }
-        }
-        char* d = FBuffer + FUsed;
-        FUsed += n;
-        return d;
-    }
-    // Every code page of the writer keeps ASCII as it is, and encodes character by character: the
-    // ASCII start of s is copied, the rest goes through the converter.
-    void put(QStringView s) {
-        const qsizetype n = s.size();
-        qsizetype ascii;
-        if (FUsed + n <= kBufferSize) {
-            ascii = NarrowAscii(s, FBuffer + FUsed);
-            FUsed += ascii;
-        } else {
-            flush();
-            const qsizetype old = FOut.size();
-            FOut.resize(old + n);
-            ascii = NarrowAscii(s, FOut.data() + old);
-            FOut.resize(old + ascii);
-        }
-        if (ascii == n) return;
-        flush();
-        FOut += TCodePage::Encode(s.sliced(ascii), FCodePage);
-    }
-    void endLine() {
-        char* d = room(2);
-        d[0] = '\r';
-        d[1] = '\n';
-    }
-
-    QByteArray& FOut;
-    int FCodePage;
-    char FBuffer[kBufferSize];
-    qsizetype FUsed = 0;
-};
-
-// The element line of value, exactly as AddOFXTag writes it; without copies when the value has
-// nothing to clean but blanks around it.
-template <typename Sink> void appendElement(Sink& out, const QString& tag, QStringView value) {
-    if (TextFlags(value) & (kControlChar | kAngleBracket | kAmpersand)) {
-        out.element(tag, value.toString());
-        return;
-    }
-    value = TrimmedView(value);
-    if (!value.isEmpty()) out.line(tag, value);
-}
-
-// NAME or MEMO after the tag removal, the fitting to its limit and the "&" rule. text is a view of
-// the transaction's own text when only blanks and the cut had to go, else of cleaned or reduced;
-// every "&" in it stands for the space it became. Views into itself: neither copied nor moved.
-struct FittedText {
-    FittedText() = default;
-    FittedText(const FittedText&) = delete;
-    FittedText& operator=(const FittedText&) = delete;
-
-    QStringView text;
-    unsigned flags = 0; // TextFlags of text (or of a text containing it)
-    bool cut = false;   // the text was longer than the limit
-    QString cleaned;    // the source without tags
-    TextBuffer reduced; // the ASCII reduction under "Western"
-
-    // The text with its "&" made spaces.
-    QString spaced() const {
-        QString out = text.toString();
-        if (flags & kAmpersand) out.replace(QLatin1Char('&'), QLatin1Char(' '));
-        return out;
-    }
-};
-
-// Fits source as NAME or MEMO: tags deleted, blanks trimmed, cut to limit and, under "Western",
-// reduced to ASCII; there the text is first cut to a generous limit and reduced, then trimmed and
-// cut to the final limit, since the reduction may lengthen it (ß -> ss).
-void fitText(const QString& source, qsizetype limit, bool western, FittedText& f) {
-    QStringView text = source;
-    unsigned flags = TextFlags(text);
-    if (flags & kAngleBracket) {
-        f.cleaned = withoutTags(source);
-        text = f.cleaned;
-        flags = TextFlags(text);
-    }
-    if (western) {
-        const QStringView whole = TrimmedView(text);
-        text = CutView(whole, kPreReductionLength);
-        f.cut = text.size() < whole.size();
-        if (flags & (kControlChar | kNonAscii)) {
-            // Reduced, the text is ASCII without control characters, but "&", "<" or ">" may come
-            // out of the best fit (« gives "<<").
-            AppendAsciiReduction(text, f.reduced);
-            text = QStringView(f.reduced.constData(), f.reduced.size());
-            flags = TextFlags(text);
-        }
-    }
-    const QStringView whole = TrimmedView(text);
-    f.text = CutView(whole, limit);
-    f.cut = f.cut || f.text.size() < whole.size();
-    f.flags = flags;
-}
-
-// The element line of NAME or MEMO, as AddOFXTag writes the text with its "&" made spaces.
-template <typename Sink> void appendFitted(Sink& out, const QString& tag, const FittedText& f) {
-    if (f.flags & (kControlChar | kAngleBracket)) {
-        out.element(tag, f.spaced());
-        return;
-    }
-    // Without control characters only blanks and the spaces of "&" remain to be trimmed.
-    QStringView v = f.text;
-    while (!v.isEmpty() && (v.front() == QLatin1Char(' ') || v.front() == QLatin1Char('&')))
-        v = v.sliced(1);
-    while (!v.isEmpty() && (v.back() == QLatin1Char(' ') || v.back() == QLatin1Char('&')))
-        v.chop(1);
-    if (v.isEmpty()) return;
-    if (f.flags & kAmpersand)
-        out.spacedLine(tag, v);
-    else
-        out.line(tag, v);
-}
-
-// The reference of the source as FITID: trimmed and without "<" and ">". A reference longer than
-// OFX allows keeps its start and gets a hash of the whole, so that long references sharing a
-// start stay apart.
-QString sourceReference(const QString& reference) {
-    const QStringView trimmed = TrimmedView(reference);
-    if (!(TextFlags(trimmed) & kAngleBracket) && trimmed.size() <= kFitidLength)
-        return trimmed.size() == reference.size() ? reference : trimmed.toString();
-    QString ref = trimmed.toString();
-    ref.remove(QLatin1Char('<'));
-    ref.remove(QLatin1Char('>'));
-    ref = TrimControls(ref);
-    if (ref.size() > kFitidLength) {
-        const QByteArray utf8 = ref.toUtf8();
-        const QString hash = QString::number(Fnv1a32(utf8.constData(), utf8.size()));
-        ref = CutAt(ref, kFitidLength - 1 - hash.size()) + QLatin1Char('-') + hash;
-    }
-    return ref;
-}
-
-// FNV-1a continued over the characters of an ASCII text, one byte each (their UTF-8).
-std::uint32_t fnvAscii(std::uint32_t hash, QStringView text) {
-    for (const QChar c : text) {
-        hash ^= c.unicode();
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-// "R" + FNV-1a of date (without zone suffix), amount text and the upper-cased start of the name.
-// The zone suffix stays out so that a daylight-saving change between two conversions of the same
-// statement does not change the reference.
-QString deterministicReference(QStringView dateDigits, QStringView amountText, const FittedText& name) {
-    const QStringView head = name.text.first(qMin(name.text.size(), kHashedNameLength));
-    std::uint32_t hash;
-    if (!(TextFlags(dateDigits) & kNonAscii) && !(TextFlags(amountText) & kNonAscii) &&
-        !(TextFlags(head) & kNonAscii)) {
-        hash = fnvAscii(fnvAscii(2166136261u, dateDigits), amountText);
-        for (const QChar c : head) {
-            char16_t u = c.unicode();
-            if (u == u'&') u = u' ';
-            if (u >= u'a' && u <= u'z') u -= 32;
-            hash ^= u;
-            hash *= 16777619u;
-        }
-    } else {
-        const QByteArray input = (dateDigits.toString() + amountText.toString() +
-                                  upperAscii(name.spaced().left(kHashedNameLength)))
-                                     .toUtf8();
-        hash = Fnv1a32(input.constData(), input.size());
-    }
-    QChar text[11];
-    text[0] = u'R';
-    return QString(text, WriteDecimal(text + 1, hash) - text);
-}
-
-// "R", the local date and time now with milliseconds, and the process's next reference number.
-QString generatedReference() {
-    static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
-    const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
-    DocumentState& doc = Document();
-    int offset = 0;
-    const qint64 milliseconds = TClock::NowMSecs(offset);
-    if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::OffsetFromUTC, offset);
-        WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
-        doc.stampMilliseconds = milliseconds;
-        doc.stampOffset = offset;
-    }
-    QChar text[1 + kTimestampDigitsLength + 10];
-    text[0] = u'R';
-    std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);
-    const QChar* end = WriteDecimal(text + 1 + kTimestampDigitsLength, counter);
-    return QString(text, end - text);
-}
-
-// FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
-// use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
-// converting the same statement again gives the same FITIDs.
-QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
-    DocumentState& doc = Document();
-    if (!doc.accountFitids || doc.fitidAccount != account) {
-        doc.accountFitids = &doc.fitids[account]; // stays valid: the map never moves its values
-        doc.fitidAccount = account;
-    }
-    AccountFitids& seen = *doc.accountFitids;
-    if (seen.used.insert(fitid)) return fitid;
-    int n = seen.nextSuffix.value(fitid, 2);
-    QString candidate;
-    do {
-        const QString suffix = QLatin1Char('-') + QString::number(n++);
-        candidate = CutAt(fitid, kFitidLength - suffix.size()) + suffix;
-    } while (seen.used.contains(candidate));
-    seen.nextSuffix.insert(fitid, n);
-    seen.used.insert(candidate);
-    return candidate;
-}
-
-bool hasCheckNumber(const TParsedTransaction* t) {
-    const QString& check = t->CheckNum();
-    if (check.isEmpty() || t->AccountType() == kCreditCardType) return false;
-    if (Settings().nonNumericChecks) return true;
-    bool ok = false;
-    const qlonglong n = check.toLongLong(&ok);
-    return ok && n != 0;
-}
-
-// Appends the DTPOSTED line of an OLE date and copies its date digits (without zone suffix) to
-// digits. Inside a document the zone suffix is fixed, so the line of a date written just before
-// is shared.
-template <typename Sink> void appendPosted(Sink& out, double date, QChar* digits) {
-    DocumentState& doc = Document();
-    const bool inDocument = !doc.zoneSuffix.isEmpty();
-    if (inDocument && date != 0 && date == doc.postedDate && !doc.postedLine.isNull()) {
-        out.line(doc.postedLine);
-        std::memcpy(digits, doc.postedLine.constData() + kDtPostedTag.size(),
-                    kDateTimeDigitsLength * sizeof(QChar));
-        return;
-    }
-    QDate day;
-    QTime time;
-    const bool ownDate = date != 0 && SplitOleDate(date, day, time);
-    if (!ownDate) {
-        const QDateTime now = TClock::Now();
-        day = now.date();
-        time = now.time();
-    }
-    const QString suffix = TOFXParser::OFXZoneSuffix();
-    QString line(kDtPostedTag.size() + kDateTimeDigitsLength + suffix.size(), Qt::Uninitialized);
-    QChar* p = line.data();
-    std::memcpy(p, kDtPostedTag.constData(), kDtPostedTag.size() * sizeof(QChar));
-    p = WriteDateTimeDigits(p + kDtPostedTag.size(), day, time);
-    std::memcpy(p, suffix.constData(), suffix.size() * sizeof(QChar));
-    std::memcpy(digits, line.constData() + kDtPostedTag.size(), kDateTimeDigitsLength * sizeof(QChar));
-    if (ownDate && inDocument) {
-        doc.postedDate = date;
-        doc.postedLine = line;
-    }
-    out.line(line);
-}
-
-template <typename Sink> void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner);
-
-// A split parent with separate split transactions: one record per part with a non-zero amount,
-// carrying the parent's date, its payee behind the part's category, and a memo.
-template <typename Sink>
-void writeSplitParts(Sink& out, TParsedTransaction* parent, const TParsedAccount* owner) {
-    for (TParsedTransaction* part : parent->Split()) {
-        part->SetDate(parent->Date());
-        part->SetMappedPayee(part->RawCategory() + QLatin1String("- ") + parent->MappedPayee());
-        if (part->RawMemo().isEmpty()) {
-            const QString category = part->RawCategory();
-            part->SetRawMemo(category.isEmpty() ? parent->RawMemo()
-                                                : category + QLatin1String(" - ") + parent->RawMemo());
-        }
-        part->SetMemo(part->RawMemo());
-        if (part->SplitAmount() != 0) writeTransaction(out, part, owner);
-    }
-}
-
-template <typename Sink>
-void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* owner) {
-    const WriterSettings& s = Settings();
-    if (t->SplitParent() && s.splitSeparate) {
-        writeSplitParts(out, t, owner);
-        return;
-    }
-    const DocumentState& doc = Document();
-    // Inside an investment statement a bank-like record is wrapped as a cash transaction.
-    const bool investment = doc.statementOpen && doc.statementKind == StatementKind::Investment;
-
-    const double amount = t->SplitPart() ? t->SplitAmount() : t->Amount();
-    if (investment) out.line(kInvBankTranStart);
-    out.line(kStmtTrnStart);
-    const bool check = hasCheckNumber(t);
-    out.line(amount > 0 ? kTrnTypeCredit : check ? kTrnTypeCheck : kTrnTypeDebit);
-
-    QChar dateDigits[kDateTimeDigitsLength];
-    appendPosted(out, t->Date(), dateDigits);
-    QChar amountText[kMaxAmountLength];
-    const QChar separator = s.decimalSeparator.isNull() ? TRegional::DecimalSeparator() : s.decimalSeparator;
-    const QStringView amountView(amountText, WriteAmount(amountText, amount, separator));
-    appendElement(out, kTrnAmtTag, amountView);
-
-    const bool western = isWestern();
-    FittedText name, memo;
-    fitText(t->MappedPayee(), kNameLength, western, name);
-    // The memo limit of the settings may exceed what OFX allows, or be negative (no limit).
-    const bool memoCapped = s.memoLimit < 0 || s.memoLimit > kMemoLength;
-    fitText(t->Memo(), memoCapped ? kMemoLength : s.memoLimit, western, memo);
-    bool memoCut = memoCapped && memo.cut;
-    if (hasAngleBrackets(t->CheckNum())) t->SetCheckNum(withoutTags(t->CheckNum()));
-
-    // A reference that is blank once cleaned would leave the record without its required FITID.
-    QString fitid = sourceReference(t->Reference());
-    if (fitid.isEmpty())
-        fitid = s.deterministicReference
-                    ? deterministicReference(QStringView(dateDigits, kDateTimeDigitsLength), amountView, name)
-                    : generatedReference();
-    appendElement(out, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
-    if (check) appendElement(out, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
-    appendFitted(out, kNameTag, name);
-    // The second reference follows the memo as it is: neither reduced nor cleaned of "&". Only
-    // the whole is cut, to the length OFX allows.
-    const QString& reference2 = t->Reference2();
-    if (reference2.isEmpty()) {
-        appendFitted(out, kMemoTag, memo);
-    } else {
-        QString text = TrimControls(memo.spaced() + QLatin1Char(' ') + reference2);
-        if (text.size() > kMemoLength) {
-            text = TrimControls(CutAt(text, kMemoLength));
-            memoCut = true;
-        }
-        out.element(kMemoTag, text);
-    }
-    if (memoCut) ++Document().memosCut;
-    out.line(kStmtTrnEnd);
-    if (investment) {
-        out.line(kSubAcctFundCash);
-        out.line(kInvBankTranEnd);
-    }
 }
 
 } // namespace
@@ -763,15 +286,11 @@ void TOFXParser::AddAccountFooter(QStringList& OFXLines, const TParsedAccount* A
 }
 
 void TOFXParser::AddTransaction(QStringList& OFXLines, TParsedTransaction* T) {
-    if (!T) return;
-    LineSink out(OFXLines);
-    writeTransaction(out, T, T->Account());
+    if (T) WriteTransactionLines(OFXLines, T);
 }
 
 void TOFXParser::AddTransactionBytes(QByteArray& out, TParsedTransaction* T, const QString& encodingName) {
-    if (!T) return;
-    ByteSink sink(out, encodingInfo(encodingName).codePage);
-    writeTransaction(sink, T, T->Account());
+    if (T) WriteTransactionBytes(out, T, encodingInfo(encodingName).codePage);
 }
 
 void TOFXParser::OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities) {

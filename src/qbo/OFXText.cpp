@@ -145,6 +145,12 @@ QStringView CutView(QStringView s, qsizetype n) {
     return s.first(n);
 }
 
+QString UpperAscii(QString s) {
+    for (QChar& c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+    return s;
+}
+
 QString TrimControls(const QString& s) {
     const QStringView trimmed = TrimmedView(s);
     return trimmed.size() == s.size() ? s : trimmed.toString();

@@ -48,6 +48,9 @@ void AppendAsciiReduction(QStringView s, TextBuffer& out);
 // copied.
 QString TrimControls(const QString& s);
 
+// s with the letters a to z upper-cased and every other character as it is.
+QString UpperAscii(QString s);
+
 // The first n UTF-16 units of s, one fewer when the cut would split a surrogate pair, so that a
 // cut never leaves half a character behind. A negative n keeps s whole.
 QString CutAt(const QString& s, qsizetype n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QHash>
 #include <QString>
@@ -13,6 +14,7 @@
 namespace tallyrix {
 
 class TParsedAccount;
+class TParsedTransaction;
 
 namespace ofxwriter {
 
@@ -145,6 +147,10 @@ constexpr qsizetype kFitidLength = 255;
 constexpr qsizetype kAcctIdLength = 22;
 constexpr qsizetype kBankIdLength = 9;
 
+// Account type codes that the writer treats apart.
+constexpr std::uint8_t kCreditCardType = 2;
+constexpr std::uint8_t kInvestmentType = 4;
+
 // Adds note to the document's notes unless it is there already.
 void AddNote(const QString& note);
 
@@ -152,6 +158,11 @@ WriterSettings& Settings();
 DocumentState& Document();
 // Unique references generated in this process; never reset.
 std::uint32_t& ReferenceCounter();
+
+// The record of one transaction (t not null, with its split parts) appended as lines, or as bytes
+// in the code page given (OFXTransactions.cpp).
+void WriteTransactionLines(QStringList& lines, TParsedTransaction* t);
+void WriteTransactionBytes(QByteArray& bytes, TParsedTransaction* t, int codePage);
 
 } // namespace ofxwriter
 } // namespace tallyrix
