@@ -585,8 +585,9 @@ bool TMainWorkflow::LoadCSVRow(int RowNumber, const QStringList& Header, const Q
         FTickStamp = now;
         SetHelpText(QStringLiteral("Loaded row: ") + QString::number(RowNumber));
     }
-    // The table keeps the line index; its cells are split again when shown.
-    FSourceTableRows.push_back(RowNumber);
+    // The table keeps the line index; its cells are split again when shown. A quiet conversion
+    // shows no table (and keeps no lines to show).
+    if (FKeepSourceLines) FSourceTableRows.push_back(RowNumber);
     FView.ProcessPendingEvents();
     return false;
 }

@@ -615,6 +615,7 @@ TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(f.readAll()).count("<STMTTRN>"), 2);
     EXPECT_TRUE(FWork->SourceLines().isEmpty()) << "a conversion keeps no source lines";
+    EXPECT_TRUE(FWork->SourceTableRows().empty()) << "nor a source table";
 
     EXPECT_TRUE(FWork->LoadFromCommandLine({a, FDir.path() + "/none/out.qbo"}));
     EXPECT_FALSE(FWork->LastSaveSucceeded());
