@@ -99,9 +99,9 @@ QString FormatTags(const QString& normalized) {
     return s;
 }
 
-// The transactions' slots: 256 KB blocks hold about 1,500 of them. The pool is never destroyed,
+// The transactions' slots: a 1 MB block holds about 5,900 of them. The pool is never destroyed,
 // since a transaction may still go while the program's other statics are destroyed.
-constexpr std::size_t kTransactionBlockBytes = std::size_t(256) << 10;
+constexpr std::size_t kTransactionBlockBytes = std::size_t(1) << 20;
 
 TSlotPool& TransactionSlots() {
     static TSlotPool* const pool = new TSlotPool(sizeof(TParsedTransaction), kTransactionBlockBytes);

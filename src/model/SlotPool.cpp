@@ -1,5 +1,8 @@
 #include "model/SlotPool.h"
 
+#include "platform/AlignedMemory.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -54,9 +57,13 @@ TSlotPool::TSlotPool(std::size_t slotBytes, std::size_t blockBytes)
     : FSlotBytes(RoundUp(slotBytes < sizeof(FreeSlot) ? sizeof(FreeSlot) : slotBytes, kAlign)),
       FBlockBytes(blockBytes) {
     FFirstSlot = RoundUp(sizeof(Block), kAlign);
+    // A block stops a little short of the next aligned address: the heap can then put its own
+    // header and the next block right behind it instead of leaving a gap as long as a block.
+    FHeadroom = std::min<std::size_t>(4096, blockBytes / 16);
     const bool powerOfTwo = blockBytes != 0 && (blockBytes & (blockBytes - 1)) == 0;
-    if (!powerOfTwo || blockBytes < FFirstSlot + FSlotBytes) throw std::invalid_argument("slot pool block size");
-    FSlotsPerBlock = (blockBytes - FFirstSlot) / FSlotBytes;
+    if (!powerOfTwo || blockBytes < FHeadroom + FFirstSlot + FSlotBytes)
+        throw std::invalid_argument("slot pool block size");
+    FSlotsPerBlock = (blockBytes - FHeadroom - FFirstSlot) / FSlotBytes;
 }
 
 TSlotPool::~TSlotPool() {
@@ -77,7 +84,8 @@ void* TSlotPool::SlotAt(Block* b, std::size_t index) const {
 }
 
 TSlotPool::Block* TSlotPool::NewBlock() {
-    void* memory = ::operator new(FBlockBytes, std::align_val_t(FBlockBytes));
+    void* memory = TAlignedMemory::Allocate(FBlockBytes, FBlockBytes - FHeadroom);
+    if (!memory) throw std::bad_alloc();
     Block* b = new (memory) Block();
     TALLYRIX_POISON(SlotAt(b, 0), FSlotsPerBlock * FSlotBytes);
     ++FBlocks;
@@ -87,7 +95,7 @@ TSlotPool::Block* TSlotPool::NewBlock() {
 void TSlotPool::DropBlock(Block* b) {
     TALLYRIX_UNPOISON(SlotAt(b, 0), FSlotsPerBlock * FSlotBytes);
     b->~Block();
-    ::operator delete(static_cast<void*>(b), FBlockBytes, std::align_val_t(FBlockBytes));
+    TAlignedMemory::Release(b);
     --FBlocks;
 }
 

@@ -10,18 +10,19 @@ namespace tallyrix {
 // taking or giving one back is a few pointer moves instead of a trip through the general heap.
 //
 // Blocks are as large as they are aligned (a power of two), so a slot's block is its address with
-// the low bits cleared: giving a slot back never searches. Each block keeps its own list of given-
-// back slots and a count of slots in use; slots never used yet are taken in address order, so a
-// fresh block is touched page by page as it fills. A block whose slots are all free again goes back
-// to the general heap, except for one empty block kept for the next request (so that a lone object
-// made and destroyed over and over does not cost a block each time). Memory therefore follows the
-// objects alive: after a large statement is cleared, only that one block stays.
+// the low bits cleared: giving a slot back never searches. Blocks come from the general heap
+// (TAlignedMemory), so that they reuse what the program freed before. Each block keeps its own
+// list of given-back slots and a count of slots in use; slots never used yet are taken in address
+// order, so a fresh block is touched page by page as it fills. A block whose slots are all free
+// again goes back to the heap, except for one empty block kept for the next request (so that a
+// lone object made and destroyed over and over does not cost a block each time). Memory therefore
+// follows the objects alive: after a large statement is cleared, only that one block stays.
 //
 // Every function may be called from any thread; one lock guards the pool.
 class TSlotPool {
 public:
-    // Slots of slotBytes (rounded up to the alignment of any fundamental type) in blocks of
-    // blockBytes, a power of two with room for at least one slot.
+    // Slots of slotBytes (rounded up to the alignment of any fundamental type) in blocks aligned
+    // to blockBytes, a power of two with room for at least one slot.
     TSlotPool(std::size_t slotBytes, std::size_t blockBytes);
     // Gives every block back; no slot may be in use any more.
     ~TSlotPool();
@@ -54,6 +55,7 @@ private:
 
     const std::size_t FSlotBytes;
     const std::size_t FBlockBytes;
+    std::size_t FHeadroom = 0;  // bytes at a block's end left to the heap
     std::size_t FFirstSlot = 0; // offset of slot 0 behind the block's header
     std::size_t FSlotsPerBlock = 0;
 
