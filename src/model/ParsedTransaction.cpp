@@ -103,6 +103,9 @@ QString FormatTags(const QString& normalized) {
 // since a transaction may still go while the program's other statics are destroyed.
 constexpr std::size_t kTransactionBlockBytes = std::size_t(1) << 20;
 
+// A million of them are held at once: every eight bytes more cost 8 MB.
+static_assert(sizeof(void*) != 8 || sizeof(TParsedTransaction) <= 176, "a transaction outgrew its budget");
+
 TSlotPool& TransactionSlots() {
     static TSlotPool* const pool = new TSlotPool(sizeof(TParsedTransaction), kTransactionBlockBytes);
     return *pool;
