@@ -99,9 +99,12 @@ QString FormatTags(const QString& normalized) {
     return s;
 }
 
-// The transactions' slots: a 1 MB block holds about 5,900 of them. The pool is never destroyed,
-// since a transaction may still go while the program's other statics are destroyed.
-constexpr std::size_t kTransactionBlockBytes = std::size_t(1) << 20;
+// The transactions' slots: a 64 KB block holds 348 of them. Blocks that size (with their alignment)
+// stay below the size from which the C library maps each request on its own, so a block given back
+// is reused by the next load instead of being unmapped and faulted in again page by page (with 1 MB
+// blocks, loading a million rows a second time took six times as long). The pool is never
+// destroyed, since a transaction may still go while the program's other statics are destroyed.
+constexpr std::size_t kTransactionBlockBytes = std::size_t(64) << 10;
 
 // A million of them are held at once: every eight bytes more cost 8 MB.
 static_assert(sizeof(void*) != 8 || sizeof(TParsedTransaction) <= 176, "a transaction outgrew its budget");
