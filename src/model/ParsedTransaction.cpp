@@ -486,8 +486,8 @@ const QString& TParsedTransaction::MappedCategory() const {
 
 #define TALLYRIX_EXTRA_TEXT(Name)                                                                            \
     const QString& TParsedTransaction::Name() const {                                                        \
-        const Extra* extra = ExtraRecord();                                                     \
-        return extra ? extra->Name : EmptyText();                                                          \
+        const Extra* extra = ExtraRecord();                                                                  \
+        return extra ? extra->Name : EmptyText();                                                            \
     }                                                                                                        \
     void TParsedTransaction::Set##Name(const QString& v) {                                                   \
         SetExtraValue(&Extra::Name, v);                                                                      \
@@ -495,8 +495,8 @@ const QString& TParsedTransaction::MappedCategory() const {
 
 #define TALLYRIX_EXTRA_VALUE(Type, Name)                                                                     \
     Type TParsedTransaction::Name() const {                                                                  \
-        const Extra* extra = ExtraRecord();                                                     \
-        return extra ? extra->Name : Type();                                                               \
+        const Extra* extra = ExtraRecord();                                                                  \
+        return extra ? extra->Name : Type();                                                                 \
     }                                                                                                        \
     void TParsedTransaction::Set##Name(Type v) {                                                             \
         SetExtraValue(&Extra::Name, v);                                                                      \

@@ -76,7 +76,8 @@ TSlotPool::~TSlotPool() {
 }
 
 TSlotPool::Block* TSlotPool::BlockOf(void* slot) const {
-    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(slot) & ~(std::uintptr_t(FBlockBytes) - 1));
+    return reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(slot) &
+                                    ~(std::uintptr_t(FBlockBytes) - 1));
 }
 
 void* TSlotPool::SlotAt(Block* b, std::size_t index) const {

@@ -1,11 +1,11 @@
-#include "model/ParsedTransaction.h"
 #include "model/SlotPool.h"
+#include "model/ParsedTransaction.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <random>

@@ -1,8 +1,8 @@
 #include "platform/AlignedMemory.h"
 
-#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace tallyrix;
@@ -12,7 +12,8 @@ TEST(AlignedMemoryTest, BlocksShorterThanTheirAlignmentStartOnIt) {
         std::size_t alignment;
         std::size_t bytes;
     };
-    const Case cases[] = {{4096, 4096 - 256}, {std::size_t(1) << 20, (std::size_t(1) << 20) - 4096}, {64, 200}};
+    const Case cases[] = {
+        {4096, 4096 - 256}, {std::size_t(1) << 20, (std::size_t(1) << 20) - 4096}, {64, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alignment);
         std::vector<void*> blocks;
