@@ -268,6 +268,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     QStringList cells;
     QString previousDate;
     detail::TRowDateReader dates;
+    const TExpectedTransactions expectedRows(transactions ? lineCount - firstDataLine : 0);
     for (qsizetype i = firstDataLine; i < lineCount; ++i) {
         const QString& line = lines.at(i);
         if (!line.contains(separator)) continue; // titles and notes between the rows

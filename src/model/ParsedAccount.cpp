@@ -55,6 +55,18 @@ RegistryState& State() {
     return state;
 }
 
+// What TExpectedTransactions announced on this thread: the rows expected, the transactions added
+// to any account since, and whether an account has made room for them already.
+struct Expectation {
+    long long rows = 0;
+    long long added = 0;
+    bool taken = false;
+};
+thread_local Expectation tExpected;
+
+// A list reaching this size belongs to an account that is more than a heading's worth.
+constexpr std::size_t kRoomForExpectedFrom = 1024;
+
 } // namespace
 
 // ---- TParsedAccount
@@ -104,11 +116,24 @@ void TParsedAccount::AddTransaction(TParsedTransaction* t) {
     // A transaction is in one account's list at a time; leaving it in the old list as well would
     // leave that account a dangling entry once the transaction is destroyed.
     if (t->FAccount) t->FAccount->RemoveTransaction(t);
+    if (FTransactions.size() == FTransactions.capacity()) MakeRoom();
+    ++tExpected.added;
     t->FAccountIndex = static_cast<int>(FTransactions.size());
     FTransactions.push_back(t);
     t->FAccount = this;
     CountDate(t->Date(), +1);
     UpdateMinMaxDateForTransaction(t);
+}
+
+void TParsedAccount::MakeRoom() {
+    Expectation& e = tExpected;
+    const std::size_t size = FTransactions.size();
+    if (e.taken || size < kRoomForExpectedFrom) return;
+    const long long toCome = e.rows - e.added;
+    // Only worth it where doubling would not already hold them all.
+    if (toCome <= static_cast<long long>(size)) return;
+    FTransactions.reserve(size + static_cast<std::size_t>(toCome));
+    e.taken = true;
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* t) {
@@ -306,6 +331,18 @@ void AccountRegistry::DestroyAll() {
     RegistryState& s = State();
     while (!s.accounts.empty())
         delete s.accounts.back();
+}
+
+// ---- TExpectedTransactions
+
+TExpectedTransactions::TExpectedTransactions(long long rows)
+    : FOuterRows(tExpected.rows), FOuterAdded(tExpected.added), FOuterTaken(tExpected.taken) {
+    tExpected = Expectation{rows > 0 ? rows : 0, 0, false};
+}
+
+TExpectedTransactions::~TExpectedTransactions() {
+    // An enclosing announcement goes on, counting what was added meanwhile.
+    tExpected = Expectation{FOuterRows, FOuterAdded + tExpected.added, FOuterTaken};
 }
 
 void ReleaseModelRegistries() {

@@ -124,6 +124,9 @@ private:
     void CountDate(double date, int delta);
     // Closes the gaps in FTransactions and renumbers the positions kept by the transactions.
     void Compact() const;
+    // Grows the full list for the transaction being added: to hold the expected rows still to
+    // come when TExpectedTransactions allows it, else as the vector grows by itself.
+    void MakeRoom();
     void LabelInputsChanged();
 
     // The date range, and how many transactions of the list hold each date, so that a removal
@@ -185,6 +188,26 @@ private:
     static void Register(TParsedAccount* a);
     static void Unregister(TParsedAccount* a);
     static void LabelChanged(TParsedAccount* a);
+};
+
+// Tells the accounts how many transactions the work now starting on this thread is about to add
+// (the rows of a statement), for as long as the object lives. The first account whose list then
+// outgrows a thousand entries makes room at once for all the rows still to come, rather than
+// doubling its way there: at a million rows that saves copying the list twenty times and holding
+// it one and a half times over while it moves. Lists that stay small grow as usual, and a file
+// spread over several accounts costs at most one list sized for the whole file.
+class TExpectedTransactions {
+public:
+    explicit TExpectedTransactions(long long rows);
+    ~TExpectedTransactions();
+
+    TExpectedTransactions(const TExpectedTransactions&) = delete;
+    TExpectedTransactions& operator=(const TExpectedTransactions&) = delete;
+
+private:
+    long long FOuterRows;
+    long long FOuterAdded;
+    bool FOuterTaken;
 };
 
 // Program end: releases the security registry with its records, then destroys every account,

@@ -1,5 +1,6 @@
 #include "model/ParsedTransaction.h"
 
+#include "model/SlotPool.h"
 #include "parsing/ParserCommons.h"
 
 #include <cmath>
@@ -60,6 +61,12 @@ struct TParsedTransaction::Extra {
     QString Currency;
 };
 
+struct TParsedTransaction::Rare {
+    std::vector<TParsedTransaction*> Split; // owned parts
+    double InitiatedDate = 0;               // while FInitiatedApart
+    std::unique_ptr<TParsedTransaction::Extra> Extra;
+};
+
 namespace {
 
 const QString& EmptyText() {
@@ -92,15 +99,49 @@ QString FormatTags(const QString& normalized) {
     return s;
 }
 
+// The transactions' slots: a 64 KB block holds 348 of them. Blocks that size (with their alignment)
+// stay below the size from which the C library maps each request on its own, so a block given back
+// is reused by the next load instead of being unmapped and faulted in again page by page (with 1 MB
+// blocks, loading a million rows a second time took six times as long). The pool is never
+// destroyed, since a transaction may still go while the program's other statics are destroyed.
+constexpr std::size_t kTransactionBlockBytes = std::size_t(64) << 10;
+
+// A million of them are held at once: every eight bytes more cost 8 MB.
+static_assert(sizeof(void*) != 8 || sizeof(TParsedTransaction) <= 176, "a transaction outgrew its budget");
+
+TSlotPool& TransactionSlots() {
+    static TSlotPool* const pool = new TSlotPool(sizeof(TParsedTransaction), kTransactionBlockBytes);
+    return *pool;
+}
+
 } // namespace
+
+void* TParsedTransaction::operator new(std::size_t size) {
+    // A subclass with members of its own does not fit a slot.
+    if (size != sizeof(TParsedTransaction)) return ::operator new(size);
+    return TransactionSlots().Allocate();
+}
+
+void TParsedTransaction::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+    if (size != sizeof(TParsedTransaction)) {
+        ::operator delete(p, size);
+        return;
+    }
+    TransactionSlots().Release(p);
+}
+
+const TSlotPool& TParsedTransaction::Slots() {
+    return TransactionSlots();
+}
 
 TParsedTransaction::TParsedTransaction() = default;
 
 TParsedTransaction::~TParsedTransaction() {
-    if (FSplit) {
-        for (TParsedTransaction* part : *FSplit)
+    if (FRare) {
+        for (TParsedTransaction* part : FRare->Split)
             delete part;
-        FSplit.reset();
+        FRare->Split.clear();
     }
     if (FAccount) FAccount->RemoveTransaction(this);
 }
@@ -135,14 +176,24 @@ void TParsedTransaction::ReleaseEmptyDetail() {
     if (FDetail && !FOwnMemo && !FOwnMappedPayee && FDetail->isEmpty()) FDetail.reset();
 }
 
+TParsedTransaction::Rare& TParsedTransaction::MutableRare() {
+    if (!FRare) FRare = std::make_unique<Rare>();
+    return *FRare;
+}
+
+const TParsedTransaction::Extra* TParsedTransaction::ExtraRecord() const {
+    return FRare ? FRare->Extra.get() : nullptr;
+}
+
 TParsedTransaction::Extra& TParsedTransaction::MutableExtra() {
-    if (!FExtra) FExtra = std::make_unique<Extra>();
-    return *FExtra;
+    Rare& rare = MutableRare();
+    if (!rare.Extra) rare.Extra = std::make_unique<Extra>();
+    return *rare.Extra;
 }
 
 template <typename V> void TParsedTransaction::SetExtraValue(V Extra::*member, const V& v) {
     Touch();
-    if (!FExtra && v == V()) return;
+    if (!ExtraRecord() && v == V()) return;
     MutableExtra().*member = v;
 }
 
@@ -165,26 +216,26 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* a) {
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* t) {
     if (!t || t == this || t->FOwnedByParent) return -1;
-    if (!FSplit) FSplit = std::make_unique<std::vector<TParsedTransaction*>>();
-    FSplit->push_back(t);
+    std::vector<TParsedTransaction*>& parts = MutableRare().Split;
+    parts.push_back(t);
     t->FOwnedByParent = true;
     t->FSplitPart = true;
     FSplitParent = true;
-    return static_cast<int>(FSplit->size()) - 1;
+    return static_cast<int>(parts.size()) - 1;
 }
 
 const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const {
-    return FSplit ? *FSplit : NoParts();
+    return FRare ? FRare->Split : NoParts();
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) const {
     if (part < 0 || part >= SplitCount()) return 0;
-    return (*FSplit)[static_cast<size_t>(part)]->SplitAmount();
+    return FRare->Split[static_cast<size_t>(part)]->SplitAmount();
 }
 
 QString TParsedTransaction::GetSplitCategory(int part) const {
     if (part < 0 || part >= SplitCount()) return QString();
-    return (*FSplit)[static_cast<size_t>(part)]->RawCategory();
+    return FRare->Split[static_cast<size_t>(part)]->RawCategory();
 }
 
 void TParsedTransaction::RegisterSecurityByName() {
@@ -228,7 +279,8 @@ void TParsedTransaction::SetRawCategory(const QString& v) {
 }
 
 double TParsedTransaction::Price() const {
-    const double stored = FExtra ? FExtra->Price : 0;
+    const Extra* extra = ExtraRecord();
+    const double stored = extra ? extra->Price : 0;
     if (stored != 0) return stored;
     const double quantity = Quantity();
     const double amount = Amount();
@@ -251,7 +303,8 @@ void TParsedTransaction::SetSplitAmount(double v) {
 }
 
 QString TParsedTransaction::Currency() const {
-    if (FExtra && !FExtra->Currency.isEmpty()) return FExtra->Currency;
+    const Extra* extra = ExtraRecord();
+    if (extra && !extra->Currency.isEmpty()) return extra->Currency;
     return FAccount ? FAccount->Currency() : QString();
 }
 
@@ -292,14 +345,26 @@ void TParsedTransaction::SetDate(double v) {
         FAccount->CountDate(FDate, -1);
         FAccount->CountDate(v, +1);
     }
+    // The first non-zero date is nearly always the date itself; it needs a place of its own only
+    // once another date replaces it.
+    if (!FInitiated) {
+        FInitiated = v != 0;
+    } else if (!FInitiatedApart && !(v == FDate)) {
+        MutableRare().InitiatedDate = FDate;
+        FInitiatedApart = true;
+    }
     FDate = v;
-    if (FInitiatedDate == 0 && v != 0) FInitiatedDate = v;
     Touch();
     if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
 }
 
+double TParsedTransaction::InitiatedDate() const {
+    if (!FInitiated) return 0;
+    return FInitiatedApart ? FRare->InitiatedDate : FDate;
+}
+
 void TParsedTransaction::SetTransactionType(int v) {
-    FTransactionType = v;
+    FTransactionType = static_cast<std::int8_t>(v);
     Touch();
 }
 
@@ -421,7 +486,8 @@ const QString& TParsedTransaction::MappedCategory() const {
 
 #define TALLYRIX_EXTRA_TEXT(Name)                                                                            \
     const QString& TParsedTransaction::Name() const {                                                        \
-        return FExtra ? FExtra->Name : EmptyText();                                                          \
+        const Extra* extra = ExtraRecord();                                                                  \
+        return extra ? extra->Name : EmptyText();                                                            \
     }                                                                                                        \
     void TParsedTransaction::Set##Name(const QString& v) {                                                   \
         SetExtraValue(&Extra::Name, v);                                                                      \
@@ -429,7 +495,8 @@ const QString& TParsedTransaction::MappedCategory() const {
 
 #define TALLYRIX_EXTRA_VALUE(Type, Name)                                                                     \
     Type TParsedTransaction::Name() const {                                                                  \
-        return FExtra ? FExtra->Name : Type();                                                               \
+        const Extra* extra = ExtraRecord();                                                                  \
+        return extra ? extra->Name : Type();                                                                 \
     }                                                                                                        \
     void TParsedTransaction::Set##Name(Type v) {                                                             \
         SetExtraValue(&Extra::Name, v);                                                                      \
@@ -471,7 +538,8 @@ TALLYRIX_EXTRA_VALUE(bool, Billable)
 
 // The side-record texts that are normalised on assignment.
 const QString& TParsedTransaction::Address() const {
-    return FExtra ? FExtra->Address : EmptyText();
+    const Extra* extra = ExtraRecord();
+    return extra ? extra->Address : EmptyText();
 }
 
 void TParsedTransaction::SetAddress(const QString& v) {
@@ -479,7 +547,8 @@ void TParsedTransaction::SetAddress(const QString& v) {
 }
 
 const QString& TParsedTransaction::Reference2() const {
-    return FExtra ? FExtra->Reference2 : EmptyText();
+    const Extra* extra = ExtraRecord();
+    return extra ? extra->Reference2 : EmptyText();
 }
 
 void TParsedTransaction::SetReference2(const QString& v) {
@@ -487,7 +556,8 @@ void TParsedTransaction::SetReference2(const QString& v) {
 }
 
 const QString& TParsedTransaction::RawTag() const {
-    return FExtra ? FExtra->RawTag : EmptyText();
+    const Extra* extra = ExtraRecord();
+    return extra ? extra->RawTag : EmptyText();
 }
 
 void TParsedTransaction::SetRawTag(const QString& v) {

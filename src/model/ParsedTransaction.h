@@ -4,11 +4,14 @@
 #include "model/Security.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace tallyrix {
+
+class TSlotPool;
 
 // One statement row. Money in and money out are kept apart; texts are empty when absent; dates
 // are OLE Automation dates (0 = none).
@@ -21,14 +24,24 @@ namespace tallyrix {
 // NormalizeSymbols.
 //
 // The fields that most rows leave empty live in side records that the first non-empty assignment
-// creates, so that a million transactions stay small: a small one for the category, reference,
-// check number, indicator, mapped category and split amount (many files fill some of these on
-// every row), a large one for tags, second reference, class, address and status cells, the
-// investment fields and those carried for other formats.
+// creates, so that a million transactions stay small (176 bytes each): a small one for the
+// category, reference, check number, indicator, mapped category and split amount (many files fill
+// some of these on every row), and a rare one for the split parts, the first date when a later
+// date replaced it, and the large record of tags, second reference, class, address and status
+// cells, the investment fields and those carried for other formats.
+//
+// Objects of exactly this class made with new take their memory from a pool of fixed-size slots
+// (no allocator header, no trip through the general heap per row); a subclass of another size is
+// served by the general heap as usual.
 class TParsedTransaction {
 public:
     TParsedTransaction();
     virtual ~TParsedTransaction();
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+    // The pool the slots come from (for tests and measurements).
+    static const TSlotPool& Slots();
 
     TParsedTransaction(const TParsedTransaction&) = delete;
     TParsedTransaction& operator=(const TParsedTransaction&) = delete;
@@ -74,7 +87,7 @@ public:
     bool isTouched() const { return FTouched; }
     // The split parts in order of adding (an empty list when there are none).
     const std::vector<TParsedTransaction*>& Split() const;
-    int SplitCount() const { return FSplit ? static_cast<int>(FSplit->size()) : 0; }
+    int SplitCount() const { return static_cast<int>(Split().size()); }
 
     int Row() const { return FRow; }
     void SetRow(int v);
@@ -82,6 +95,7 @@ public:
     void SetRawDate(const QString& v);
     double Date() const { return FDate; }
     void SetDate(double v);
+    // 0 = not set, 1 = debit, 2 = credit (kept in a byte).
     int TransactionType() const { return FTransactionType; }
     void SetTransactionType(int v);
     double AmountIn() const { return FAmountIn; }
@@ -189,7 +203,7 @@ public:
 
     // Bookkeeping that nothing reads: the first non-zero date assigned, and whether an amount, a
     // memo or a category was ever assigned.
-    double InitiatedDate() const { return FInitiatedDate; }
+    double InitiatedDate() const;
     bool HasAmount() const { return FHasAmount; }
     bool HasMemo() const { return FHasMemo; }
     bool HasCategory() const { return FHasCategory; }
@@ -198,6 +212,7 @@ private:
     friend class TParsedAccount;
     struct Detail;
     struct Extra;
+    struct Rare;
 
     // The side records, created on first use.
     Detail& MutableDetail();
@@ -207,32 +222,33 @@ private:
     // Memo or MappedPayee (member) kept apart: value goes into the small record when it differs
     // from the text it otherwise shares; else the kept one is dropped. Returns whether it is kept.
     bool StoreApart(QString Detail::*member, const QString& value, const QString& shared);
+    Rare& MutableRare();
+    const Extra* ExtraRecord() const;
     Extra& MutableExtra();
     // Assigns a side-record member; a default value with no side record yet needs none.
     template <typename V> void SetExtraValue(V Extra::*member, const V& v);
 
     void Touch() { FTouched = true; }
 
+    // Ordered for size: the eight-byte members first, then the small ones in what is left.
     TParsedAccount* FAccount = nullptr;
-    int FAccountIndex = -1; // position in FAccount's transaction list
+    std::unique_ptr<Detail> FDetail;
+    std::unique_ptr<Rare> FRare;
 
-    int FRow = 0;
-    int FTransactionType = 0;
-    int FCategory = 0;
     double FDate = 0;
     double FAmountIn = 0;
     double FAmountOut = 0;
     double FBalance = 0;
-    double FInitiatedDate = 0;
 
     QString FRawDate;
     QString FRawMemo;
     QString FPayee;
     QString FRawName;
 
-    std::unique_ptr<std::vector<TParsedTransaction*>> FSplit; // owned parts
-    std::unique_ptr<Detail> FDetail;
-    std::unique_ptr<Extra> FExtra;
+    int FAccountIndex = -1; // position in FAccount's transaction list
+    int FRow = 0;
+    int FCategory = 0;
+    std::int8_t FTransactionType = 0;
 
     bool FTouched : 1 = false;
     bool FSplitPart : 1 = false;
@@ -243,6 +259,8 @@ private:
     bool FHasCategory : 1 = false;
     bool FOwnMemo : 1 = false;        // Memo differs from RawMemo and is kept in the small record
     bool FOwnMappedPayee : 1 = false; // MappedPayee differs from Payee and is kept there
+    bool FInitiated : 1 = false;      // a non-zero date was assigned: the first one is the initiated date
+    bool FInitiatedApart : 1 = false; // a later date replaced it, so it is kept in the rare record
 };
 
 } // namespace tallyrix

@@ -459,3 +459,37 @@ TEST_F(ParsedAccountTest, AlternatingRemovalsAndAddsStayLinear) {
     EXPECT_EQ(a->MinDate(), 40000);
     EXPECT_EQ(a->MaxDate(), 40999);
 }
+
+TEST_F(ParsedAccountTest, ExpectedRowsAreMadeRoomForOnceInTheAccountThatGrows) {
+    const QString file = QStringLiteral("a.csv");
+    std::vector<std::unique_ptr<TParsedTransaction>> rows;
+    const auto add = [&](const QString& label) {
+        rows.push_back(std::make_unique<TParsedTransaction>());
+        TParsedAccount* account = rows.back()->AssignAccount(label, file);
+        if (label != QStringLiteral("Default")) account->SetAccountName(label); // as the row parser does
+        return account;
+    };
+    {
+        const TExpectedTransactions expected(6000);
+        TParsedAccount* main = nullptr;
+        TParsedAccount* other = nullptr;
+        for (int i = 0; i < 6000; ++i) {
+            // One row in three goes to a second account.
+            TParsedAccount* a = add(i % 3 == 2 ? QStringLiteral("Other") : QStringLiteral("Default"));
+            (i % 3 == 2 ? other : main) = a;
+        }
+        ASSERT_EQ(main->TransactionCount(), 4000);
+        ASSERT_EQ(other->TransactionCount(), 2000);
+        // The first list past a thousand entries took room for the rest of the file at once: the
+        // 6,000 rows less those already read elsewhere. The other grew as usual.
+        EXPECT_GE(main->Transactions().capacity(), 5000u);
+        EXPECT_LE(main->Transactions().capacity(), 6000u - 500u);
+        EXPECT_LT(other->Transactions().capacity(), 4096u + 1u);
+    }
+    // Gone with the statement: a later list grows as usual.
+    TParsedAccount* later = nullptr;
+    for (int i = 0; i < 3000; ++i)
+        later = add(QStringLiteral("Later"));
+    EXPECT_LT(later->Transactions().capacity(), 6000u);
+    EXPECT_EQ(later->TransactionCount(), 3000);
+}
