@@ -159,7 +159,9 @@ template <typename V> void TParsedTransaction::SetDetailValue(V Detail::*member,
 }
 
 bool TParsedTransaction::StoreApart(QString Detail::*member, const QString& value, const QString& shared) {
-    if (value != shared) {
+    // The texts are usually one shared text: equal without comparing their characters.
+    const bool same = (value.constData() == shared.constData() && value.size() == shared.size()) || value == shared;
+    if (!same) {
         MutableDetail().*member = value;
         return true;
     }
