@@ -166,9 +166,14 @@ void TParsedAccount::WidenDates(double date) {
 
 void TParsedAccount::CountDate(double date, int delta) {
     if (std::isnan(date)) return; // never a date of the range, and no key of an ordered map
-    auto it = FDateCounts.try_emplace(date, 0).first;
+    // Rows of one day come one after another: the count of the last date is found without a search.
+    const auto it = FLastDateKnown && FLastDate->first == date ? FLastDate : FDateCounts.try_emplace(date, 0).first;
     it->second += delta;
-    if (it->second <= 0) FDateCounts.erase(it);
+    FLastDateKnown = it->second > 0;
+    if (FLastDateKnown)
+        FLastDate = it;
+    else
+        FDateCounts.erase(it);
 }
 
 void TParsedAccount::SettleDates() {

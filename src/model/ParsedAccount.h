@@ -134,6 +134,8 @@ private:
     double FMinDate = 0;
     double FMaxDate = 0;
     std::map<double, int> FDateCounts;
+    std::map<double, int>::iterator FLastDate; // the entry CountDate changed last, while it exists
+    bool FLastDateKnown = false;
 
     QString FAccountName;
     QString FBankID;
