@@ -17,6 +17,9 @@ namespace tallyrix {
 namespace {
 
 TEST(ProcessTuning, FreedHeapIsKeptAndNothingIsInherited) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator takes no settings";
+#endif
     const auto tunables = [] {
         const char* value = std::getenv("GLIBC_TUNABLES");
         return value ? std::string(value) : std::string("(unset)");
