@@ -125,7 +125,8 @@ void* TParsedTransaction::operator new(std::size_t size) {
 void TParsedTransaction::operator delete(void* p, std::size_t size) {
     if (!p) return;
     if (size != sizeof(TParsedTransaction)) {
-        ::operator delete(p, size);
+        // The unsized form: not every compiler declares the sized one by default.
+        ::operator delete(p);
         return;
     }
     TransactionSlots().Release(p);
