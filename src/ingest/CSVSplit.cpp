@@ -10,7 +10,6 @@
 #include "parsing/SharedText.h"
 #include "parsing/TextScan.h"
 
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -115,13 +114,6 @@ struct TCellSlots {
     }
 };
 
-// Whether v is a range of line's own characters.
-bool liesWithin(QStringView v, const QString& line) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(line.constData());
-    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
-    return at >= begin && at + v.size() * sizeof(QChar) <= begin + line.size() * sizeof(QChar);
-}
-
 // Trims the field, peels off surrounding pairs of quotes, trims again and appends it. The first
 // cell that is a date written with "/" or "-" stops dots from counting as date separators, so
 // that amounts like 3.25 in the same file are not taken for dates.
@@ -134,7 +126,7 @@ void emitCell(QStringView field, TCellSlots& cells, const QString& line) {
     // a transaction keeps is then no allocation of its own, and a line that is one huge cell is
     // not copied each time it is split); a cell joined from several ranges, or from a line whose
     // blanks had to be mapped, is written into a slot.
-    const QString& cell = liesWithin(v, line) ? cells.Share(SharedOrCopied(line, v)) : cells.Put(v);
+    const QString& cell = LiesWithin(v, line) ? cells.Share(SharedOrCopied(line, v)) : cells.Put(v);
     if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
     if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
         TDateHelper::ConsiderDotAsSeparator(false);

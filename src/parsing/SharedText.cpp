@@ -59,13 +59,15 @@ QString SharedPiece(const QString& text, qsizetype start, qsizetype length) {
     return PieceOf(header, const_cast<char16_t*>(d.data()) + start, length);
 }
 
-QString SharedOrCopied(const QString& text, QStringView view) {
+bool LiesWithin(QStringView view, const QString& text) {
     const auto begin = reinterpret_cast<std::uintptr_t>(text.constData());
     const auto at = reinterpret_cast<std::uintptr_t>(view.data());
-    const std::uintptr_t units = (at - begin) / sizeof(QChar);
-    if (view.isEmpty() || at < begin || units + view.size() > static_cast<std::uintptr_t>(text.size()))
-        return view.toString();
-    return SharedPiece(text, static_cast<qsizetype>(units), view.size());
+    return at >= begin && at + view.size() * sizeof(QChar) <= begin + text.size() * sizeof(QChar);
+}
+
+QString SharedOrCopied(const QString& text, QStringView view) {
+    if (view.isEmpty() || !LiesWithin(view, text)) return view.toString();
+    return SharedPiece(text, view.data() - text.constData(), view.size());
 }
 
 } // namespace tallyrix

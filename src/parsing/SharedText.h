@@ -47,6 +47,9 @@ private:
 // every QString should be.
 QString SharedPiece(const QString& text, qsizetype start, qsizetype length);
 
+// Whether view is a range of text's own characters.
+bool LiesWithin(QStringView view, const QString& text);
+
 // The view's characters as a QString: a piece sharing text's memory when view lies inside text,
 // else a copy.
 QString SharedOrCopied(const QString& text, QStringView view);

@@ -47,16 +47,10 @@ TOffsetCache& offsetCache() {
 QDateTime TClock::Now() {
     const ClockState& s = state();
     if (s.fixedNow.isValid()) return s.fixedNow;
-    TOffsetCache& cache = offsetCache();
-    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
-    if (utc >= cache.knownUntil || utc < cache.knownUntil - 1000) {
-        const QDateTime local = QDateTime::currentDateTime();
-        cache.seconds = local.offsetFromUtc();
-        cache.knownUntil = local.toMSecsSinceEpoch() + 1000;
-        return local;
-    }
-    // The result carries that offset, so its date and time are the local ones.
-    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, cache.seconds);
+    int offset = 0;
+    const qint64 utc = NowMSecs(offset);
+    // The result carries the local offset, so its date and time are the local ones.
+    return QDateTime::fromMSecsSinceEpoch(utc, Qt::OffsetFromUTC, offset);
 }
 
 qint64 TClock::NowMSecs(int& offsetSeconds) {

@@ -4,16 +4,13 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 
 using namespace tallyrix;
 
 namespace {
 
 bool Inside(const QString& piece, const QString& whole) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(whole.constData());
-    const auto at = reinterpret_cast<std::uintptr_t>(piece.constData());
-    return at >= begin && at + piece.size() * sizeof(QChar) <= begin + whole.size() * sizeof(QChar);
+    return LiesWithin(piece, whole);
 }
 
 QStringList FillBlock(const QStringList& texts) {
@@ -37,8 +34,11 @@ TEST(SharedTextTest, PiecesOfABlockOutliveTheBuilderAndEndWithNul) {
     EXPECT_TRUE(pieces[1].isNull()); // an empty line takes no room
     // One block: the pieces follow each other, each closed by a NUL as an owned text is.
     EXPECT_EQ(pieces[2].constData(), pieces[0].constData() + pieces[0].size() + 1);
-    for (const QString& piece : pieces)
-        if (!piece.isEmpty()) EXPECT_EQ(piece.constData()[piece.size()], QChar(u'\0')) << piece.toStdString();
+    for (const QString& piece : pieces) {
+        if (!piece.isEmpty()) {
+            EXPECT_EQ(piece.constData()[piece.size()], QChar(u'\0')) << piece.toStdString();
+        }
+    }
 }
 
 TEST(SharedTextTest, ChangingAPieceLeavesItsNeighboursAlone) {
