@@ -302,8 +302,25 @@ const TTables& Tables() {
 // ---------------------------------------------------------------------------------------------
 // Steps of the payee cleanup
 
-// Phrase removal, "#" to blank and the leading and trailing date, on r.
-void RemovePhrasesAndDates(TCaseText& r) {
+// Whether a word of a description is a date: 1 yes, 0 no, -1 when it cannot be told here.
+using TDateQuestion = int (*)(QStringView);
+
+// Asks the date parser (which may record a confirmed date order).
+int AskDateParser(QStringView word) {
+    return TDateHelper::IsDate(word.toString()) ? 1 : 0;
+}
+
+// Answers without the date parser: a word without a digit from 1 to 9 is no date (the parser's
+// own first test); any other word cannot be told.
+int DateWithoutParser(QStringView word) {
+    const bool digit =
+        std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; });
+    return digit ? -1 : 0;
+}
+
+// Phrase removal, "#" to blank and the leading and trailing date, on r. False, leaving r half
+// done, when isDate could not tell.
+bool RemovePhrasesAndDates(TCaseText& r, TDateQuestion isDate) {
     const TTables& tables = Tables();
     for (int i = r.NextCandidate(tables.payment.begin, tables.payment.end); i < tables.payment.end;
          i = r.NextCandidate(i + 1, tables.payment.end))
@@ -314,13 +331,22 @@ void RemovePhrasesAndDates(TCaseText& r) {
     // A first word of 8 or more characters that is a date.
     const QStringView t = r.Text();
     const qsizetype blank = findIn(t, u' ');
-    if (blank >= 8 && TDateHelper::IsDate(t.first(blank).toString())) r.Keep(blank + 1, t.size() - blank - 1);
+    if (blank >= 8) {
+        const int date = isDate(t.first(blank));
+        if (date < 0) return false;
+        if (date > 0) r.Keep(blank + 1, t.size() - blank - 1);
+    }
 
     // The last 10 characters after a blank, when they are a date.
     const QStringView u = r.Text();
     const qsizetype n = u.size();
-    if (n >= 12 && u[n - 11] == u' ' && TDateHelper::IsDate(u.last(10).toString())) r.Keep(0, n - 11);
+    if (n >= 12 && u[n - 11] == u' ') {
+        const int date = isDate(u.last(10));
+        if (date < 0) return false;
+        if (date > 0) r.Keep(0, n - 11);
+    }
     r.Trim();
+    return true;
 }
 
 // Characters that may follow a transaction-kind word as part of its reference.
@@ -599,18 +625,25 @@ QString ApplyMappingTable(const QString& text, const QStringList& table, const Q
 
 QString RemovePayeePhrases(const QString& s) {
     TCaseText r(Tables().phrases, s);
-    RemovePhrasesAndDates(r);
+    RemovePhrasesAndDates(r, AskDateParser);
     return r.Text().toString();
 }
 
-QString CleanPayee(const QString& s) {
+namespace {
+
+// The payee cleanup of s into result (whole: s as a QString, shared when s itself is the answer).
+// False when isDate could not tell.
+bool CleanPayeeText(QStringView s, const QString* whole, TDateQuestion isDate, QString& result) {
     TCaseText r(Tables().phrases, s, true);
-    RemovePhrasesAndDates(r);
-    if (r.IsEmpty()) return s;
+    if (!RemovePhrasesAndDates(r, isDate)) return false;
+    if (r.IsEmpty()) {
+        result = whole ? *whole : s.toString();
+        return true;
+    }
 
     // What the cleanup returns when a stage leaves nothing.
     TBuffer fallback;
-    SetBuffer(fallback, StartsWithIgnoringCase(s, u"LOAN PAYMENT NO") ? QStringView(s) : r.Text());
+    SetBuffer(fallback, StartsWithIgnoringCase(s, u"LOAN PAYMENT NO") ? s : r.Text());
 
     RemoveNoiseWords(r);
     r.Trim();
@@ -628,8 +661,21 @@ QString CleanPayee(const QString& s) {
 
     TBuffer out;
     out.resize(t.size());
-    const QStringView result = Tidy(out.data(), RemoveNumberRuns(t, out.data()));
-    return (result.isEmpty() ? ViewOf(fallback) : result).toString();
+    const QStringView tidy = Tidy(out.data(), RemoveNumberRuns(t, out.data()));
+    result = (tidy.isEmpty() ? ViewOf(fallback) : tidy).toString();
+    return true;
+}
+
+} // namespace
+
+QString CleanPayee(const QString& s) {
+    QString result;
+    CleanPayeeText(s, &s, AskDateParser, result);
+    return result;
+}
+
+bool CleanPayeeWithoutDateParser(QStringView s, QString& result) {
+    return CleanPayeeText(s, nullptr, DateWithoutParser, result);
 }
 
 QString ExtractCheckNumber(const QString& s) {

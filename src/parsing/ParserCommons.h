@@ -46,6 +46,12 @@ QString RemovePayeePhrases(const QString& s);
 // non-empty input: when everything would be removed, the last non-empty stage is returned.
 QString CleanPayee(const QString& s);
 
+// CleanPayee(s) for a thread other than the one that parses: true with the same payee in result,
+// or false where the cleanup would have to ask the date parser whether a word holding a digit is a
+// date (that parser keeps state of its own, read and changed by the parsing thread only). Words
+// without a digit from 1 to 9 are never dates and need no question. Touches no shared state.
+bool CleanPayeeWithoutDateParser(QStringView s, QString& result);
+
 // The check number written after a check word ('CHECK NO. 1234', 'CHEQUE #567'): the words of
 // CheckWords are tried in order, each searching the text left after the previous one; the word
 // right after the check word must read as a non-zero 32-bit integer. Empty text when none does or

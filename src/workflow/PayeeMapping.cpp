@@ -1,5 +1,7 @@
 #include "workflow/PayeeMapping.h"
 
+#include "workflow/PayeeCleanupAhead.h"
+
 #include "model/ParsedTransaction.h"
 #include "parsing/ParserCommons.h"
 
@@ -192,7 +194,7 @@ const QString& TTextPool::Intern(const QString& text) {
 }
 
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,
-                              const TPayeeCategoryTables& tables, TTextPool* pool) {
+                              const TPayeeCategoryTables& tables, TTextPool* pool, const TCleanedPayee* cleaned) {
     QString memo = T.RawMemo();
     QString name = T.RawName();
     if (options.SwitchPayeeMemo) std::swap(memo, name);
@@ -203,6 +205,8 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
         T.SetPayee(name);
     else if (options.AllowEmptyName)
         T.SetPayee(name);
+    else if (cleaned && cleaned->From.data() == T.Memo().constData() && cleaned->From.size() == T.Memo().size())
+        T.SetPayee(cleaned->Payee);
     else
         T.SetPayee(CleanPayee(T.Memo()));
 

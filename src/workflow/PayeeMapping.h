@@ -70,6 +70,8 @@ struct TPayeeCategoryTables {
     TMappingTable Category;      // "Input Category" -> "Output Category"
 };
 
+struct TCleanedPayee;
+
 // The window options that steer the derivation.
 struct TRowFillOptions {
     bool SwitchPayeeMemo = false; // "Switch Payee and Memo"
@@ -97,8 +99,12 @@ void MappingCleanup(TMappingTable& table);
 // check number and raw category, the options and the tables. Every call starts again from the
 // raw texts, so a refresh after an option or table change equals a fresh load. With a pool, the
 // payee is the pool's copy of an equal text met before.
+//
+// cleaned: a payee cleaned ahead (TPayeeCleanupAhead); taken instead of cleaning the memo when it
+// was made from exactly the memo text the row has (the same text, not a copy of it).
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,
-                              const TPayeeCategoryTables& tables, TTextPool* pool = nullptr);
+                              const TPayeeCategoryTables& tables, TTextPool* pool = nullptr,
+                              const TCleanedPayee* cleaned = nullptr);
 
 // Cleans the three tables (category, payee-category, payee), then appends, sorted ignoring
 // letter case, a row (payee, empty) to the payee-category and the payee table for every distinct

@@ -15,10 +15,12 @@
 #include "qbo/OFXParser.h"
 #include "settings/settings_helper.h"
 #include "workflow/CommandLineInputs.h"
+#include "workflow/PayeeCleanupAhead.h"
 
 #include <QDir>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <QFileInfo>
 
 namespace tallyrix {
@@ -521,11 +523,14 @@ void TMainWorkflow::UpdateTransactionsView() {
     const bool refill = !(FFillValid && FFilledCount == FTransactions.size() && key == FFillKey);
     FRows.clear();
     FRows.reserve(FTransactions.size());
+    // The payees of later rows are cleaned on a second thread meanwhile (when it pays).
+    std::optional<TPayeeCleanupAhead> ahead;
+    if (refill) ahead.emplace(FTransactions, FOptions.RowFill);
     int row = 0;
     for (TParsedTransaction* t : FTransactions) {
         t->SetRow(++row);
         if (refill) {
-            FillRow(*t);
+            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool, ahead->Reached(std::size_t(row - 1)));
             if ((row & 1023) == 0) FView.ProcessPendingEvents();
         }
         const bool undated = DateNotReadFromFile(*t);
@@ -575,19 +580,23 @@ void TMainWorkflow::UpdateAvailableControls() {
 void TMainWorkflow::LoadCSVHeader(const QStringList& Header) {
     FSourceHeader = Header;
     FSourceTableRows.clear();
+    FRowsSinceProgress = 0;
 }
 
 bool TMainWorkflow::LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row,
                                const TCSVConfig& CSVConfig, const QString& aLabel) {
     (void)Header, (void)Row, (void)CSVConfig, (void)aLabel;
+    // The table keeps the line index; its cells are split again when shown. A quiet conversion
+    // shows no table (and keeps no lines to show).
+    if (FKeepSourceLines) FSourceTableRows.push_back(RowNumber);
+    // Reading the clock for every row cost more than the row's own bookkeeping: the first row of a
+    // load and then every 64th one look at it (64 rows take well under a millisecond).
+    if ((FRowsSinceProgress++ & 63) != 0) return false;
     const std::uint32_t now = TClock::TickCount();
     if (now - FTickStamp > 1000) {
         FTickStamp = now;
         SetHelpText(QStringLiteral("Loaded row: ") + QString::number(RowNumber));
     }
-    // The table keeps the line index; its cells are split again when shown. A quiet conversion
-    // shows no table (and keeps no lines to show).
-    if (FKeepSourceLines) FSourceTableRows.push_back(RowNumber);
     FView.ProcessPendingEvents();
     return false;
 }

@@ -319,6 +319,7 @@ private:
     QString FHelpText;
     QString FFileName;
     std::uint32_t FTickStamp = 0;
+    std::uint32_t FRowsSinceProgress = 0; // rows loaded; every 64th looks at the clock
     bool FReviewMappingEnabled = false;
     bool FLastSaveOk = false;
     TQuietOutcome FQuietOutcome = TQuietOutcome::NothingConverted;

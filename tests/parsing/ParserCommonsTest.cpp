@@ -554,6 +554,42 @@ TEST_F(ParserCommonsTest, CleanPayeeAgreesWithReference) {
     EXPECT_GT(removedPhrases, 10000);
 }
 
+// The cleanup without the date parser (for a second thread) answers as the cleanup does, declines
+// exactly where a word holding a digit would have to be asked about, and leaves the date parser's
+// state alone.
+TEST_F(ParserCommonsTest, CleanPayeeWithoutDateParserAgreesOrDeclines) {
+    QStringList texts = GeneratedDescriptions(20000, 99);
+    // Words the date rules ask about: dates (one with a day above 12, which confirms a date order
+    // when the parser is asked), a long first word and trailing text without digits.
+    texts += {"25/05/2018 COFFEE SHOP", "COFFEE SHOP 25/05/2018", "01/05/2018 COFFEE SHOP",
+              "RECURRING TRANSFER TO SAVINGS", "POS PURCHASE 5956 STARBUCKS SEATTLE WA",
+              "ACH CREDIT VENMO CASHOUT 4901163934", "TRANSFER 0000000000"};
+    const std::uint64_t confirmations = detail::DateConfirmationCount();
+    std::vector<std::pair<QString, QString>> answered;
+    QStringList declined;
+    for (const QString& text : texts) {
+        QString payee;
+        if (CleanPayeeWithoutDateParser(text, payee))
+            answered.emplace_back(text, payee);
+        else
+            declined.append(text);
+    }
+    EXPECT_EQ(detail::DateConfirmationCount(), confirmations);
+    for (const auto& [text, payee] : answered)
+        ASSERT_EQ(payee.toStdString(), CleanPayee(text).toStdString()) << text.toStdString();
+
+    for (const char* text : {"25/05/2018 COFFEE SHOP", "COFFEE SHOP 25/05/2018", "ACH CREDIT VENMO CASHOUT 4901163934"})
+        EXPECT_TRUE(declined.contains(QString::fromUtf8(text))) << text;
+    for (const char* text : {"RECURRING TRANSFER TO SAVINGS", "POS PURCHASE 5956 STARBUCKS SEATTLE WA",
+                             "TRANSFER 0000000000"})
+        EXPECT_FALSE(declined.contains(QString::fromUtf8(text))) << text;
+    // Most descriptions need no question.
+    EXPECT_GT(answered.size(), texts.size() * 3 / 4);
+    // Asked, the parser records the date order that a day above 12 proves.
+    EXPECT_EQ(CleanPayee(QStringLiteral("COFFEE SHOP 25/05/2018")), QStringLiteral("COFFEE SHOP"));
+    EXPECT_GT(detail::DateConfirmationCount(), confirmations);
+}
+
 // The symbol scan passes over four units at a time: a symbol, or a unit that merely shares a byte
 // with one, at every position of a group and in the tail must be seen as the plain loop sees it.
 TEST_F(ParserCommonsTest, NormalizeSymbolsFindsSymbolsAtEveryPosition) {

@@ -421,6 +421,30 @@ TEST_F(MainWorkflowTest, ProgressTextAtOnceThenAtMostOncePerSecond) {
     TClock::Reset();
 }
 
+TEST_F(MainWorkflowTest, ProgressLooksAtTheClockEvery64RowsFromTheFirstOfEachLoad) {
+    // Every look at the clock finds two seconds gone, so every look shows the row count.
+    std::uint32_t tick = 5000;
+    int looks = 0;
+    TClock::SetTickSource([&] {
+        ++looks;
+        return tick += 2000;
+    });
+    QByteArray text = "Date,Description,Amount\n";
+    for (int i = 0; i < 130; ++i)
+        text += "01/05/2024,SHOP,-1.00\n";
+    const QString path = WriteFile("a.csv", text);
+    for (int load = 0; load < 2; ++load) {
+        FView.HelpTexts.clear();
+        looks = 0;
+        FWork->LoadSourceFile(path);
+        EXPECT_EQ(FView.HelpTexts.filter("Loaded row: "),
+                  QStringList({"Loaded row: 1", "Loaded row: 65", "Loaded row: 129"}))
+            << "load " << load;
+        EXPECT_GE(looks, 3);
+    }
+    TClock::Reset();
+}
+
 TEST_F(MainWorkflowTest, ReloadWithoutSourceDoesNothingAndYearChangeRereads) {
     FWork->ReloadCSVFile();
     EXPECT_TRUE(FWork->GridRows().empty());

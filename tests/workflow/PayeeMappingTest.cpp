@@ -1,5 +1,6 @@
 #include "MappingTestSupport.h"
 #include "workflow/PayeeMapping.h"
+#include "workflow/PayeeCleanupAhead.h"
 #include "workflow/AccountMapping.h"
 
 #include "model/ParsedTransaction.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 using namespace tallyrix;
@@ -204,6 +206,91 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
     ASSERT_EQ(first->Payee(), second->Payee());
     EXPECT_EQ(first->Payee().constData(), second->Payee().constData());
     EXPECT_EQ(second->MappedPayee(), first->Payee());
+}
+
+// Payees cleaned ahead on the second thread are the ones the fill makes itself: for rows it
+// cleaned, for rows it declined (dates to ask about, symbols to normalise first) and for results
+// made from another text than the one the fill cleans.
+TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
+    const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
+                               "ACH CREDIT VENMO CASHOUT 4901163934",
+                               "COFFEE SHOP 25/05/2018",
+                               QStringLiteral("ACME\u2022STORE 123"),
+                               "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
+                               "",
+                               "BILL PAYMENT TO"};
+    std::vector<QByteArray> utf8;
+    for (const QString& memo : memos)
+        utf8.push_back(memo.toUtf8());
+    std::vector<TParsedTransaction*> rows;
+    for (int i = 0; i < 3000; ++i) {
+        // Every fifth row has a name (no cleanup), every eleventh is a gap in the list.
+        const char* memo = utf8[std::size_t(i) % utf8.size()].constData();
+        rows.push_back(i % 11 == 10 ? nullptr : Row({i % 5 == 4 ? "ACME" : "", memo}));
+    }
+    const TRowFillOptions switched{true, true, false};
+    struct Case {
+        const char* what;
+        TRowFillOptions ahead; // the options the thread was given
+        TRowFillOptions fill;
+    };
+    for (const Case& c : {Case{"defaults", FOptions, FOptions}, Case{"switched", switched, switched}}) {
+        std::vector<QString> expected;
+        for (TParsedTransaction* t : rows) {
+            if (!t) continue;
+            FillTransactionPayeeMemo(*t, c.fill, FTables);
+            expected.push_back(t->Payee());
+            t->SetPayee(QString());
+        }
+
+        TPayeeCleanupAhead ahead(rows, c.ahead, 0);
+        if (!ahead.Running()) GTEST_SKIP() << "one processor: no second thread";
+        // The thread goes all the way (down to row 1) before the fill starts.
+        ahead.Reached(0);
+        QElapsedTimer waited;
+        waited.start();
+        while (ahead.FirstFinished() > 1 && waited.elapsed() < 20000)
+            std::this_thread::yield();
+        ASSERT_EQ(ahead.FirstFinished(), 1u) << c.what;
+
+        std::size_t taken = 0;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TCleanedPayee* cleaned = ahead.Reached(i);
+            if (!rows[i]) {
+                EXPECT_EQ(cleaned, nullptr);
+                continue;
+            }
+            if (cleaned && cleaned->From.data() == rows[i]->Memo().constData()) ++taken;
+            FillTransactionPayeeMemo(*rows[i], c.fill, FTables, nullptr, cleaned);
+            ASSERT_EQ(rows[i]->Payee(), expected[k++]) << c.what << ", row " << i;
+        }
+        ahead.Stop();
+        if (!c.fill.SwitchPayeeMemo) {
+            // Rows without a name whose memo needs no date question: the Starbucks, symbol, debit
+            // card and bill payment memos, four of seven.
+            EXPECT_GT(taken, rows.size() / 3) << c.what;
+            EXPECT_EQ(taken, ahead.CleanedCount()) << c.what;
+        } else {
+            // Switched, the name is cleaned where there is no memo: "ACME".
+            EXPECT_GT(taken, 0u) << c.what;
+        }
+    }
+}
+
+// A payee cleaned ahead is taken only for the very memo text it was made from.
+TEST_F(PayeeMappingTest, PayeeCleanedAheadOnlyForItsOwnMemo) {
+    TParsedTransaction* t = Row({"", "POS PURCHASE 1234 WALMART STORE #5678"});
+    const QString other = QStringLiteral("SOMETHING ELSE ENTIRELY");
+    const TCleanedPayee fromOther{other, QStringLiteral("ELSE")};
+    FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromOther);
+    EXPECT_EQ(t->Payee(), Q("WALMART STORE"));
+    const TCleanedPayee fromPrefix{QStringView(t->RawMemo()).first(12), QStringLiteral("PREFIX")};
+    FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromPrefix);
+    EXPECT_EQ(t->Payee(), Q("WALMART STORE"));
+    const TCleanedPayee fromMemo{t->RawMemo(), QStringLiteral("WALMART")};
+    FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromMemo);
+    EXPECT_EQ(t->Payee(), Q("WALMART"));
 }
 
 TEST_F(PayeeMappingTest, EveryFillStartsAgainFromTheRawTexts) {
