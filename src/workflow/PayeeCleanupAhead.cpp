@@ -46,7 +46,7 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(std::size_t i) {
     if (number == 0) return nullptr;
     const std::size_t n = number - 1;
     FReached.From = MemoOf(*FRows[i]);
-    FReached.Payee = FPayees[n / kPayeeBlock][n % kPayeeBlock];
+    FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
     return &FReached;
 }
 

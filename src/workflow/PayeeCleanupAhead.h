@@ -18,7 +18,7 @@ struct TRowFillOptions;
 // A payee cleaned ahead of the fill, with the memo text it was cleaned from.
 struct TCleanedPayee {
     QStringView From;
-    QString Payee;
+    const QString* Payee = nullptr;
 };
 
 // Cleans the payees of the later rows of a fill on a second thread while the fill works through

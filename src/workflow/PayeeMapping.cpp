@@ -206,7 +206,7 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
     else if (options.AllowEmptyName)
         T.SetPayee(name);
     else if (cleaned && cleaned->From.data() == T.Memo().constData() && cleaned->From.size() == T.Memo().size())
-        T.SetPayee(cleaned->Payee);
+        T.SetPayee(*cleaned->Payee);
     else
         T.SetPayee(CleanPayee(T.Memo()));
 

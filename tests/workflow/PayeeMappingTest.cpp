@@ -243,8 +243,21 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
             t->SetPayee(QString());
         }
 
+        // Side by side: the fill starts at once and meets the thread somewhere.
+        {
+            TPayeeCleanupAhead ahead(rows, c.ahead, 0);
+            if (!ahead.Running()) GTEST_SKIP() << "one processor: no second thread";
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const TCleanedPayee* cleaned = ahead.Reached(i);
+                if (!rows[i]) continue;
+                FillTransactionPayeeMemo(*rows[i], c.fill, FTables, nullptr, cleaned);
+                ASSERT_EQ(rows[i]->Payee(), expected[k++]) << c.what << ", side by side, row " << i;
+                rows[i]->SetPayee(QString());
+            }
+        }
+
         TPayeeCleanupAhead ahead(rows, c.ahead, 0);
-        if (!ahead.Running()) GTEST_SKIP() << "one processor: no second thread";
         // The thread goes all the way (down to row 1) before the fill starts.
         ahead.Reached(0);
         QElapsedTimer waited;
@@ -282,13 +295,14 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
 TEST_F(PayeeMappingTest, PayeeCleanedAheadOnlyForItsOwnMemo) {
     TParsedTransaction* t = Row({"", "POS PURCHASE 1234 WALMART STORE #5678"});
     const QString other = QStringLiteral("SOMETHING ELSE ENTIRELY");
-    const TCleanedPayee fromOther{other, QStringLiteral("ELSE")};
+    const QString payees[] = {QStringLiteral("ELSE"), QStringLiteral("PREFIX"), QStringLiteral("WALMART")};
+    const TCleanedPayee fromOther{other, &payees[0]};
     FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromOther);
     EXPECT_EQ(t->Payee(), Q("WALMART STORE"));
-    const TCleanedPayee fromPrefix{QStringView(t->RawMemo()).first(12), QStringLiteral("PREFIX")};
+    const TCleanedPayee fromPrefix{QStringView(t->RawMemo()).first(12), &payees[1]};
     FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromPrefix);
     EXPECT_EQ(t->Payee(), Q("WALMART STORE"));
-    const TCleanedPayee fromMemo{t->RawMemo(), QStringLiteral("WALMART")};
+    const TCleanedPayee fromMemo{t->RawMemo(), &payees[2]};
     FillTransactionPayeeMemo(*t, FOptions, FTables, nullptr, &fromMemo);
     EXPECT_EQ(t->Payee(), Q("WALMART"));
 }
