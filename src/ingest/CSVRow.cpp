@@ -11,6 +11,8 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -136,43 +138,6 @@ std::vector<int> MemoContinuationColumns(const QString& base, const QStringList&
     return columns;
 }
 
-// Whether s may hold one of the check words, compared ignoring case. The words are letters, and
-// ExtractCheckNumber only ever blanks characters out before it searches them, so a text without
-// any of them gives no check number: most memos are then spared its upper-cased copy.
-bool MayHoldCheckWord(const QString& s) {
-    const QStringList& words = CheckWords();
-    // ASCII characters that begin a check word, in either case.
-    static const std::array<bool, 128> kStarts = [&words] {
-        std::array<bool, 128> starts{};
-        for (const QString& word : words) {
-            const char16_t c = word.isEmpty() ? 0 : word[0].unicode();
-            if (c >= u'A' && c <= u'Z') starts[c] = starts[c + 32] = true;
-        }
-        return starts;
-    }();
-    const auto upper = [](QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') return static_cast<char16_t>(u - 32);
-        return u < 0x80 ? u : c.toUpper().unicode();
-    };
-    const QChar* p = s.constData();
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c < 0x80 && !kStarts[c]) continue;
-        const char16_t first = upper(p[i]);
-        for (const QString& word : words) {
-            const qsizetype m = word.size();
-            if (m == 0 || word[0].unicode() != first || i + m > n) continue;
-            qsizetype k = 1;
-            while (k < m && upper(p[i + k]) == word[k].unicode())
-                ++k;
-            if (k == m) return true;
-        }
-    }
-    return false;
-}
-
 QString CheckNumberIn(const QString& s) {
     return MayHoldCheckWord(s) ? ExtractCheckNumber(s) : QString();
 }
@@ -273,6 +238,58 @@ void CompleteInvestment(TParsedTransaction& T) {
 }
 
 } // namespace
+
+// The words are letters, and ExtractCheckNumber only ever blanks characters out before it searches
+// them: a text without any of them gives no check number.
+bool MayHoldCheckWord(const QString& s) {
+    const QStringList& words = CheckWords();
+    // ASCII characters that begin a check word, in either case.
+    static const std::array<bool, 128> kStarts = [&words] {
+        std::array<bool, 128> starts{};
+        for (const QString& word : words) {
+            const char16_t c = word.isEmpty() ? 0 : word[0].unicode();
+            if (c >= u'A' && c <= u'Z') starts[c] = starts[c + 32] = true;
+        }
+        return starts;
+    }();
+    // The words begin with C: four units are passed over at a time while all are ASCII and none
+    // is a C of either case (a lane is zero after the case bit is set and C's value taken away).
+    static const bool kAllBeginWithC =
+        std::all_of(words.begin(), words.end(), [](const QString& w) { return w.startsWith(u'C'); });
+    static_assert(u'c' == (u'C' | 0x20));
+    const auto mayBeginInFour = [](const QChar* units4) {
+        if (!kAllBeginWithC) return true;
+        std::uint64_t units;
+        std::memcpy(&units, units4, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ull) return true;
+        const std::uint64_t y = (units | 0x0020002000200020ull) ^ 0x0063006300630063ull;
+        return ((y - 0x0001000100010001ull) & ~y & 0x8000800080008000ull) != 0;
+    };
+    const auto upper = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z') return static_cast<char16_t>(u - 32);
+        return u < 0x80 ? u : c.toUpper().unicode();
+    };
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        while (i + 4 <= n && !mayBeginInFour(p + i))
+            i += 4;
+        if (i >= n) break;
+        const char16_t c = p[i].unicode();
+        if (c < 0x80 && !kStarts[c]) continue;
+        const char16_t first = upper(p[i]);
+        for (const QString& word : words) {
+            const qsizetype m = word.size();
+            if (m == 0 || word[0].unicode() != first || i + m > n) continue;
+            qsizetype k = 1;
+            while (k < m && upper(p[i + k]) == word[k].unicode())
+                ++k;
+            if (k == m) return true;
+        }
+    }
+    return false;
+}
 
 int FindColumn(const QString& name, const QStringList& names) {
     if (name.isEmpty()) return -1;

@@ -117,5 +117,9 @@ TRowDate ReadRowDate(const QString& text, const QString& format, double& date);
 // The first position whose name equals name ignoring case; -1 when none (and for an empty name).
 int FindColumn(const QString& name, const QStringList& names);
 
+// Whether s may hold one of the check words (CheckWords), compared ignoring case. A text without
+// any gives no check number, so ExtractCheckNumber and its upper-cased copy can be spared.
+bool MayHoldCheckWord(const QString& s);
+
 } // namespace detail
 } // namespace tallyrix

@@ -122,11 +122,17 @@ bool IsBalanceCaption(const QString& text) {
         }
     };
     static const TCaptions captions;
-    const char16_t first = trimmed.front().toUpper().unicode();
+    const auto upperAscii = [](char16_t u) { return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u; };
+    const char16_t front = trimmed.front().unicode();
+    const char16_t first = front < 128 ? upperAscii(front) : trimmed.front().toUpper().unicode();
     const std::vector<QStringView>& candidates = first < 128 ? captions.ascii[first] : captions.other;
+    // Two ASCII second letters that differ settle a caption without the full comparison.
+    const char16_t second = trimmed.size() > 1 ? upperAscii(trimmed[1].unicode()) : 0;
     for (const QStringView c : candidates) {
-        if (c.front() == first && trimmed.startsWith(c, Qt::CaseInsensitive) &&
-            OnlyBalanceSuffix(trimmed.sliced(c.size())))
+        if (c.front() != first) continue;
+        if (second != 0 && second < 128 && c.size() > 1 && c[1].unicode() < 128 && c[1].unicode() != second)
+            continue;
+        if (trimmed.startsWith(c, Qt::CaseInsensitive) && OnlyBalanceSuffix(trimmed.sliced(c.size())))
             return true;
     }
     return false;

@@ -412,7 +412,9 @@ void TParsedTransaction::SetRawMemo(const QString& v) {
 }
 
 void TParsedTransaction::SetMemo(const QString& v) {
-    const QString memo = NormalizeSymbols(v);
+    // The raw memo was normalised when it was stored: the very same text needs no second pass.
+    const bool raw = v.constData() == FRawMemo.constData() && v.size() == FRawMemo.size();
+    const QString memo = raw ? v : NormalizeSymbols(v);
     FHasMemo = true;
     Touch();
     FOwnMemo = StoreApart(&Detail::Memo, memo, FRawMemo);

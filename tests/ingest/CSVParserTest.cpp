@@ -6,10 +6,12 @@
 #include "model/ParsedTransaction.h"
 #include "model/Security.h"
 #include "parsing/DateHelper.h"
+#include "parsing/ParserCommons.h"
 #include "platform/Clock.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -912,6 +914,52 @@ TEST_F(CSVParserTest, HostileInputStaysBounded) {
         EXPECT_GE(n, 1);
         EXPECT_DOUBLE_EQ(list.back()->Amount(), 6) << "the row after the bad one is read";
     }
+}
+
+// The check-word test passes over four units at a time: a word of either case must be seen at
+// every position of a group and of the tail, as the plain comparison at every position sees it,
+// and a C that begins no word, a letter beyond ASCII or a near miss must change nothing.
+TEST(CSVCheckWords, MayHoldCheckWordAtEveryPosition) {
+    const auto reference = [](const QString& s) {
+        const QString upper = s.toUpper();
+        return std::any_of(CheckWords().begin(), CheckWords().end(),
+                           [&upper](const QString& word) { return upper.contains(word); });
+    };
+    const QStringList inserts = {"CHECK", "cheque", "Chq", "cHk",  "CH",     "C",   "c",
+                                 "CHE",   "CK",     "xCHK", "ch k", QStringLiteral("Ch\u00e9que"),
+                                 QStringLiteral("\u00c7HK")};
+    int found = 0;
+    for (const QString& insert : inserts) {
+        for (int length = 0; length <= 9; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                for (const QChar filler : {QChar(u'a'), QChar(0x00e9)}) {
+                    QString text(length, filler);
+                    text.insert(at, insert);
+                    const bool expected = reference(text);
+                    ASSERT_EQ(detail::MayHoldCheckWord(text), expected)
+                        << insert.toStdString() << " at " << at << " of " << length;
+                    found += expected;
+                }
+            }
+        }
+    }
+    // The four words and "xCHK" are found everywhere, the near misses nowhere.
+    EXPECT_EQ(found, 5 * 55 * 2);
+}
+
+// Captions are told by their first two letters before the full comparison: case, blanks around,
+// letters beyond ASCII and near misses in the second letter must come out as the comparison says.
+TEST(CSVBalanceCaptions, IsBalanceCaptionCases) {
+    const std::vector<std::pair<QString, bool>> cases = {
+        {"Opening Balance", true},          {"  closing balance ", true},     {"pREVIOUS bALANCE", true},
+        {"SALDO", true},                    {"Saldo anterior", true},         {"Brought forward", true},
+        {"Balance brought forward", true},  {"Kontostand", true},             {"Opening", false},
+        {"Oxening balance", false},         {"Salad", false},                 {"POS PURCHASE 1234", false},
+        {"Bxlance forward", false},         {"S", false},                     {"", false},
+        {QStringLiteral("\u017fALDO"), true}, {QStringLiteral("S\u00e1ldo"), false}, {"01/02/2023", false},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(detail::IsBalanceCaption(text), expected) << text.toStdString();
 }
 
 } // namespace
