@@ -13,7 +13,7 @@ namespace tallyrix {
 
 TPayeeCleanupAhead::TPayeeCleanupAhead(const std::vector<TParsedTransaction*>& rows,
                                        const TRowFillOptions& options, std::size_t minimumRows)
-    : FRows(rows), FSwitch(options.SwitchPayeeMemo), FDoneFrom(rows.size()) {
+    : FRows(rows), FSwitch(options.SwitchPayeeMemo), FKnownDoneFrom(rows.size()), FDoneFrom(rows.size()) {
     // With empty names allowed the fill never cleans a payee.
     if (options.AllowEmptyName || rows.empty() || rows.size() < minimumRows) return;
     if (std::thread::hardware_concurrency() < 2) return;
@@ -39,9 +39,14 @@ void TPayeeCleanupAhead::Stop() {
 
 const TCleanedPayee* TPayeeCleanupAhead::Reached(std::size_t i) {
     if (!FThread.joinable()) return nullptr;
-    FFillAt.store(i, std::memory_order_relaxed);
-    // Acquire: the number and its payee, written before the thread moved its mark, are visible.
-    if (i < FDoneFrom.load(std::memory_order_acquire) || i >= FRows.size()) return nullptr;
+    if (i < FKnownDoneFrom) {
+        if (i % kTellEvery != 0) return nullptr;
+        FFillAt.store(i, std::memory_order_relaxed);
+        // Acquire: the numbers and payees written before the thread moved its mark are visible.
+        FKnownDoneFrom = FDoneFrom.load(std::memory_order_acquire);
+        if (i < FKnownDoneFrom) return nullptr;
+    }
+    if (i >= FRows.size()) return nullptr;
     const std::uint32_t number = FNumbers[i];
     if (number == 0) return nullptr;
     const std::size_t n = number - 1;

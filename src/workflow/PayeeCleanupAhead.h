@@ -45,8 +45,8 @@ public:
     TPayeeCleanupAhead(const TPayeeCleanupAhead&) = delete;
     TPayeeCleanupAhead& operator=(const TPayeeCleanupAhead&) = delete;
 
-    // What the thread cleaned for row i, null when nothing. Tells the thread that the fill has
-    // reached row i: call with i rising.
+    // What the thread cleaned for row i, null when nothing. Call for every row, i rising: it
+    // tells the thread where the fill is.
     const TCleanedPayee* Reached(std::size_t i);
 
     // Stops the thread and waits for it; Reached gives nothing more.
@@ -77,9 +77,14 @@ private:
     // The distinct payees by number, in blocks the thread adds as it needs them (the table of
     // blocks never moves).
     std::vector<std::unique_ptr<QString[]>> FPayees;
-    TCleanedPayee FReached;              // what Reached returned last
-    std::atomic<std::size_t> FDoneFrom;  // rows from here on are finished by the thread
-    std::atomic<std::size_t> FFillAt{0}; // the row the fill has reached
+    TCleanedPayee FReached; // what Reached returned last
+    // The fill looks at the thread's mark and tells it where it is every kTellEvery rows only, and
+    // the two marks are on cache lines of their own: otherwise each row would move both lines
+    // between the processors.
+    static constexpr std::size_t kTellEvery = 64;
+    std::size_t FKnownDoneFrom = 0;                  // FDoneFrom as the fill last read it
+    alignas(64) std::atomic<std::size_t> FDoneFrom;  // rows from here on are finished by the thread
+    alignas(64) std::atomic<std::size_t> FFillAt{0}; // the row the fill has reached
     std::atomic<bool> FStop{false};
     std::size_t FCleaned = 0;
     std::thread FThread;
