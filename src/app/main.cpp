@@ -7,7 +7,6 @@
 #include "app/WindowModule.h"
 #include "i18n/translator.h"
 #include "ingest/CSVConfig.h"
-#include "model/ParsedAccount.h"
 #include "platform/EmbeddedModule.h"
 #include "platform/ProcessTuning.h"
 #include "settings/settings_helper.h"
@@ -18,6 +17,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
+#include <cstdlib>
 
 // The window module's bytes, placed in the program by the build (window_module.S).
 extern "C" const unsigned char tallyrix_window_module[];
@@ -50,7 +50,8 @@ public:
     void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
-int QuietConversion(const QStringList& args) {
+// Converts as the command line says and ends the process with the outcome's exit code.
+[[noreturn]] void QuietConversion(const QStringList& args) {
     TQuietView view;
     TMainWorkflow workflow(view);
     OpenSettingsStores(TMyApp::Instance().Name());
@@ -63,7 +64,14 @@ int QuietConversion(const QStringList& args) {
     TNorvexTranslator::StartOnFirstText(makerFolder, AppStorage().ReadString(QStringLiteral("language"), QString()));
     // The window would have shown its messages; a script needs to know the outcome too.
     workflow.LoadFromCommandLine(args);
-    return QuietExitCode(workflow.QuietOutcome());
+    const int code = QuietExitCode(workflow.QuietOutcome());
+    // The run is done and its output written. Ending the process here spares taking a million
+    // transactions down one by one (the system takes the memory back at once); what is still
+    // pending goes out first: the settings and the standard streams.
+    AppStorage().Flush();
+    MakerStorage().Flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 // Whether a window can be shown: a display server, or a Qt platform chosen explicitly.
@@ -101,11 +109,7 @@ int main(int argc, char* argv[]) {
     if (TMainWorkflow::isCommandLineQuiet(args)) {
         QCoreApplication app(argc, argv);
         InitializeModules();
-        const int code = QuietConversion(args);
-        // The accounts and securities of the run live until the program ends: release them here,
-        // after the window state that refers to them.
-        ReleaseModelRegistries();
-        return code;
+        QuietConversion(args);
     }
     if (!HasDisplay()) {
         QCoreApplication app(argc, argv);
