@@ -376,8 +376,13 @@ QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingCho
     return DecodeSourceText(bytes, InputEncodingFromChoice(encodingChoice), notes);
 }
 
-bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
-                       QStringList* notes) {
+namespace {
+
+// ReadTextFileLines; quotes (when given) tells whether the file holds a quote byte. Every encoding
+// read writes the quote as that byte (UTF-16 as that byte and a zero), so a file without one has
+// no quoted line breaks to join.
+bool readTextFile(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
+                  QStringList* notes, bool* quotes) {
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -389,14 +394,24 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
+    static_assert(kQuote == u'"');
+    if (quotes) *quotes = bytes.contains('"');
     lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes);
     return true;
 }
 
+} // namespace
+
+bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
+                       QStringList* notes) {
+    return readTextFile(path, encodingChoice, lines, error, notes, nullptr);
+}
+
 bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString& label,
                        QString* error, QStringList* notes) {
-    if (!ReadTextFileLines(path, encodingChoice, lines, error, notes)) return false;
-    JoinQuotedLineBreaks(lines, notes);
+    bool quotes = true;
+    if (!readTextFile(path, encodingChoice, lines, error, notes, &quotes)) return false;
+    if (quotes) JoinQuotedLineBreaks(lines, notes);
     DeleteLeadingBlankLines(lines);
     const QFileInfo info(path);
     if (info.suffix().toUpper() == u"TXT") ConvertFixedWidthLines(lines);

@@ -463,8 +463,29 @@ TEST_F(SourceTextTest, LoadsTextFilesWithAllRepairs) {
 
     // Leading blank lines go, the quoted break is joined, the wrapped line unwrapped.
     ASSERT_TRUE(LoadTextFileLines(dataPath("quoted-break.csv"), "[auto]", lines, label, &error));
-    EXPECT_EQ(lines, (QStringList{"Date,Memo,Amount", "01/02/2024,\"first part second part\",-1.00",
-                                  R"("Date","Amount")"}));
+    const QStringList joined = {"Date,Memo,Amount", "01/02/2024,\"first part second part\",-1.00",
+                                R"("Date","Amount")"};
+    EXPECT_EQ(lines, joined);
+
+    // Files without a quote byte skip the joining; in UTF-16 the quote is such a byte beside a zero,
+    // so the same file in either byte order is joined as well.
+    QFile source(dataPath("quoted-break.csv"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(source.readAll());
+    for (const bool bigEndian : {false, true}) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        const QString path = dir.filePath(bigEndian ? "be.csv" : "le.csv");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        ASSERT_TRUE(LoadTextFileLines(path, "[auto]", lines, label, &error));
+        EXPECT_EQ(lines, joined) << (bigEndian ? "UTF-16 BE" : "UTF-16 LE");
+    }
 }
 
 TEST_F(SourceTextTest, BadInputIsReadQuickly) {
