@@ -523,14 +523,17 @@ void TMainWorkflow::UpdateTransactionsView() {
     const bool refill = !(FFillValid && FFilledCount == FTransactions.size() && key == FFillKey);
     FRows.clear();
     FRows.reserve(FTransactions.size());
-    // The payees of later rows are cleaned on a second thread meanwhile (when it pays).
+    // A quiet conversion cleans the payees of later rows on a second thread meanwhile (when it
+    // pays). The window does not: it loads on a thread of its own beside the one that paints, and
+    // a third would only take turns with them.
     std::optional<TPayeeCleanupAhead> ahead;
-    if (refill) ahead.emplace(FTransactions, FOptions.RowFill);
+    if (refill && !FKeepSourceLines) ahead.emplace(FTransactions, FOptions.RowFill);
     int row = 0;
     for (TParsedTransaction* t : FTransactions) {
         t->SetRow(++row);
         if (refill) {
-            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool, ahead->Reached(std::size_t(row - 1)));
+            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool,
+                                     ahead ? ahead->Reached(std::size_t(row - 1)) : nullptr);
             if ((row & 1023) == 0) FView.ProcessPendingEvents();
         }
         const bool undated = DateNotReadFromFile(*t);

@@ -11,6 +11,7 @@
 #include "platform/SpecialFolders.h"
 #include "settings/settings_helper.h"
 #include "workflow/form_main_tallyrix.h"
+#include "workflow/PayeeCleanupAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -644,6 +645,42 @@ TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
     EXPECT_TRUE(FWork->LoadFromCommandLine({a, FDir.path() + "/none/out.qbo"}));
     EXPECT_FALSE(FWork->LastSaveSucceeded());
     EXPECT_EQ(FView.Messages.last(), "Cannot save to this file");
+}
+
+// A quiet conversion of a large statement cleans payees on a second thread: the rows get the
+// payees the window's load gives them, dates in descriptions (which only the parsing thread may
+// ask about) and symbols included.
+TEST_F(MainWorkflowTest, QuietConversionOfALargeFileFillsThePayeesTheWindowDoes) {
+    const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
+                               "ACH CREDIT VENMO CASHOUT 4901163934", "COFFEE SHOP 25/05/2018",
+                               QStringLiteral("ACME\u2022STORE 123"), "RECURRING TRANSFER TO SAVINGS",
+                               "CHECK 1234"};
+    QString text = QStringLiteral("Date,Description,Amount\n");
+    const int rows = int(TPayeeCleanupAhead::kMinimumRows) + 2000;
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("01/%1/2024,%2 %3,-1.00\n").arg(i % 28 + 1).arg(memos.at(i % memos.size())).arg(i);
+    const QString path = WriteFile("large.csv", text.toUtf8());
+    const QString out = FDir.path() + QStringLiteral("/large.qbo");
+    const auto payees = [](const TMainWorkflow& work) {
+        QStringList list;
+        for (const TGridRow& r : work.GridRows())
+            list.append(r.Transaction->Payee());
+        return list;
+    };
+
+    ASSERT_TRUE(FWork->LoadFromCommandLine({path, out}));
+    ASSERT_TRUE(FWork->LastSaveSucceeded());
+    const QStringList quiet = payees(*FWork);
+    ASSERT_EQ(quiet.size(), rows);
+
+    TMainWorkflow shown(FView);
+    shown.StartUp(FStore, FMaker, QString());
+    shown.LoadSourceFile(path);
+    const QStringList window = payees(shown);
+    ASSERT_EQ(window.size(), rows);
+    for (int i = 0; i < rows; ++i)
+        ASSERT_EQ(quiet[i].toStdString(), window[i].toStdString()) << "row " << i;
+    EXPECT_EQ(quiet[0], "STARBUCKS STORE SEATTLE WA");
 }
 
 // --- Settings ------------------------------------------------------------------------------------
