@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace tallyrix {
 
@@ -206,51 +212,118 @@ TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizety
     return TLineBytes::Decoded;
 }
 
-// The lines of bytes that lineBytesOf accepted, each decoded alone: the same lines as decoding
-// the whole text and splitting it (splitOwnedText), without the text of the whole file in
-// between. The lines are written one after another into one shared block (a line of n bytes
-// decodes to at most n units, and its end of line leaves room for its NUL), so a million lines
-// cost one allocation instead of a million.
-QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic) {
-    QStringList lines;
-    const char* p = bytes.data();
-    const qsizetype size = bytes.size();
-    if (size == 0) return lines;
-    TTextBlock block(size + 1);
-    // A byte-order mark inside the text is the character U+FEFF: the decoder is told not to drop
-    // one at the start of a line.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    const auto add = [&](const char* data, qsizetype length) {
-        if (length == 0) {
-            lines.append(QString());
-            return;
-        }
-        char16_t* out = block.Cursor();
-        if (kind == TLineBytes::SevenBit) {
-            for (qsizetype k = 0; k < length; ++k)
-                out[k] = static_cast<unsigned char>(data[k]);
-            lines.append(block.Take(length));
-        } else {
-            QChar* end = utf8.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(data, length));
-            lines.append(block.Take(reinterpret_cast<char16_t*>(end) - out));
-        }
-    };
-    // One line per LF, and one more for a last line without one; lines ended by CR alone are
-    // rare and grow the list as needed.
-    lines.reserve(std::count(p, p + size, '\n') + (p[size - 1] == '\n' ? 0 : 1));
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+// Calls add(data, length) for each line of the bytes [from, to): one per LF, CR or CR LF, and one
+// for a last line without an end.
+template <typename Add> void forEachLine(const char* p, qsizetype from, qsizetype to, Add&& add) {
+    qsizetype start = from;
+    for (qsizetype i = from; i < to; ++i) {
         const char c = p[i];
         if (c == '\n') {
             add(p + start, i - start);
             start = i + 1;
         } else if (c == '\r') {
             add(p + start, i - start);
-            if (i + 1 < size && p[i + 1] == '\n') ++i;
+            if (i + 1 < to && p[i + 1] == '\n') ++i;
             start = i + 1;
         }
     }
-    if (start < size) add(p + start, size - start);
+    if (start < to) add(p + start, to - start);
+}
+
+// Decodes one line of bytes of the kind into out and returns its length in units (at most the
+// byte count). decoder serves UTF-8.
+qsizetype decodeLine(const char* data, qsizetype length, TLineBytes kind, QStringDecoder& decoder, char16_t* out) {
+    if (kind == TLineBytes::SevenBit) {
+        for (qsizetype k = 0; k < length; ++k)
+            out[k] = static_cast<unsigned char>(data[k]);
+        return length;
+    }
+    QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(data, length));
+    return reinterpret_cast<char16_t*>(end) - out;
+}
+
+// A byte-order mark inside the text is the character U+FEFF: the decoder is told not to drop one
+// at the start of a line.
+QStringDecoder lineDecoder() {
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+}
+
+// Files of at least this many bytes are cut into lines by two threads (tests lower it).
+qsizetype g_twoThreadLineBytes = qsizetype(8) << 20;
+
+// The lines of bytes that lineBytesOf accepted, each decoded alone: the same lines as decoding
+// the whole text and splitting it (splitOwnedText), without the text of the whole file in
+// between. The lines are written one after another into one shared block (a line of n bytes
+// decodes to at most n units, and its end of line leaves room for its NUL), so a million lines
+// cost one allocation instead of a million.
+//
+// A large file is cut by two threads: a helper decodes the second half (from the line that starts
+// after the middle) into the block at the offset of its first byte, which the first half's units
+// never reach, and notes where each line went; the pieces of its lines are made afterwards, by
+// this thread alone (the block's reference count stays with one thread).
+QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic) {
+    QStringList lines;
+    const char* p = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size == 0) return lines;
+    TTextBlock block(size + 1);
+    QStringDecoder utf8 = lineDecoder();
+    const auto add = [&](const char* data, qsizetype length) {
+        if (length == 0) {
+            lines.append(QString());
+            return;
+        }
+        lines.append(block.Take(decodeLine(data, length, kind, utf8, block.Cursor())));
+    };
+    // One line per LF, and one more for a last line without one; lines ended by CR alone are
+    // rare and grow the list as needed.
+    lines.reserve(std::count(p, p + size, '\n') + (p[size - 1] == '\n' ? 0 : 1));
+
+    // The second half starts after the first LF from the middle on (never inside a CR LF).
+    qsizetype half = size;
+    if (size >= g_twoThreadLineBytes && size < std::numeric_limits<std::uint32_t>::max() &&
+        std::thread::hardware_concurrency() >= 2) {
+        const char* lf = static_cast<const char*>(std::memchr(p + size / 2, '\n', std::size_t(size - size / 2)));
+        if (lf && lf + 1 < p + size) half = lf + 1 - p;
+    }
+    struct TSpan {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::vector<TSpan> spans;
+    bool helperFailed = false;
+    std::thread helper;
+    if (half < size) {
+        try {
+            helper = std::thread([&spans, &helperFailed, p, half, size, kind, out = block.At(half)] {
+                try {
+                    spans.reserve(std::size_t(std::count(p + half, p + size, '\n')) + 1);
+                    QStringDecoder decoder = lineDecoder();
+                    qsizetype used = 0;
+                    forEachLine(p, half, size, [&](const char* data, qsizetype length) {
+                        const qsizetype units = length == 0 ? 0 : decodeLine(data, length, kind, decoder, out + used);
+                        spans.push_back({std::uint32_t(half + used), std::uint32_t(units)});
+                        if (units > 0) used += units + 1;
+                    });
+                } catch (...) {
+                    helperFailed = true; // out of memory: this thread cuts the second half again
+                }
+            });
+        } catch (const std::system_error&) {
+            half = size; // no thread: this one cuts every line
+        }
+    }
+    forEachLine(p, 0, half, add);
+    if (helper.joinable()) {
+        helper.join();
+        if (helperFailed) {
+            forEachLine(p, half, size, add);
+        } else {
+            for (const TSpan& span : spans)
+                lines.append(block.TakeAt(span.offset, span.length));
+        }
+    }
+
     // As splitOwnedText: a single long line ended by CR keeps that CR when split again at LF only.
     const bool endsWithCR = p[size - 1] == '\r' || (size >= 2 && p[size - 2] == '\r' && p[size - 1] == '\n');
     if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)
@@ -277,6 +350,9 @@ QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList*
 } // namespace
 
 namespace detail {
+qsizetype SetTwoThreadLineBytes(qsizetype bytes) {
+    return std::exchange(g_twoThreadLineBytes, bytes);
+}
 
 QStringList DecodeSourceTextStepByStep(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes) {
     return splitOwnedText(decodeText(bytes, encoding), notes, encoding == TInputEncoding::Auto);

@@ -43,6 +43,14 @@ QString TTextBlock::Take(qsizetype length) {
     return PieceOf(FHeader, start, length);
 }
 
+QString TTextBlock::TakeAt(qsizetype offset, qsizetype length) {
+    if (length <= 0) return QString();
+    Q_ASSERT(offset >= FUsed && offset + length < FCapacity);
+    char16_t* start = FBegin + offset;
+    start[length] = u'\0';
+    return PieceOf(FHeader, start, length);
+}
+
 QString TTextBlock::Append(QStringView text) {
     if (text.isEmpty()) return QString();
     std::memcpy(Cursor(), text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));

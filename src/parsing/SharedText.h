@@ -34,6 +34,13 @@ public:
     // Copies text into the block and returns it as Take does (text.size() + 1 <= Room()).
     QString Append(QStringView text);
 
+    // A range of the block beyond where Take will get, for a writer of its own (another thread)
+    // that puts its texts there one after another: where it starts writing at offset.
+    char16_t* At(qsizetype offset) { return FBegin + offset; }
+    // Ends the text of length units that such a writer wrote at offset (offset + length < the
+    // capacity, beyond what Take used): puts the NUL after it and returns it. Empty: a null QString.
+    QString TakeAt(qsizetype offset, qsizetype length);
+
 private:
     QArrayData* FHeader = nullptr;
     char16_t* FBegin = nullptr;

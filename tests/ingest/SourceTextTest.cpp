@@ -257,19 +257,31 @@ TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
         "\xC3\xA9" + longLine + "\r",
         utf8Mark + longLine + "\r",
         QByteArray(398, 'b') + "\r",
+        // Many lines, so that two threads each get some: every kind of line end around the middle,
+        // empty lines, and letters beyond ASCII in both halves.
+        "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8",
+        "a\n\n\nb\n\n\nc\n\n\nd\n\n\n",
+        "x\ry\rz\r\nw\n\rv\r\r\nu\n",
+        "Caf\xC3\xA9\nM\xC3\xBCller\r\n\xE2\x82\xAC 5\n\xC3\xA9\xC3\xA9\n\xC3\xA9\n",
+        utf8Mark + "head\r\n" + QByteArray(40, 'x') + "\r\nmid\r\n\r\n" + QByteArray(40, 'y') + "\r\ntail",
     };
     const TInputEncoding encodings[] = {TInputEncoding::Auto,    TInputEncoding::Utf8,     TInputEncoding::Western,
                                         TInputEncoding::Unicode, TInputEncoding::Hebrew,   TInputEncoding::Japanese,
                                         TInputEncoding::Polish,  TInputEncoding::None};
-    for (const QByteArray& bytes : inputs) {
-        for (const TInputEncoding encoding : encodings) {
-            SCOPED_TRACE(bytes.toHex(' ').left(60).toStdString() + " in encoding " +
-                         std::to_string(static_cast<int>(encoding)));
-            QStringList notes, expectedNotes;
-            const QStringList expected = detail::DecodeSourceTextStepByStep(bytes, encoding, &expectedNotes);
-            EXPECT_EQ(DecodeSourceText(bytes, encoding, &notes), expected);
-            EXPECT_EQ(notes, expectedNotes);
+    // Each input also cut by two threads, as large files are.
+    for (const qsizetype twoThreadBytes : {qsizetype(-1), qsizetype(0)}) {
+        const qsizetype before = twoThreadBytes < 0 ? -1 : detail::SetTwoThreadLineBytes(twoThreadBytes);
+        for (const QByteArray& bytes : inputs) {
+            for (const TInputEncoding encoding : encodings) {
+                SCOPED_TRACE(bytes.toHex(' ').left(60).toStdString() + " in encoding " +
+                             std::to_string(static_cast<int>(encoding)) + (twoThreadBytes == 0 ? ", two threads" : ""));
+                QStringList notes, expectedNotes;
+                const QStringList expected = detail::DecodeSourceTextStepByStep(bytes, encoding, &expectedNotes);
+                EXPECT_EQ(DecodeSourceText(bytes, encoding, &notes), expected);
+                EXPECT_EQ(notes, expectedNotes);
+            }
         }
+        if (before >= 0) detail::SetTwoThreadLineBytes(before);
     }
 }
 
@@ -589,6 +601,9 @@ TEST_F(SourceTextTest, CorpusTextFilesDecode) {
         const QStringList expected = SplitSourceText(TCodePage::Decode(bytes, codePage));
         const QStringList western = DecodeSourceText(bytes, TInputEncoding::Auto);
         EXPECT_EQ(western, detail::DecodeSourceTextStepByStep(bytes, TInputEncoding::Auto));
+        const qsizetype before = detail::SetTwoThreadLineBytes(0);
+        EXPECT_EQ(DecodeSourceText(bytes, TInputEncoding::Auto), western) << "cut by two threads";
+        detail::SetTwoThreadLineBytes(before);
         if (western != expected) different.append(file + " (" + encoding + ")");
 
         if (codePage != TCodePage::Utf8) TRegional::SetAnsiCodePage(codePage);
