@@ -249,7 +249,7 @@ QStringDecoder lineDecoder() {
 }
 
 // Files of at least this many bytes are cut into lines by two threads (tests lower it).
-qsizetype g_twoThreadLineBytes = qsizetype(8) << 20;
+qsizetype g_twoThreadLineBytes = qsizetype(1) << 20;
 
 // The lines of bytes that lineBytesOf accepted, each decoded alone: the same lines as decoding
 // the whole text and splitting it (splitOwnedText), without the text of the whole file in

@@ -60,7 +60,7 @@ namespace detail {
 // DecodeSourceText the step-by-step way: the whole text decoded first, then split. Plain ASCII
 // and UTF-8 bytes are cut into lines before decoding by DecodeSourceText; both give the same lines.
 QStringList DecodeSourceTextStepByStep(const QByteArray& bytes, TInputEncoding encoding, QStringList* notes = nullptr);
-// Plain ASCII and UTF-8 bytes of at least this many bytes (8 MB) are cut into lines by two threads;
+// Plain ASCII and UTF-8 bytes of at least this many bytes (1 MB) are cut into lines by two threads;
 // tests lower it to compare both ways on small inputs. Returns the value before.
 qsizetype SetTwoThreadLineBytes(qsizetype bytes);
 } // namespace detail
