@@ -83,6 +83,8 @@ TfmMain::TfmMain(const TAppIdentity& identity, QWidget* parent)
 }
 
 TfmMain::~TfmMain() {
+    // Focus moves while the widgets below go; by then this is no longer a main window to tell.
+    disconnect(FFocusWatch);
     TNorvexTranslator::Instance().RemoveForm(this);
     qApp->removeEventFilter(this);
     // The models refer to the workflow's rows: detach the views before the rows go.
@@ -321,7 +323,7 @@ void TfmMain::ConnectControls() {
     connect(pcMain, &QTabWidget::currentChanged, this, [this](int) { FillRawView(); });
 
     // Mapping tables: leaving one refreshes every grid row.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QTableView* table : {PayeeMapping, PayeeCategoryMapping, CategoryMapping}) {
             const bool wasIn = old && (old == table || table->isAncestorOf(old));
             const bool isIn = now && (now == table || table->isAncestorOf(now));

@@ -148,6 +148,10 @@ private:
     QStringList FTranslatedCaptions;
     QMenu* FLanguageMenu = nullptr;
 
+    // The watch on the application's focus (the mapping tables refresh the rows when left); cut
+    // first when the window goes.
+    QMetaObject::Connection FFocusWatch;
+
     // Models
     TTransactionGridModel* FGridModel = nullptr;
     TSourceTableModel* FSourceModel = nullptr;
