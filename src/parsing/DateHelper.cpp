@@ -277,6 +277,10 @@ TDateReadingState DateReadingState() {
     return {s.preferred, s.dotSeparator, s.defaultYear, s.currentYear};
 }
 
+bool HoldsNonZeroDigit(QStringView s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; });
+}
+
 std::uint64_t DateConfirmationCount() {
     return state().confirmations;
 }
@@ -435,8 +439,7 @@ bool TDateHelper::ConvertDate(const QString& s, double& aDate, const QString& aD
     // Every step below only removes or replaces characters with others that are not digits, and
     // the screening further down wants a digit from 1 to 9: a text without one (most words a
     // payee cleanup asks about) is no date, known before it is copied and upper-cased.
-    if (std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; }))
-        return false;
+    if (!detail::HoldsNonZeroDigit(s)) return false;
 
     Work w;
     w.set(upperSimple(s));

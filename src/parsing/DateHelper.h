@@ -95,6 +95,9 @@ TDateReadingState DateReadingState();
 // How many times a confirmed order was recorded so far (SetConfirmedDateFormat, also from within
 // ConvertDate): a reading that changed it recorded ConfirmedDateFormat last.
 std::uint64_t DateConfirmationCount();
+// Whether s holds a digit from 1 to 9. ConvertDate's first test: a text without one is no date,
+// known without the parser's state (so other threads may ask it).
+bool HoldsNonZeroDigit(QStringView s);
 } // namespace detail
 
 } // namespace tallyrix

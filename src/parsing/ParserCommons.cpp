@@ -313,9 +313,7 @@ int AskDateParser(QStringView word) {
 // Answers without the date parser: a word without a digit from 1 to 9 is no date (the parser's
 // own first test); any other word cannot be told.
 int DateWithoutParser(QStringView word) {
-    const bool digit =
-        std::any_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; });
-    return digit ? -1 : 0;
+    return detail::HoldsNonZeroDigit(word) ? -1 : 0;
 }
 
 // Phrase removal, "#" to blank and the leading and trailing date, on r. False, leaving r half
