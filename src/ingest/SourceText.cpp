@@ -275,10 +275,6 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
         }
         lines.append(block.Take(decodeLine(data, length, kind, utf8, block.Cursor())));
     };
-    // One line per LF, and one more for a last line without one; lines ended by CR alone are
-    // rare and grow the list as needed.
-    lines.reserve(std::count(p, p + size, '\n') + (p[size - 1] == '\n' ? 0 : 1));
-
     // The second half starts after the first LF from the middle on (never inside a CR LF).
     qsizetype half = size;
     if (size >= g_twoThreadLineBytes && size < std::numeric_limits<std::uint32_t>::max() &&
@@ -286,6 +282,10 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
         const char* lf = static_cast<const char*>(std::memchr(p + size / 2, '\n', std::size_t(size - size / 2)));
         if (lf && lf + 1 < p + size) half = lf + 1 - p;
     }
+    // One line per LF, and one more for a last line without one; lines ended by CR alone are
+    // rare and grow the lists as needed. The second half's LFs are counted once, for both lists.
+    const auto secondHalfLines = std::size_t(std::count(p + half, p + size, '\n'));
+    lines.reserve(std::count(p, p + half, '\n') + qsizetype(secondHalfLines) + (p[size - 1] == '\n' ? 0 : 1));
     struct TSpan {
         std::uint32_t offset;
         std::uint32_t length;
@@ -295,9 +295,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     std::thread helper;
     if (half < size) {
         try {
-            helper = std::thread([&spans, &helperFailed, p, half, size, kind, out = block.At(half)] {
+            helper = std::thread([&spans, &helperFailed, p, half, size, kind, secondHalfLines, out = block.At(half)] {
                 try {
-                    spans.reserve(std::size_t(std::count(p + half, p + size, '\n')) + 1);
+                    spans.reserve(secondHalfLines + 1);
                     QStringDecoder decoder = lineDecoder();
                     qsizetype used = 0;
                     forEachLine(p, half, size, [&](const char* data, qsizetype length) {
