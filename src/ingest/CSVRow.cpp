@@ -434,10 +434,7 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
 
     if (f.Memo.mapped()) {
         const QString memo = value(f.Memo);
-        if (!memo.isEmpty()) {
-            T.SetMemo(memo);
-            T.SetRawMemo(memo);
-        }
+        if (!memo.isEmpty()) T.SetMemoAndRawMemo(memo);
         if (!f.MemoContinuation.empty()) {
             QString joined = T.RawMemo();
             for (int column : f.MemoContinuation) {

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallyrix {
 
 namespace {
@@ -27,9 +31,22 @@ inline bool isNonBreakingSpace(char16_t c) {
     return c == 0x00A0 || c == 0xC2A0;
 }
 
+// Every line is looked at: eight units at a time where the processor can.
 bool holdsNonBreakingSpace(QStringView s) {
-    for (QChar c : s)
-        if (isNonBreakingSpace(c.unicode())) return true;
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i plain = _mm_set1_epi16(0x00A0);
+    const __m128i misread = _mm_set1_epi16(static_cast<short>(0xC2A0));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, plain), _mm_cmpeq_epi16(units, misread))))
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (isNonBreakingSpace(p[i])) return true;
     return false;
 }
 

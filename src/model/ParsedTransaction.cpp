@@ -420,6 +420,14 @@ void TParsedTransaction::SetMemo(const QString& v) {
     FOwnMemo = StoreApart(&Detail::Memo, memo, FRawMemo);
 }
 
+void TParsedTransaction::SetMemoAndRawMemo(const QString& v) {
+    FRawMemo = NormalizeSymbols(v);
+    FHasMemo = true;
+    Touch();
+    // The memo is the raw memo: whatever was kept apart for it goes.
+    FOwnMemo = StoreApart(&Detail::Memo, FRawMemo, FRawMemo);
+}
+
 void TParsedTransaction::SetPayee(const QString& v) {
     FPayee = NormalizeSymbols(v);
     FOwnMappedPayee = StoreApart(&Detail::MappedPayee, FPayee, FPayee);

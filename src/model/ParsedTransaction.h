@@ -110,6 +110,9 @@ public:
     // The memo as set; while it equals RawMemo the two share one text.
     const QString& Memo() const;
     void SetMemo(const QString& v);
+    // SetMemo(v) followed by SetRawMemo(v), as a row's memo cell sets both: the text is normalised
+    // once and nothing is kept apart on the way.
+    void SetMemoAndRawMemo(const QString& v);
     // Also sets MappedPayee.
     const QString& Payee() const { return FPayee; }
     void SetPayee(const QString& v);

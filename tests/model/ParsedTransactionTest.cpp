@@ -119,6 +119,50 @@ TEST_F(ParsedTransactionTest, MemoAndRawMemoStayIndependent) {
     EXPECT_EQ(t.Reference(), "R1");
 }
 
+// A row's memo cell sets both memos at once: the same as SetMemo then SetRawMemo, from any state
+// the transaction was in (a memo kept apart, a small record holding other values or the mapped
+// payee), symbols normalised.
+TEST_F(ParsedTransactionTest, MemoAndRawMemoTogetherEqualTheTwoSetters) {
+    using Prepare = std::function<void(TParsedTransaction&)>;
+    const Prepare states[] = {
+        [](TParsedTransaction&) {},
+        [](TParsedTransaction& t) { t.SetMemo("kept"); },
+        [](TParsedTransaction& t) {
+            t.SetRawMemo("old");
+            t.SetMemo("own");
+            t.SetCheckNum("12");
+        },
+        [](TParsedTransaction& t) {
+            t.SetPayee("Joe");
+            t.SetMappedPayee("Diner");
+            t.SetMemo("m");
+        },
+        [](TParsedTransaction& t) { t.SetMemoAndRawMemo("same"); },
+    };
+    const QString texts[] = {"shop 42", QStringLiteral("caf\u00E9 \u2022 bar \u201Cx\u201D"), "same", ""};
+    for (std::size_t k = 0; k < std::size(states); ++k) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::Message() << "state " << k << ", text " << text.toStdString());
+            TParsedTransaction both, one;
+            states[k](both);
+            states[k](one);
+            both.SetMemo(text);
+            both.SetRawMemo(text);
+            one.SetMemoAndRawMemo(text);
+            EXPECT_EQ(one.Memo(), both.Memo());
+            EXPECT_EQ(one.RawMemo(), both.RawMemo());
+            EXPECT_EQ(one.HasMemo(), both.HasMemo());
+            EXPECT_EQ(one.CheckNum(), both.CheckNum());
+            EXPECT_EQ(one.MappedPayee(), both.MappedPayee());
+            EXPECT_TRUE(one.isTouched());
+            // Both memos stay independent afterwards.
+            one.SetRawMemo("later");
+            both.SetRawMemo("later");
+            EXPECT_EQ(one.Memo(), both.Memo());
+        }
+    }
+}
+
 TEST_F(ParsedTransactionTest, PayeeAlsoSetsMappedPayeeUntilMappingOverwritesIt) {
     TParsedTransaction t;
     t.SetPayee(QStringLiteral(u"Joe\u2018s"));
