@@ -320,8 +320,12 @@ QString deterministicReference(QStringView dateDigits, QStringView amountText, c
     return QString(text, WriteDecimal(text + 1, hash) - text);
 }
 
-// "R", the local date and time now with milliseconds, and the process's next reference number.
-QString generatedReference() {
+// The longest generated reference: "R", the timestamp digits and a 32-bit number.
+constexpr qsizetype kGeneratedReferenceLength = 1 + kTimestampDigitsLength + 10;
+
+// "R", the local date and time now with milliseconds, and the process's next reference number,
+// written to text (kGeneratedReferenceLength units); returns its length.
+qsizetype writeGeneratedReference(QChar* text) {
     static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     DocumentState& doc = Document();
@@ -333,23 +337,25 @@ QString generatedReference() {
         doc.stampMilliseconds = milliseconds;
         doc.stampOffset = offset;
     }
-    QChar text[1 + kTimestampDigitsLength + 10];
     text[0] = u'R';
     std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);
-    const QChar* end = WriteDecimal(text + 1 + kTimestampDigitsLength, counter);
-    return QString(text, end - text);
+    return WriteDecimal(text + 1 + kTimestampDigitsLength, counter) - text;
 }
 
 // FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
 // use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
 // converting the same statement again gives the same FITIDs.
-QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
+AccountFitids& fitidsOf(const TParsedAccount* account) {
     DocumentState& doc = Document();
     if (!doc.accountFitids || doc.fitidAccount != account) {
         doc.accountFitids = &doc.fitids[account]; // stays valid: the map never moves its values
         doc.fitidAccount = account;
     }
-    AccountFitids& seen = *doc.accountFitids;
+    return *doc.accountFitids;
+}
+
+QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
+    AccountFitids& seen = fitidsOf(account);
     if (seen.used.insert(fitid)) return fitid;
     int n = seen.nextSuffix.value(fitid, 2);
     QString candidate;
@@ -458,12 +464,23 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
     if (hasAngleBrackets(t->CheckNum())) t->SetCheckNum(withoutTags(t->CheckNum()));
 
     // A reference that is blank once cleaned would leave the record without its required FITID.
+    const TParsedAccount* account = owner ? owner : doc.statementAccount;
     QString fitid = sourceReference(t->Reference());
-    if (fitid.isEmpty())
-        fitid = s.deterministicReference
-                    ? deterministicReference(QStringView(dateDigits, kDateTimeDigitsLength), amountView, name)
-                    : generatedReference();
-    appendElement(out, kFitIdTag, uniqueFitid(owner ? owner : doc.statementAccount, fitid));
+    if (fitid.isEmpty() && s.deterministicReference)
+        fitid = deterministicReference(QStringView(dateDigits, kDateTimeDigitsLength), amountView, name);
+    if (!fitid.isEmpty()) {
+        appendElement(out, kFitIdTag, uniqueFitid(account, fitid));
+    } else {
+        // A generated reference is new in nearly every case: it is written from where it was
+        // made, and only one that came before (a source reference of its very shape) takes the
+        // way of repeated references.
+        QChar generated[kGeneratedReferenceLength];
+        const QStringView view(generated, writeGeneratedReference(generated));
+        if (fitidsOf(account).used.insert(view))
+            appendElement(out, kFitIdTag, view);
+        else
+            appendElement(out, kFitIdTag, uniqueFitid(account, view.toString()));
+    }
     if (check) appendElement(out, kCheckNumTag, CutView(t->CheckNum(), kCheckNumLength));
     appendFitted(out, kNameTag, name);
     // The second reference follows the memo as it is: neither reduced nor cleaned of "&". Only
