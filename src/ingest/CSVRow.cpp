@@ -111,6 +111,31 @@ QString CellValue(const QStringList& row, TColumnRef ref) {
     return CellValue(row, ref.index);
 }
 
+// CellValue for reading: the row's own text where there is nothing to trim (the rule for the
+// splitter's cells), so that looking at a cell changes no reference count; a trimmed copy held
+// here otherwise. Read it within the statement that made it, or keep it in a variable.
+class TCellText {
+public:
+    TCellText(const QStringList& row, TColumnRef ref) {
+        if (ref.index < 0 || ref.index >= row.size()) return;
+        const QString& cell = row.at(ref.index);
+        if (textscan::trimLow(cell).size() == cell.size()) {
+            FText = &cell;
+        } else {
+            FOwned = Trimmed(cell);
+            FText = &FOwned;
+        }
+    }
+    TCellText(const TCellText&) = delete;
+    TCellText& operator=(const TCellText&) = delete;
+
+    operator const QString&() const { return *FText; }
+
+private:
+    QString FOwned;
+    const QString* FText = &EmptyText();
+};
+
 TColumnRef Resolve(const QString& field, const QStringList& names) {
     if (field.isEmpty()) return {};
     return {FindColumn(field, names)};
@@ -354,7 +379,7 @@ TResolvedFields ResolveFields(const TCSVConfig& config, const QStringList& names
 bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QString& label,
                       const TCSVConfig& config, const TResolvedFields& f, bool dropBalanceRows,
                       TRowDateReader* dates) {
-    const auto value = [&row](TColumnRef ref) { return CellValue(row, ref); };
+    const auto value = [&row](TColumnRef ref) { return TCellText(row, ref); };
     bool unplacedDate = false;
 
     if (f.Date.mapped()) {
@@ -433,7 +458,8 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
     }
 
     if (f.Memo.mapped()) {
-        const QString memo = value(f.Memo);
+        const TCellText memoCell = value(f.Memo);
+        const QString& memo = memoCell;
         if (!memo.isEmpty()) T.SetMemoAndRawMemo(memo);
         if (!f.MemoContinuation.empty()) {
             QString joined = T.RawMemo();
