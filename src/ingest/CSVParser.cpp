@@ -191,6 +191,16 @@ TAmountMark AmountMark(const QStringList& cells, const detail::TResolvedFields& 
     };
     const QStringView head = text.first(2);
     const QStringView tail = text.last(2);
+    // Nearly every amount begins and ends with digits or signs: ASCII that is no letter equals no
+    // letter of a mark in any case, known without the comparisons.
+    const auto noLetter = [](QStringView part) {
+        for (const QChar c : part) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80 || ((u | 0x20) >= u'a' && (u | 0x20) <= u'z')) return false;
+        }
+        return true;
+    };
+    if (noLetter(head) && noLetter(tail)) return TAmountMark::None;
     if (is(tail, u"CR") || is(head, u"CR")) return TAmountMark::Credit;
     if (is(tail, u"DR") || is(tail, u"DB") || is(head, u"DR")) return TAmountMark::Debit;
     return TAmountMark::None;
