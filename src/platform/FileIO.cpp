@@ -169,7 +169,21 @@ bool TAtomicFileWriter::Flush() {
     }
     FWritten += FPending.size();
     FPending.resize(0); // keeps the capacity for the next block
+    StartWriteback();
     return true;
+}
+
+void TAtomicFileWriter::StartWriteback() {
+#if defined(__linux__)
+    // A large file would otherwise sit in memory until Commit and then go to the disk in one
+    // piece while the program waits; started as it comes, the disk works while the rest is made
+    // and Commit's fsync (which still waits for every byte) finds little left. Only a hint: a
+    // system that refuses it changes nothing, and write errors still surface at the fsync.
+    constexpr qint64 kStep = qint64(8) << 20;
+    if (FFd < 0 || FWritten - FWriteback < kStep) return;
+    ::sync_file_range(FFd, FWriteback, FWritten - FWriteback, SYNC_FILE_RANGE_WRITE);
+    FWriteback = FWritten;
+#endif
 }
 
 bool TAtomicFileWriter::Write(const char* data, qint64 size) {
@@ -183,6 +197,7 @@ bool TAtomicFileWriter::Write(const char* data, qint64 size) {
             return false;
         }
         FWritten += size;
+        StartWriteback();
         return true;
     }
     if (!FInPlace && FPending.capacity() < kWriteBlock) FPending.reserve(kWriteBlock + kWriteBlock / 4);

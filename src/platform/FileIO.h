@@ -37,11 +37,14 @@ public:
 private:
     bool Flush();
     void Discard();
+    // Asks the system to start writing what was handed over so far, every few megabytes.
+    void StartWriteback();
 
     QByteArray FTarget;    // the file named, links resolved
     QByteArray FTemporary; // the new file beside it, while it exists
     QByteArray FPending;   // written but not yet on its way to the disk
     qint64 FWritten = 0;   // bytes already handed to the temporary file
+    qint64 FWriteback = 0; // bytes up to which writing to the disk was started
     int FFd = -1;
     bool FExisted = false;
     bool FInPlace = false;

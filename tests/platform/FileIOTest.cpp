@@ -80,7 +80,8 @@ TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
     ASSERT_TRUE(FDir.isValid());
     const QString file = FDir.filePath(QStringLiteral("out.qbo"));
     const QByteArray old = Pattern(5000, 'o');
-    const QByteArray fresh = Pattern(3 * 1024 * 1024 + 17, 'f'); // several blocks
+    // Several blocks, and past the points (every 8 MB) where the disk is asked to start writing.
+    const QByteArray fresh = Pattern(20 * 1024 * 1024 + 17, 'f');
     const auto writeInBlocks = [&](TAtomicFileWriter& writer) {
         // Small pieces that are gathered, and pieces larger than a block that go straight to the disk.
         bool ok = true;
