@@ -342,9 +342,7 @@ qsizetype writeGeneratedReference(QChar* text) {
     return WriteDecimal(text + 1 + kTimestampDigitsLength, counter) - text;
 }
 
-// FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
-// use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
-// converting the same statement again gives the same FITIDs.
+// The FITIDs written so far for the account.
 AccountFitids& fitidsOf(const TParsedAccount* account) {
     DocumentState& doc = Document();
     if (!doc.accountFitids || doc.fitidAccount != account) {
@@ -354,6 +352,9 @@ AccountFitids& fitidsOf(const TParsedAccount* account) {
     return *doc.accountFitids;
 }
 
+// FITIDs must be unique within a statement, or importers drop the repeated transaction. The first
+// use of a FITID in an account keeps it; later uses get "-2", "-3", ... in the order written, so
+// converting the same statement again gives the same FITIDs.
 QString uniqueFitid(const TParsedAccount* account, const QString& fitid) {
     AccountFitids& seen = fitidsOf(account);
     if (seen.used.insert(fitid)) return fitid;
