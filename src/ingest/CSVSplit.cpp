@@ -10,6 +10,7 @@
 #include "parsing/SharedText.h"
 #include "parsing/TextScan.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -181,7 +182,25 @@ void SplitCSVLine(const QString& line, QStringList& cellList, QChar separator) {
     bool inQuotes = false;
     qsizetype runStart = 0;          // start of the characters not yet added to the field
     qsizetype separatorEndedAt = -1; // position of the last separator that ended a field
+#if defined(__SSE2__)
+    const __m128i sepUnits = _mm_set1_epi16(static_cast<short>(sep));
+    const __m128i quoteUnits = _mm_set1_epi16(static_cast<short>(kQuote));
+#endif
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Only quotes and separators do anything below: runs of other characters are passed
+        // over eight at a time, straight to the next quote or separator.
+        if (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, sepUnits), _mm_cmpeq_epi16(units, quoteUnits))));
+            if (mask == 0) {
+                i += 7;
+                continue;
+            }
+            i += std::countr_zero(mask) / 2;
+        }
+#endif
         const char16_t c = p[i].unicode();
         if (c == kQuote) {
             if (!inQuotes) {

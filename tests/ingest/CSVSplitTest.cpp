@@ -111,9 +111,13 @@ TEST_F(SplitCSVLineTest, MatchesThePlainStatementOnRandomLines) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 200000; ++round) {
         QString line;
-        const int length = rng() % 18;
+        // Up to 33 units: the splitter passes over runs of ordinary characters eight at a time,
+        // so every other line is mostly letters, with the quotes, separators and blanks falling
+        // at every place of those runs and after them.
+        const int length = rng() % 34;
+        const bool mostlyLetters = round % 2 == 1;
         for (int i = 0; i < length; ++i)
-            line += QChar(alphabet[rng() % std::size(alphabet)]);
+            line += QChar(mostlyLetters && rng() % 5 != 0 ? u'a' : alphabet[rng() % std::size(alphabet)]);
         const QChar sep = separators[rng() % std::size(separators)];
         TDateHelper::ConsiderDotAsSeparator(false);
         const QStringList fast = split(line, sep);
