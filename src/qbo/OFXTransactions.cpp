@@ -24,21 +24,30 @@ constexpr qsizetype kPreReductionLength = 255;
 // Characters of NAME that enter the deterministic reference.
 constexpr qsizetype kHashedNameLength = 30;
 
-// The lines and tags of the transaction record, made once: a record is written for every row.
-const QString kStmtTrnStart = QStringLiteral("<STMTTRN>");
-const QString kStmtTrnEnd = QStringLiteral("</STMTTRN>");
-const QString kInvBankTranStart = QStringLiteral("<INVBANKTRAN>");
-const QString kInvBankTranEnd = QStringLiteral("</INVBANKTRAN>");
-const QString kTrnTypeCredit = QStringLiteral("<TRNTYPE>CREDIT");
-const QString kTrnTypeDebit = QStringLiteral("<TRNTYPE>DEBIT");
-const QString kTrnTypeCheck = QStringLiteral("<TRNTYPE>CHECK");
+// A line or tag of the transaction record, made once: a record is written for every row. The
+// lines take its text; the bytes take its ASCII, the same in every code page of the writer.
+struct TFixedText {
+    explicit TFixedText(const char* ascii) : text(QString::fromLatin1(ascii)), bytes(ascii) {}
+    operator const QString&() const { return text; }
+
+    QString text;
+    QByteArray bytes;
+};
+
+const TFixedText kStmtTrnStart("<STMTTRN>");
+const TFixedText kStmtTrnEnd("</STMTTRN>");
+const TFixedText kInvBankTranStart("<INVBANKTRAN>");
+const TFixedText kInvBankTranEnd("</INVBANKTRAN>");
+const TFixedText kTrnTypeCredit("<TRNTYPE>CREDIT");
+const TFixedText kTrnTypeDebit("<TRNTYPE>DEBIT");
+const TFixedText kTrnTypeCheck("<TRNTYPE>CHECK");
 const QString kDtPostedTag = QStringLiteral("<DTPOSTED>");
-const QString kTrnAmtTag = QStringLiteral("<TRNAMT>");
-const QString kFitIdTag = QStringLiteral("<FITID>");
-const QString kCheckNumTag = QStringLiteral("<CHECKNUM>");
-const QString kNameTag = QStringLiteral("<NAME>");
-const QString kMemoTag = QStringLiteral("<MEMO>");
-const QString kSubAcctFundCash = QStringLiteral("<SUBACCTFUND>CASH");
+const TFixedText kTrnAmtTag("<TRNAMT>");
+const TFixedText kFitIdTag("<FITID>");
+const TFixedText kCheckNumTag("<CHECKNUM>");
+const TFixedText kNameTag("<NAME>");
+const TFixedText kMemoTag("<MEMO>");
+const TFixedText kSubAcctFundCash("<SUBACCTFUND>CASH");
 
 bool hasAngleBrackets(const QString& s) {
     return s.contains(QLatin1Char('<')) || s.contains(QLatin1Char('>'));
@@ -103,13 +112,17 @@ public:
         put(whole);
         endLine();
     }
-    void line(const QString& tag, QStringView text) {
-        put(tag);
+    void line(const TFixedText& whole) {
+        putAscii(whole.bytes);
+        endLine();
+    }
+    void line(const TFixedText& tag, QStringView text) {
+        putAscii(tag.bytes);
         put(text);
         endLine();
     }
-    void spacedLine(const QString& tag, QStringView text) {
-        put(tag);
+    void spacedLine(const TFixedText& tag, QStringView text) {
+        putAscii(tag.bytes);
         if (TextFlags(text) & kNonAscii) {
             // The "&" become spaces before encoding, as in the line: a best-fit replacement
             // may itself be "&".
@@ -172,6 +185,9 @@ private:
         flush();
         FOut += TCodePage::Encode(s.sliced(ascii), FCodePage);
     }
+    void putAscii(const QByteArray& ascii) {
+        std::memcpy(room(ascii.size()), ascii.constData(), static_cast<std::size_t>(ascii.size()));
+    }
     void endLine() {
         char* d = room(2);
         d[0] = '\r';
@@ -186,7 +202,7 @@ private:
 
 // The element line of value, exactly as AddOFXTag writes it; without copies when the value has
 // nothing to clean but blanks around it.
-template <typename Sink> void appendElement(Sink& out, const QString& tag, QStringView value) {
+template <typename Sink> void appendElement(Sink& out, const TFixedText& tag, QStringView value) {
     if (TextFlags(value) & (kControlChar | kAngleBracket | kAmpersand)) {
         out.element(tag, value.toString());
         return;
@@ -247,7 +263,7 @@ void fitText(const QString& source, qsizetype limit, bool western, FittedText& f
 }
 
 // The element line of NAME or MEMO, as AddOFXTag writes the text with its "&" made spaces.
-template <typename Sink> void appendFitted(Sink& out, const QString& tag, const FittedText& f) {
+template <typename Sink> void appendFitted(Sink& out, const TFixedText& tag, const FittedText& f) {
     if (f.flags & (kControlChar | kAngleBracket)) {
         out.element(tag, f.spaced());
         return;
@@ -478,7 +494,7 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
         QChar generated[kGeneratedReferenceLength];
         const QStringView view(generated, writeGeneratedReference(generated));
         if (fitidsOf(account).used.insert(view))
-            appendElement(out, kFitIdTag, view);
+            out.line(kFitIdTag, view); // "R" and digits: nothing to clean or trim
         else
             appendElement(out, kFitIdTag, uniqueFitid(account, view.toString()));
     }
