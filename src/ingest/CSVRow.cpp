@@ -119,10 +119,11 @@ public:
     TCellText(const QStringList& row, TColumnRef ref) {
         if (ref.index < 0 || ref.index >= row.size()) return;
         const QString& cell = row.at(ref.index);
-        if (textscan::trimLow(cell).size() == cell.size()) {
+        const QStringView trimmed = textscan::trimLow(cell);
+        if (trimmed.size() == cell.size()) {
             FText = &cell;
         } else {
-            FOwned = Trimmed(cell);
+            FOwned = trimmed.toString();
             FText = &FOwned;
         }
     }

@@ -32,6 +32,14 @@ inline bool isNonBreakingSpace(char16_t c) {
     return c == 0x00A0 || c == 0xC2A0;
 }
 
+#if defined(__SSE2__)
+// Which of the eight units from p equal a or b: two bits per unit, the lowest for the first.
+inline unsigned matchesOfEight(const char16_t* p, __m128i a, __m128i b) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, a), _mm_cmpeq_epi16(units, b))));
+}
+#endif
+
 // Every line is looked at: eight units at a time where the processor can.
 bool holdsNonBreakingSpace(QStringView s) {
     const char16_t* p = s.utf16();
@@ -40,11 +48,8 @@ bool holdsNonBreakingSpace(QStringView s) {
 #if defined(__SSE2__)
     const __m128i plain = _mm_set1_epi16(0x00A0);
     const __m128i misread = _mm_set1_epi16(static_cast<short>(0xC2A0));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, plain), _mm_cmpeq_epi16(units, misread))))
-            return true;
-    }
+    for (; i + 8 <= n; i += 8)
+        if (matchesOfEight(p + i, plain, misread)) return true;
 #endif
     for (; i < n; ++i)
         if (isNonBreakingSpace(p[i])) return true;
@@ -191,9 +196,7 @@ void SplitCSVLine(const QString& line, QStringList& cellList, QChar separator) {
         // Only quotes and separators do anything below: runs of other characters are passed
         // over eight at a time, straight to the next quote or separator.
         if (i + 8 <= n) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const unsigned mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, sepUnits), _mm_cmpeq_epi16(units, quoteUnits))));
+            const unsigned mask = matchesOfEight(reinterpret_cast<const char16_t*>(p + i), sepUnits, quoteUnits);
             if (mask == 0) {
                 i += 7;
                 continue;
