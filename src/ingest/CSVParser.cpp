@@ -244,7 +244,8 @@ bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row
 
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
-                  TTransactionList* transactions, bool releaseParsedLines) {
+                  TTransactionList* transactions, bool releaseParsedLines,
+                  const TKeptRowCallback& keptCallback) {
     TDateHelper::ConsiderDotAsSeparator(true);
     DeleteLeadingBlankLines(lines);
 
@@ -332,6 +333,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
             if (kept.TransactionType() == 1) debitMarked = true;
             if (kept.TransactionType() == 2) creditMarked = true;
         }
+        if (keptCallback) keptCallback(kept);
     }
 
     if (!transactions) return added;

@@ -22,6 +22,9 @@ using THeaderCallback = std::function<void(const QStringList& names)>;
 // parsed. The result is not used.
 using TRowCallback = std::function<bool(int lineIndex, const QStringList& names, const QStringList& cells,
                                         const TCSVConfig& config, const QString& label)>;
+// Receives every transaction the parse keeps, in the order of the rows, as soon as it is made
+// (before the whole file is seen: it may still be dropped, see ParseCSVLines).
+using TKeptRowCallback = std::function<void(const TParsedTransaction& transaction)>;
 
 // Splits one line into trimmed, unquoted cells (see the implementation for the exact rules).
 // May switch off dots as date separators when a cell is a date written with "/" or "-".
@@ -45,9 +48,11 @@ bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row
 // column names. Corrects the sign of unmarked rows in credit-only indicator files and re-reads all
 // dates when the data proved another day/month order. releaseParsedLines: every line that became a
 // transaction is emptied in lines once it is parsed (for a caller that shows no source), so that a
-// large file is not held as lines and transactions at once.
+// large file is not held as lines and transactions at once. keptCallback (when given) receives each
+// transaction as it is added.
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
-                  TTransactionList* transactions, bool releaseParsedLines = false);
+                  TTransactionList* transactions, bool releaseParsedLines = false,
+                  const TKeptRowCallback& keptCallback = {});
 
 } // namespace tallyrix

@@ -78,4 +78,8 @@ QString SharedOrCopied(const QString& text, QStringView view) {
     return SharedPiece(text, view.data() - text.constData(), view.size());
 }
 
+const void* BlockOf(const QString& text) {
+    return const_cast<QString&>(text).data_ptr().d_ptr();
+}
+
 } // namespace tallyrix

@@ -61,4 +61,8 @@ bool LiesWithin(QStringView view, const QString& text);
 // else a copy.
 QString SharedOrCopied(const QString& text, QStringView view);
 
+// The block of memory text's characters lie in: equal for the pieces of one block (and for copies
+// of one text), null for a text without a block of its own (empty, raw data).
+const void* BlockOf(const QString& text);
+
 } // namespace tallyrix

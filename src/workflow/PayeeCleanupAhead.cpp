@@ -2,6 +2,8 @@
 
 #include "model/ParsedTransaction.h"
 #include "parsing/ParserCommons.h"
+#include "parsing/SharedText.h"
+#include "platform/ProcessTuning.h"
 #include "workflow/PayeeMapping.h"
 
 #include <QHash>
@@ -11,16 +13,25 @@
 
 namespace tallyrix {
 
-TPayeeCleanupAhead::TPayeeCleanupAhead(const std::vector<TParsedTransaction*>& rows,
-                                       const TRowFillOptions& options, std::size_t minimumRows)
-    : FRows(rows), FSwitch(options.SwitchPayeeMemo), FKnownDoneFrom(rows.size()), FDoneFrom(rows.size()) {
+TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacity, const TRowFillOptions& options,
+                                       std::size_t minimumRows)
+    : FSwitch(options.SwitchPayeeMemo) {
     // With empty names allowed the fill never cleans a payee.
-    if (options.AllowEmptyName || rows.empty() || rows.size() < minimumRows) return;
+    if (options.AllowEmptyName || capacity == 0 || capacity < minimumRows) return;
     if (std::thread::hardware_concurrency() < 2) return;
-    // Payee numbers fit 32 bits (rows are counted in an int anyway).
-    if (rows.size() >= std::numeric_limits<std::uint32_t>::max()) return;
-    FNumbers = std::make_unique<std::uint32_t[]>(rows.size());
-    FPayees.resize(rows.size() / kPayeeBlock + 1);
+    // Row counts and payee numbers fit 31 bits (rows are counted in an int anyway).
+    if (capacity >= kClosed) return;
+    FHeader = BlockOf(block);
+    if (!FHeader) return;
+    FBlock = block;
+    FBase = static_cast<const char16_t*>(FHeader);
+    FCapacity = capacity;
+    // Neither array is cleared: an entry is read only after it was written. The parse writes the
+    // memos (a large array gets huge pages, far cheaper to touch), the thread the numbers.
+    FMemos.reset(new TMemoRef[capacity]);
+    TProcessTuning::AdviseHugePages(FMemos.get(), capacity * sizeof(TMemoRef));
+    FNumbers.reset(new std::uint32_t[capacity]);
+    FPayees.resize(capacity / kPayeeBlock + 1);
     try {
         FThread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -34,25 +45,9 @@ TPayeeCleanupAhead::~TPayeeCleanupAhead() {
 
 void TPayeeCleanupAhead::Stop() {
     FStop.store(true, std::memory_order_relaxed);
+    FHandedOver.fetch_or(kClosed, std::memory_order_release);
+    FHandedOver.notify_all();
     if (FThread.joinable()) FThread.join();
-}
-
-const TCleanedPayee* TPayeeCleanupAhead::Reached(std::size_t i) {
-    if (!FThread.joinable()) return nullptr;
-    if (i < FKnownDoneFrom) {
-        if (i % kTellEvery != 0) return nullptr;
-        FFillAt.store(i, std::memory_order_relaxed);
-        // Acquire: the numbers and payees written before the thread moved its mark are visible.
-        FKnownDoneFrom = FDoneFrom.load(std::memory_order_acquire);
-        if (i < FKnownDoneFrom) return nullptr;
-    }
-    if (i >= FRows.size()) return nullptr;
-    const std::uint32_t number = FNumbers[i];
-    if (number == 0) return nullptr;
-    const std::size_t n = number - 1;
-    FReached.From = MemoOf(*FRows[i]);
-    FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
-    return &FReached;
 }
 
 const QString& TPayeeCleanupAhead::MemoOf(const TParsedTransaction& t) const {
@@ -63,31 +58,109 @@ const QString& TPayeeCleanupAhead::NameOf(const TParsedTransaction& t) const {
     return FSwitch ? t.RawMemo() : t.RawName();
 }
 
+bool TPayeeCleanupAhead::Locate(const TParsedTransaction& t, TMemoRef& ref) const {
+    const QString& memo = MemoOf(t);
+    if (memo.isEmpty() || BlockOf(memo) != FHeader || !NameOf(t).isEmpty()) return false;
+    const std::ptrdiff_t offset = reinterpret_cast<const char16_t*>(memo.constData()) - FBase;
+    if (offset < 0 || offset >= std::ptrdiff_t(kClosed) || memo.size() >= qsizetype(kClosed)) return false;
+    ref = TMemoRef{std::uint32_t(offset), std::uint32_t(memo.size())};
+    return true;
+}
+
+void TPayeeCleanupAhead::Add(const TParsedTransaction& t) {
+    if (!FThread.joinable() || FCount >= FCapacity) return;
+    if (!Locate(t, FMemos[FCount])) return;
+    ++FCount;
+    if (FCount % kTellEvery == 0) {
+        // Release: the memos written before are visible to the thread that sees the count.
+        FHandedOver.store(std::uint32_t(FCount), std::memory_order_release);
+        FHandedOver.notify_one();
+    }
+}
+
+void TPayeeCleanupAhead::EndOfRows() {
+    if (!FThread.joinable()) return;
+    FHandedOver.store(std::uint32_t(FCount) | kClosed, std::memory_order_release);
+    FHandedOver.notify_one();
+}
+
+bool TPayeeCleanupAhead::AllDealtWith() const {
+    return FDoneTo.load(std::memory_order_acquire) >= FDoneFrom.load(std::memory_order_acquire);
+}
+
+const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
+    if (!FThread.joinable()) return nullptr;
+    if (FAsked++ % kTellEvery == 0) {
+        FFillAt.store(FCursor, std::memory_order_relaxed);
+        // Acquire: the numbers and payees written before the thread moved its marks are visible.
+        FKnownDoneTo = FDoneTo.load(std::memory_order_acquire);
+        FKnownDoneFrom = FDoneFrom.load(std::memory_order_acquire);
+    }
+    TMemoRef ref;
+    if (!Locate(t, ref)) return nullptr;
+    // The memos lie in the block in the order of their lines, and the fill's rows are the parse's
+    // in the same order: the fill's place only moves forward (past the memos of rows the parse
+    // dropped). A row out of that order is only not found.
+    while (FCursor < FCount && FMemos[FCursor].Offset < ref.Offset)
+        ++FCursor;
+    if (FCursor >= FCount || FMemos[FCursor].Offset != ref.Offset || FMemos[FCursor].Length != ref.Length)
+        return nullptr;
+    const std::size_t k = FCursor++;
+    if (k >= FKnownDoneTo && k < FKnownDoneFrom) return nullptr; // not finished yet
+    const std::uint32_t number = FNumbers[k];
+    if (number == 0) return nullptr;
+    const std::size_t n = number - 1;
+    FReached.From = QStringView(FBase + ref.Offset, qsizetype(ref.Length));
+    FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
+    return &FReached;
+}
+
 void TPayeeCleanupAhead::Run() {
     std::size_t cleaned = 0;
     // Statements name few payees many times: each distinct payee is kept once, by number.
     QHash<QString, std::uint32_t> numbers;
     std::uint32_t count = 0;
     QString payee;
-    try {
-        for (std::size_t i = FRows.size(); i-- > 0;) {
-            // Stops where the fill is (it cleans its own row) or when told to.
-            if (FStop.load(std::memory_order_relaxed) || i <= FFillAt.load(std::memory_order_relaxed)) break;
-            if (const TParsedTransaction* t = FRows[i]) {
-                const QString& memo = MemoOf(*t);
-                if (NameOf(*t).isEmpty() && !memo.isEmpty() && CleanPayeeWithoutDateParser(memo, payee)) {
-                    std::uint32_t& number = numbers[payee];
-                    if (number == 0) {
-                        std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];
-                        if (!block) block = std::make_unique<QString[]>(kPayeeBlock);
-                        block[count % kPayeeBlock] = payee;
-                        number = ++count;
-                    }
-                    FNumbers[i] = number;
-                    ++cleaned;
-                }
+    const auto clean = [&](std::size_t k) {
+        const TMemoRef ref = FMemos[k];
+        std::uint32_t number = 0;
+        if (CleanPayeeWithoutDateParser(QStringView(FBase + ref.Offset, qsizetype(ref.Length)), payee)) {
+            std::uint32_t& known = numbers[payee];
+            if (known == 0) {
+                std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];
+                if (!block) block = std::make_unique<QString[]>(kPayeeBlock);
+                block[count % kPayeeBlock] = payee;
+                known = ++count;
             }
-            FDoneFrom.store(i, std::memory_order_release);
+            number = known;
+            ++cleaned;
+        }
+        FNumbers[k] = number;
+    };
+    std::size_t k = 0;
+    try {
+        // Behind the parse, as far as it has handed rows over.
+        for (;;) {
+            const std::uint32_t handed = FHandedOver.load(std::memory_order_acquire);
+            if (handed & kClosed) break;
+            if (k == handed) {
+                FHandedOver.wait(handed, std::memory_order_acquire);
+                continue;
+            }
+            for (; k < handed; ++k) {
+                if (FHandedOver.load(std::memory_order_relaxed) & kClosed) break;
+                clean(k);
+                FDoneTo.store(k + 1, std::memory_order_release);
+            }
+        }
+        // The parse ended: from its last row back to where the fill is.
+        const std::size_t last = FHandedOver.load(std::memory_order_acquire) & ~kClosed;
+        FDoneFrom.store(last, std::memory_order_release);
+        for (std::size_t j = last; j-- > k;) {
+            // Stops below where the fill is (it has passed those rows) or when told to.
+            if (FStop.load(std::memory_order_relaxed) || j < FFillAt.load(std::memory_order_relaxed)) break;
+            clean(j);
+            FDoneFrom.store(j, std::memory_order_release);
         }
     } catch (...) {
         // Out of memory: the rows not finished are left to the fill.

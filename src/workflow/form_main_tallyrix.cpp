@@ -8,6 +8,7 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
+#include "parsing/SharedText.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
 #include "platform/ProcessTuning.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <QFileInfo>
 
 namespace tallyrix {
@@ -379,13 +379,23 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     }
 
     const std::size_t before = FTransactions.size();
+    // A quiet conversion cleans payees on a second thread from the parse on (when it pays): the
+    // memos it reads must lie in the file's one block of lines. The window does not: it loads on a
+    // thread of its own beside the one that paints, and a third would only take turns with them.
+    FPayeesAhead.reset();
+    if (!FKeepSourceLines && !Lines->isEmpty() && BlockOf(Lines->front()) == BlockOf(Lines->back()))
+        FPayeesAhead = std::make_unique<TPayeeCleanupAhead>(Lines->back(), std::size_t(Lines->size()), FOptions.RowFill);
     const auto parse = [&]() {
         TTransactionList parsed;
+        TKeptRowCallback kept;
+        if (FPayeesAhead && FPayeesAhead->Running())
+            kept = [ahead = FPayeesAhead.get()](const TParsedTransaction& t) { ahead->Add(t); };
         const int n = ParseCSVLines(
             *Lines, conf, nullptr, aLabel,
             [this](int row, const QStringList& header, const QStringList& cells, const TCSVConfig& config,
                    const QString& label) { return LoadCSVRow(row, header, cells, config, label); },
-            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines);
+            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines, kept);
+        if (FPayeesAhead) FPayeesAhead->EndOfRows();
         FTransactions.reserve(FTransactions.size() + parsed.size());
         for (auto& t : parsed)
             FTransactions.push_back(t.get());
@@ -400,6 +410,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     int n = profileRefused ? 0 : parse();
     if (n == 0) {
         // A profile (or detection) that finds nothing: detection, and the choice shows "none".
+        FPayeesAhead.reset(); // the rows of a second parse are not handed over
         FProfileReactionAttached = false;
         FProfileIndex = -1;
         FView.ProfileListChanged();
@@ -523,23 +534,20 @@ void TMainWorkflow::UpdateTransactionsView() {
     const bool refill = !(FFillValid && FFilledCount == FTransactions.size() && key == FFillKey);
     FRows.clear();
     FRows.reserve(FTransactions.size());
-    // A quiet conversion cleans the payees of later rows on a second thread meanwhile (when it
-    // pays). The window does not: it loads on a thread of its own beside the one that paints, and
-    // a third would only take turns with them.
-    std::optional<TPayeeCleanupAhead> ahead;
-    if (refill && !FKeepSourceLines) ahead.emplace(FTransactions, FOptions.RowFill);
+    // Payees a quiet conversion's second thread cleaned since the parse (see LoadTransactions).
+    TPayeeCleanupAhead* ahead = refill ? FPayeesAhead.get() : nullptr;
     int row = 0;
     for (TParsedTransaction* t : FTransactions) {
         t->SetRow(++row);
         if (refill) {
-            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool,
-                                     ahead ? ahead->Reached(std::size_t(row - 1)) : nullptr);
+            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool, ahead ? ahead->Reached(*t) : nullptr);
             if ((row & 1023) == 0) FView.ProcessPendingEvents();
         }
         const bool undated = DateNotReadFromFile(*t);
         FRows.push_back(TGridRow{t, !undated, false, undated});
     }
-    FPayeePool.Clear(); // the rows keep their shared copies
+    FPayeesAhead.reset(); // serves one fill only
+    FPayeePool.Clear();   // the rows keep their shared copies
     FFillKey = std::move(key);
     FFilledCount = FTransactions.size();
     FFillValid = true;

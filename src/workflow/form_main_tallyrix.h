@@ -24,6 +24,7 @@ namespace tallyrix {
 
 class TParsedTransaction;
 class TAtomicFileWriter;
+class TPayeeCleanupAhead;
 class TStorage;
 
 enum class TMessageIcon { Plain, Information, Error };
@@ -308,6 +309,8 @@ private:
     TAtomicFileWriter* FOutput = nullptr; // the file being saved, while it is written
     bool FKeepSourceLines = true;         // false while a quiet conversion reads its inputs
     TTextPool FPayeePool;                 // shares equal payees during one fill of the rows
+    // Payees a quiet conversion cleans on a second thread from the parse of a file to its fill.
+    std::unique_ptr<TPayeeCleanupAhead> FPayeesAhead;
     bool FFirstRun = false;
     std::vector<TGridRow> FRows;
     TCSVConfig conf;

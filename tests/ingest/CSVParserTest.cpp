@@ -365,7 +365,13 @@ TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
         "1/9/2024,Note,",
         "1/10/2024,Notice,0.00",
     };
-    ASSERT_EQ(ParseCSVLines(lines, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list), 5);
+    // Each transaction is handed over as it is made: the one without an amount is dropped later.
+    QStringList handed;
+    ASSERT_EQ(ParseCSVLines(lines, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list, false,
+                            [&](const TParsedTransaction& t) { handed.append(t.RawMemo()); }),
+              5);
+    EXPECT_EQ(handed, QStringList({"Shop", "Saldo transfer to savings", "Balance forward fee", "Total credits refund",
+                                   "Note", "Notice"}));
     QStringList memos;
     for (std::size_t i = 0; i < list.size(); ++i) {
         memos.append(list[i]->RawMemo());

@@ -647,9 +647,9 @@ TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
     EXPECT_EQ(FView.Messages.last(), "Cannot save to this file");
 }
 
-// A quiet conversion of a large statement cleans payees on a second thread: the rows get the
-// payees the window's load gives them, dates in descriptions (which only the parsing thread may
-// ask about) and symbols included.
+// A quiet conversion of a large statement cleans payees on a second thread from the parse on: the
+// rows get the payees the window's load gives them, dates in descriptions (which only the parsing
+// thread may ask about), symbols and rows the parse drops again (no amount) included.
 TEST_F(MainWorkflowTest, QuietConversionOfALargeFileFillsThePayeesTheWindowDoes) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
                                "ACH CREDIT VENMO CASHOUT 4901163934", "COFFEE SHOP 25/05/2018",
@@ -657,8 +657,10 @@ TEST_F(MainWorkflowTest, QuietConversionOfALargeFileFillsThePayeesTheWindowDoes)
                                "CHECK 1234"};
     QString text = QStringLiteral("Date,Description,Amount\n");
     const int rows = int(TPayeeCleanupAhead::kMinimumRows) + 2000;
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows; ++i) {
         text += QStringLiteral("01/%1/2024,%2 %3,-1.00\n").arg(i % 28 + 1).arg(memos.at(i % memos.size())).arg(i);
+        if (i % 500 == 7) text += QStringLiteral("01/01/2024,NOTICE TO ACME STORE %1,\n").arg(i);
+    }
     const QString path = WriteFile("large.csv", text.toUtf8());
     const QString out = FDir.path() + QStringLiteral("/large.qbo");
     const auto payees = [](const TMainWorkflow& work) {

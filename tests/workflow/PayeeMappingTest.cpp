@@ -4,6 +4,8 @@
 #include "workflow/AccountMapping.h"
 
 #include "model/ParsedTransaction.h"
+#include "parsing/ParserCommons.h"
+#include "parsing/SharedText.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -208,9 +210,10 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
     EXPECT_EQ(second->MappedPayee(), first->Payee());
 }
 
-// Payees cleaned ahead on the second thread are the ones the fill makes itself: for rows it
-// cleaned, for rows it declined (dates to ask about, symbols to normalise first) and for results
-// made from another text than the one the fill cleans.
+// Payees cleaned on the second thread are the ones the fill makes itself: for rows it cleaned,
+// rows it declined (dates to ask about, symbols to normalise first), rows the parse handed over and
+// dropped again, memos outside the block of lines and results made from another text than the one
+// the fill cleans; whether the thread works behind the parse, meets the fill or finishes first.
 TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
                                "ACH CREDIT VENMO CASHOUT 4901163934",
@@ -219,74 +222,78 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
                                "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
                                "",
                                "BILL PAYMENT TO"};
-    std::vector<QByteArray> utf8;
-    for (const QString& memo : memos)
-        utf8.push_back(memo.toUtf8());
-    std::vector<TParsedTransaction*> rows;
-    for (int i = 0; i < 3000; ++i) {
-        // Every fifth row has a name (no cleanup), every eleventh is a gap in the list.
-        const char* memo = utf8[std::size_t(i) % utf8.size()].constData();
-        rows.push_back(i % 11 == 10 ? nullptr : Row({i % 5 == 4 ? "ACME" : "", memo}));
+    constexpr std::size_t kRows = 3000;
+    // The texts lie in one block, as a file's lines and cells do; every thirteenth memo is a copy
+    // of its own, as a cell joined from pieces is.
+    TTextBlock block(qsizetype(kRows) * 100);
+    const QString acme = block.Append(u"ACME");
+    struct Made {
+        TParsedTransaction* row;
+        bool dropped; // handed over by the parse, dropped before the fill
+    };
+    std::vector<Made> rows;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        // Every fifth row has a name (no cleanup); every eleventh is dropped.
+        TParsedTransaction* t = Row({});
+        const QString& memo = memos.at(qsizetype(i % std::size_t(memos.size())));
+        t->SetRawMemo(i % 13 == 12 ? QString(memo.constData(), memo.size()) : block.Append(memo));
+        if (i % 5 == 4) t->SetRawName(acme);
+        rows.push_back(Made{t, i % 11 == 10});
     }
     const TRowFillOptions switched{true, true, false};
-    struct Case {
-        const char* what;
-        TRowFillOptions ahead; // the options the thread was given
-        TRowFillOptions fill;
-    };
-    for (const Case& c : {Case{"defaults", FOptions, FOptions}, Case{"switched", switched, switched}}) {
+    for (const TRowFillOptions& options : {FOptions, switched}) {
+        const char* what = options.SwitchPayeeMemo ? "switched" : "defaults";
         std::vector<QString> expected;
-        for (TParsedTransaction* t : rows) {
-            if (!t) continue;
-            FillTransactionPayeeMemo(*t, c.fill, FTables);
-            expected.push_back(t->Payee());
-            t->SetPayee(QString());
+        std::size_t cleanable = 0; // rows filled whose memo the thread may clean
+        for (const Made& m : rows) {
+            if (m.dropped) continue;
+            FillTransactionPayeeMemo(*m.row, options, FTables);
+            expected.push_back(m.row->Payee());
+            m.row->SetPayee(QString());
+            const QString& memo = options.SwitchPayeeMemo ? m.row->RawName() : m.row->RawMemo();
+            const QString& name = options.SwitchPayeeMemo ? m.row->RawMemo() : m.row->RawName();
+            QString payee;
+            if (name.isEmpty() && !memo.isEmpty() && BlockOf(memo) == BlockOf(acme) &&
+                CleanPayeeWithoutDateParser(memo, payee))
+                ++cleanable;
         }
+        // Switched, the names are cleaned where there is no memo: "ACME".
+        ASSERT_GT(cleanable, options.SwitchPayeeMemo ? std::size_t{0} : kRows / 10) << what;
 
-        // Side by side: the fill starts at once and meets the thread somewhere.
-        {
-            TPayeeCleanupAhead ahead(rows, c.ahead, 0);
+        enum class Start { BehindTheParse, AfterTheParse, AfterTheThread };
+        for (const Start start : {Start::BehindTheParse, Start::AfterTheParse, Start::AfterTheThread}) {
+            TPayeeCleanupAhead ahead(acme, kRows, options, 0);
             if (!ahead.Running()) GTEST_SKIP() << "one processor: no second thread";
+            for (const Made& m : rows) {
+                ahead.Add(*m.row);
+                // Behind the parse: the thread is given time to catch up now and then.
+                if (start == Start::BehindTheParse && m.row == rows[kRows / 2].row) std::this_thread::yield();
+            }
+            ahead.EndOfRows();
+            if (start == Start::AfterTheThread) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!ahead.AllDealtWith() && waited.elapsed() < 20000)
+                    std::this_thread::yield();
+                ASSERT_TRUE(ahead.AllDealtWith()) << what;
+            }
+            std::size_t taken = 0;
             std::size_t k = 0;
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const TCleanedPayee* cleaned = ahead.Reached(i);
-                if (!rows[i]) continue;
-                FillTransactionPayeeMemo(*rows[i], c.fill, FTables, nullptr, cleaned);
-                ASSERT_EQ(rows[i]->Payee(), expected[k++]) << c.what << ", side by side, row " << i;
-                rows[i]->SetPayee(QString());
+            for (const Made& m : rows) {
+                if (m.dropped) continue;
+                const TCleanedPayee* cleaned = ahead.Reached(*m.row);
+                FillTransactionPayeeMemo(*m.row, options, FTables, nullptr, cleaned);
+                if (cleaned && cleaned->From.data() == m.row->Memo().constData()) ++taken;
+                ASSERT_EQ(m.row->Payee(), expected[k++]) << what << ", row " << k;
+                m.row->SetPayee(QString());
             }
-        }
-
-        TPayeeCleanupAhead ahead(rows, c.ahead, 0);
-        // The thread goes all the way (down to row 1) before the fill starts.
-        ahead.Reached(0);
-        QElapsedTimer waited;
-        waited.start();
-        while (ahead.FirstFinished() > 1 && waited.elapsed() < 20000)
-            std::this_thread::yield();
-        ASSERT_EQ(ahead.FirstFinished(), 1u) << c.what;
-
-        std::size_t taken = 0;
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const TCleanedPayee* cleaned = ahead.Reached(i);
-            if (!rows[i]) {
-                EXPECT_EQ(cleaned, nullptr);
-                continue;
+            ahead.Stop();
+            EXPECT_LE(taken, cleanable) << what;
+            // Finished first, the thread cleaned every memo it may: the fill takes each of them,
+            // past the memos of the dropped rows.
+            if (start == Start::AfterTheThread) {
+                EXPECT_EQ(taken, cleanable) << what;
             }
-            if (cleaned && cleaned->From.data() == rows[i]->Memo().constData()) ++taken;
-            FillTransactionPayeeMemo(*rows[i], c.fill, FTables, nullptr, cleaned);
-            ASSERT_EQ(rows[i]->Payee(), expected[k++]) << c.what << ", row " << i;
-        }
-        ahead.Stop();
-        if (!c.fill.SwitchPayeeMemo) {
-            // Rows without a name whose memo needs no date question: the Starbucks, symbol, debit
-            // card and bill payment memos, four of seven.
-            EXPECT_GT(taken, rows.size() / 3) << c.what;
-            EXPECT_EQ(taken, ahead.CleanedCount()) << c.what;
-        } else {
-            // Switched, the name is cleaned where there is no memo: "ACME".
-            EXPECT_GT(taken, 0u) << c.what;
         }
     }
 }
