@@ -26,11 +26,10 @@ TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacit
     FBlock = block;
     FBase = static_cast<const char16_t*>(FHeader);
     FCapacity = capacity;
-    // Neither array is cleared: an entry is read only after it was written. The parse writes the
-    // memos (a large array gets huge pages, far cheaper to touch), the thread the numbers.
+    // Not cleared: an entry is read only after the parse wrote it. A large array gets huge pages,
+    // far cheaper to touch.
     FMemos.reset(new TMemoRef[capacity]);
     TProcessTuning::AdviseHugePages(FMemos.get(), capacity * sizeof(TMemoRef));
-    FNumbers.reset(new std::uint32_t[capacity]);
     FPayees.resize(capacity / kPayeeBlock + 1);
     try {
         FThread = std::thread([this] { Run(); });
@@ -62,7 +61,9 @@ bool TPayeeCleanupAhead::Locate(const TParsedTransaction& t, TMemoRef& ref) cons
     const QString& memo = MemoOf(t);
     if (memo.isEmpty() || BlockOf(memo) != FHeader || !NameOf(t).isEmpty()) return false;
     const std::ptrdiff_t offset = reinterpret_cast<const char16_t*>(memo.constData()) - FBase;
-    if (offset < 0 || offset >= std::ptrdiff_t(kClosed) || memo.size() >= qsizetype(kClosed)) return false;
+    if (offset < 0 || offset > std::ptrdiff_t(std::numeric_limits<std::uint32_t>::max()) ||
+        memo.size() > qsizetype(kLongestMemo))
+        return false;
     ref = TMemoRef{std::uint32_t(offset), std::uint32_t(memo.size())};
     return true;
 }
@@ -103,14 +104,14 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
     // dropped). A row out of that order is only not found.
     while (FCursor < FCount && FMemos[FCursor].Offset < ref.Offset)
         ++FCursor;
-    if (FCursor >= FCount || FMemos[FCursor].Offset != ref.Offset || FMemos[FCursor].Length != ref.Length)
-        return nullptr;
+    if (FCursor >= FCount || FMemos[FCursor].Offset != ref.Offset) return nullptr;
     const std::size_t k = FCursor++;
     if (k >= FKnownDoneTo && k < FKnownDoneFrom) return nullptr; // not finished yet
-    const std::uint32_t number = FNumbers[k];
-    if (number == 0) return nullptr;
+    const std::uint32_t word = FMemos[k].LengthAndPayee;
+    const std::uint32_t number = word >> kLengthBits;
+    if ((word & kLongestMemo) != ref.LengthAndPayee || number == 0) return nullptr;
     const std::size_t n = number - 1;
-    FReached.From = QStringView(FBase + ref.Offset, qsizetype(ref.Length));
+    FReached.From = QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee));
     FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
     return &FReached;
 }
@@ -122,20 +123,20 @@ void TPayeeCleanupAhead::Run() {
     std::uint32_t count = 0;
     QString payee;
     const auto clean = [&](std::size_t k) {
-        const TMemoRef ref = FMemos[k];
+        TMemoRef& ref = FMemos[k];
         std::uint32_t number = 0;
-        if (CleanPayeeWithoutDateParser(QStringView(FBase + ref.Offset, qsizetype(ref.Length)), payee)) {
+        if (CleanPayeeWithoutDateParser(QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)), payee)) {
             std::uint32_t& known = numbers[payee];
-            if (known == 0) {
+            if (known == 0 && count < kMostPayees) {
                 std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];
                 if (!block) block = std::make_unique<QString[]>(kPayeeBlock);
                 block[count % kPayeeBlock] = payee;
                 known = ++count;
             }
             number = known;
-            ++cleaned;
+            if (number != 0) ++cleaned;
         }
-        FNumbers[k] = number;
+        ref.LengthAndPayee |= number << kLengthBits;
     };
     std::size_t k = 0;
     try {

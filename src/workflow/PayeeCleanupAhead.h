@@ -84,11 +84,16 @@ private:
     // FDoneFrom until the thread turns: no memo from the end is finished.
     static constexpr std::size_t kNone = ~std::size_t(0);
 
-    // A memo in the block: where it starts (in units from FBase) and its length.
+    // A memo in the block: where it starts (in units from FBase), its length, and once the thread
+    // finished it the number of its payee (0: none), kept with the length in one word: a million
+    // rows are 8 MB. Longer memos are left to the fill, and payees past the most are not numbered.
     struct TMemoRef {
         std::uint32_t Offset;
-        std::uint32_t Length;
+        std::uint32_t LengthAndPayee;
     };
+    static constexpr unsigned kLengthBits = 12;
+    static constexpr std::uint32_t kLongestMemo = (std::uint32_t(1) << kLengthBits) - 1;
+    static constexpr std::uint32_t kMostPayees = (std::uint32_t(1) << (32 - kLengthBits)) - 1;
 
     // The text the fill cleans for t when its name is empty, and that name.
     const QString& MemoOf(const TParsedTransaction& t) const;
@@ -103,10 +108,8 @@ private:
     const void* FHeader = nullptr;
     const char16_t* FBase = nullptr;
     std::size_t FCapacity = 0;
-    // The memos handed over, in the parse's order, and the payee number the thread gave each it
-    // finished (0: none).
+    // The memos handed over, in the parse's order.
     std::unique_ptr<TMemoRef[]> FMemos;
-    std::unique_ptr<std::uint32_t[]> FNumbers;
     // The distinct payees by number, in blocks the thread adds as it needs them (the table of
     // blocks never moves).
     std::vector<std::unique_ptr<QString[]>> FPayees;

@@ -212,8 +212,8 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
 
 // Payees cleaned on the second thread are the ones the fill makes itself: for rows it cleaned,
 // rows it declined (dates to ask about, symbols to normalise first), rows the parse handed over and
-// dropped again, memos outside the block of lines and results made from another text than the one
-// the fill cleans; whether the thread works behind the parse, meets the fill or finishes first.
+// dropped again, memos outside the block of lines or too long to hand over and results made from
+// another text than the one the fill cleans; whether the thread works behind the parse, meets the fill or finishes first.
 TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
                                "ACH CREDIT VENMO CASHOUT 4901163934",
@@ -221,11 +221,15 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
                                QStringLiteral("ACME\u2022STORE 123"),
                                "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
                                "",
-                               "BILL PAYMENT TO"};
+                               "BILL PAYMENT TO",
+                               QStringLiteral("TRANSFER FROM SAVINGS ") + QString(5000, u'X')};
     constexpr std::size_t kRows = 3000;
     // The texts lie in one block, as a file's lines and cells do; every thirteenth memo is a copy
     // of its own, as a cell joined from pieces is.
-    TTextBlock block(qsizetype(kRows) * 100);
+    qsizetype units = 5;
+    for (std::size_t i = 0; i < kRows; ++i)
+        units += memos.at(qsizetype(i % std::size_t(memos.size()))).size() + 1;
+    TTextBlock block(units);
     const QString acme = block.Append(u"ACME");
     struct Made {
         TParsedTransaction* row;
@@ -253,7 +257,7 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
             const QString& memo = options.SwitchPayeeMemo ? m.row->RawName() : m.row->RawMemo();
             const QString& name = options.SwitchPayeeMemo ? m.row->RawMemo() : m.row->RawName();
             QString payee;
-            if (name.isEmpty() && !memo.isEmpty() && BlockOf(memo) == BlockOf(acme) &&
+            if (name.isEmpty() && !memo.isEmpty() && memo.size() < 4096 && BlockOf(memo) == BlockOf(acme) &&
                 CleanPayeeWithoutDateParser(memo, payee))
                 ++cleanable;
         }
