@@ -75,7 +75,8 @@ void TPayeeCleanupAhead::Add(const TParsedTransaction& t) {
     if (FCount % kTellEvery == 0) {
         // Release: the memos written before are visible to the thread that sees the count.
         FHandedOver.store(std::uint32_t(FCount), std::memory_order_release);
-        FHandedOver.notify_one();
+        // A thread that caught up waits for a larger share: waking it costs a system call.
+        if (FCount % kWakeEvery == 0) FHandedOver.notify_one();
     }
 }
 

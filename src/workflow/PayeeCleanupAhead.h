@@ -79,6 +79,8 @@ private:
     // the marks the two threads write are on cache lines of their own: otherwise each row would
     // move the lines between the processors.
     static constexpr std::size_t kTellEvery = 64;
+    // The parse wakes a thread that waits for rows every kWakeEvery rows only.
+    static constexpr std::size_t kWakeEvery = 1024;
     // In FHandedOver: no more rows come (the parse ended, or Stop).
     static constexpr std::uint32_t kClosed = std::uint32_t(1) << 31;
     // FDoneFrom until the thread turns: no memo from the end is finished.
