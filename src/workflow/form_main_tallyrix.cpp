@@ -754,9 +754,13 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
     FOutput = &writer;
     QStringList lines;
     TOFXParser::AddOFXHeader(lines, FOptions.INTUBID);
-    PrepareOFXAccountType(lines, kBankTypes);
-    PrepareOFXAccountType(lines, kCreditCardTypes);
-    PrepareOFXAccountType(lines, kInvestmentTypes);
+    // The rows are gone through once more for each other group only when there is a row of it.
+    bool otherTypes = false;
+    PrepareOFXAccountType(lines, kBankTypes, &otherTypes);
+    if (otherTypes) {
+        PrepareOFXAccountType(lines, kCreditCardTypes);
+        PrepareOFXAccountType(lines, kInvestmentTypes);
+    }
     TOFXParser::AddOFXFooter(lines);
     writer.Write(TOFXParser::EncodeLines(lines, FOptions.OutputEncoding));
     FOutput = nullptr;
@@ -773,7 +777,8 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
     return true;
 }
 
-void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes) const {
+void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes,
+                                          bool* otherTypes) const {
     bool typeOpen = false;
     const TParsedAccount* current = nullptr;
     const auto inGroup = [&](std::uint8_t t) { return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end(); };
@@ -794,7 +799,10 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
             typed = A;
             typedType = A->FinalAccountType();
         }
-        if (!inGroup(typedType)) continue;
+        if (!inGroup(typedType)) {
+            if (otherTypes) *otherTypes = true;
+            continue;
+        }
         if (!typeOpen) {
             TOFXParser::AddAccountTypeHeader(OFXLines, A);
             typeOpen = true;

@@ -229,7 +229,9 @@ public:
     // "Convert": proposal, dialog, settings, save, open, remembered account IDs.
     void Convert();
     bool SaveOFXFile(const QString& aFileName);
-    void PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes) const;
+    // otherTypes (when given) is set when a row of another group was passed over.
+    void PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes,
+                               bool* otherTypes = nullptr) const;
 
     // --- Profiles -------------------------------------------------------------------------------
     const QStringList& Profiles() const { return FProfiles; }
