@@ -13,8 +13,8 @@
 
 namespace tallyrix {
 
-TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacity, const TRowFillOptions& options,
-                                       std::size_t minimumRows)
+TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacity,
+                                       const TRowFillOptions& options, std::size_t minimumRows)
     : FSwitch(options.SwitchPayeeMemo) {
     // With empty names allowed the fill never cleans a payee.
     if (options.AllowEmptyName || capacity == 0 || capacity < minimumRows) return;
@@ -98,7 +98,7 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
         FKnownDoneTo = FDoneTo.load(std::memory_order_acquire);
         FKnownDoneFrom = FDoneFrom.load(std::memory_order_acquire);
     }
-    TMemoRef ref;
+    TMemoRef ref; // its length alone
     if (!Locate(t, ref)) return nullptr;
     // The memos lie in the block in the order of their lines, and the fill's rows are the parse's
     // in the same order: the fill's place only moves forward (past the memos of rows the parse
@@ -126,7 +126,8 @@ void TPayeeCleanupAhead::Run() {
     const auto clean = [&](std::size_t k) {
         TMemoRef& ref = FMemos[k];
         std::uint32_t number = 0;
-        if (CleanPayeeWithoutDateParser(QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)), payee)) {
+        const QStringView memo(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)); // no number yet
+        if (CleanPayeeWithoutDateParser(memo, payee)) {
             std::uint32_t& known = numbers[payee];
             if (known == 0 && count < kMostPayees) {
                 std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];

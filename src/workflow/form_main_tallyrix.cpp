@@ -384,7 +384,8 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     // thread of its own beside the one that paints, and a third would only take turns with them.
     FPayeesAhead.reset();
     if (!FKeepSourceLines && !Lines->isEmpty() && BlockOf(Lines->front()) == BlockOf(Lines->back()))
-        FPayeesAhead = std::make_unique<TPayeeCleanupAhead>(Lines->back(), std::size_t(Lines->size()), FOptions.RowFill);
+        FPayeesAhead =
+            std::make_unique<TPayeeCleanupAhead>(Lines->back(), std::size_t(Lines->size()), FOptions.RowFill);
     const auto parse = [&]() {
         TTransactionList parsed;
         TKeptRowCallback kept;
@@ -540,7 +541,8 @@ void TMainWorkflow::UpdateTransactionsView() {
     for (TParsedTransaction* t : FTransactions) {
         t->SetRow(++row);
         if (refill) {
-            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool, ahead ? ahead->Reached(*t) : nullptr);
+            const TCleanedPayee* cleaned = ahead ? ahead->Reached(*t) : nullptr;
+            FillTransactionPayeeMemo(*t, FOptions.RowFill, FTables, &FPayeePool, cleaned);
             if ((row & 1023) == 0) FView.ProcessPendingEvents();
         }
         const bool undated = DateNotReadFromFile(*t);

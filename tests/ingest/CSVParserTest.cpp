@@ -370,8 +370,8 @@ TEST_F(CSVParserTest, BalanceLinesAndRowsWithoutAmountAreNoTransactions) {
     ASSERT_EQ(ParseCSVLines(lines, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &list, false,
                             [&](const TParsedTransaction& t) { handed.append(t.RawMemo()); }),
               5);
-    EXPECT_EQ(handed, QStringList({"Shop", "Saldo transfer to savings", "Balance forward fee", "Total credits refund",
-                                   "Note", "Notice"}));
+    EXPECT_EQ(handed, QStringList({"Shop", "Saldo transfer to savings", "Balance forward fee",
+                                   "Total credits refund", "Note", "Notice"}));
     QStringList memos;
     for (std::size_t i = 0; i < list.size(); ++i) {
         memos.append(list[i]->RawMemo());

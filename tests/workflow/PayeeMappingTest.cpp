@@ -213,7 +213,8 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
 // Payees cleaned on the second thread are the ones the fill makes itself: for rows it cleaned,
 // rows it declined (dates to ask about, symbols to normalise first), rows the parse handed over and
 // dropped again, memos outside the block of lines or too long to hand over and results made from
-// another text than the one the fill cleans; whether the thread works behind the parse, meets the fill or finishes first.
+// another text than the one the fill cleans; whether the thread works behind the parse, meets the
+// fill or finishes first.
 TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
                                "ACH CREDIT VENMO CASHOUT 4901163934",
