@@ -496,7 +496,10 @@ bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStri
 }
 
 bool HasOddQuoteCount(QStringView line) {
-    return (line.count(kQuote) & 1) != 0;
+    // Every line of a file with a quote somewhere is asked, and most lines hold none: the search
+    // for the first one is the fast scan, counting starts there.
+    const qsizetype first = line.indexOf(kQuote);
+    return first >= 0 && (line.sliced(first).count(kQuote) & 1) != 0;
 }
 
 namespace {

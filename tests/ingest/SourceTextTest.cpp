@@ -316,6 +316,8 @@ TEST_F(SourceTextTest, QuoteHelpers) {
         {"not starting with a quote", R"(a,"b""")", R"(a,"b""")", false},
         {"run of quotes reduced pairwise", R"("a""""b""")", R"(a""b")", false},
         {"empty", "", "", false},
+        {"no quote", "a,b,c", "a,b,c", false},
+        {"one quote after the first field", R"(a,b"c)", R"(a,b"c)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
