@@ -364,8 +364,12 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
                 --added;
                 continue; // destroyed with the list's tail below
             }
-            if (to != k) std::swap((*transactions)[to], (*transactions)[k]);
-            (*transactions)[to]->SetRow(static_cast<int>(to + 1));
+            // Until a row is dropped every row keeps its place and the number the loop above gave
+            // it: a million rows are not touched again for nothing.
+            if (to != k) {
+                std::swap((*transactions)[to], (*transactions)[k]);
+                (*transactions)[to]->SetRow(static_cast<int>(to + 1));
+            }
             ++to;
         }
         transactions->resize(to);
