@@ -25,8 +25,24 @@ TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacit
     if (!FHeader) return;
     FBlock = block;
     FBase = static_cast<const char16_t*>(FHeader);
+    Start(capacity);
+}
+
+TPayeeCleanupAhead::TPayeeCleanupAhead(const std::vector<TParsedTransaction*>& rows,
+                                       const TRowFillOptions& options, std::size_t minimumRows)
+    : FSwitch(options.SwitchPayeeMemo) {
+    if (options.AllowEmptyName || rows.empty() || rows.size() < minimumRows) return;
+    if (std::thread::hardware_concurrency() < 2 || rows.size() >= kClosed) return;
+    FRows = &rows;
+    // Every row is there: the thread starts with the last one.
+    FCount = rows.size();
+    FHandedOver.store(std::uint32_t(FCount) | kClosed, std::memory_order_relaxed);
+    Start(FCount);
+}
+
+void TPayeeCleanupAhead::Start(std::size_t capacity) {
     FCapacity = capacity;
-    // Not cleared: an entry is read only after the parse wrote it. A large array gets huge pages,
+    // Not cleared: an entry is read only after it was written. A large array gets huge pages,
     // far cheaper to touch.
     FMemos.reset(new TMemoRef[capacity]);
     TProcessTuning::AdviseHugePages(FMemos.get(), capacity * sizeof(TMemoRef));
@@ -69,7 +85,7 @@ bool TPayeeCleanupAhead::Locate(const TParsedTransaction& t, TMemoRef& ref) cons
 }
 
 void TPayeeCleanupAhead::Add(const TParsedTransaction& t) {
-    if (!FThread.joinable() || FCount >= FCapacity) return;
+    if (!FThread.joinable() || FRows || FCount >= FCapacity) return;
     if (!Locate(t, FMemos[FCount])) return;
     ++FCount;
     if (FCount % kTellEvery == 0) {
@@ -81,7 +97,7 @@ void TPayeeCleanupAhead::Add(const TParsedTransaction& t) {
 }
 
 void TPayeeCleanupAhead::EndOfRows() {
-    if (!FThread.joinable()) return;
+    if (!FThread.joinable() || FRows) return;
     FHandedOver.store(std::uint32_t(FCount) | kClosed, std::memory_order_release);
     FHandedOver.notify_one();
 }
@@ -97,6 +113,17 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
         // Acquire: the numbers and payees written before the thread moved its marks are visible.
         FKnownDoneTo = FDoneTo.load(std::memory_order_acquire);
         FKnownDoneFrom = FDoneFrom.load(std::memory_order_acquire);
+    }
+    if (FRows) {
+        // The fill goes through the very rows handed over, in their order.
+        const std::size_t k = FCursor++;
+        if (k >= FCount || (*FRows)[k] != &t || k < FKnownDoneFrom) return nullptr;
+        const std::uint32_t number = FMemos[k].LengthAndPayee >> kLengthBits;
+        if (number == 0) return nullptr;
+        const std::size_t n = number - 1;
+        FReached.From = MemoOf(t);
+        FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
+        return &FReached;
     }
     TMemoRef ref; // its length alone
     if (!Locate(t, ref)) return nullptr;
@@ -126,8 +153,15 @@ void TPayeeCleanupAhead::Run() {
     const auto clean = [&](std::size_t k) {
         TMemoRef& ref = FMemos[k];
         std::uint32_t number = 0;
-        const QStringView memo(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)); // no number yet
-        if (CleanPayeeWithoutDateParser(memo, payee)) {
+        QStringView memo;
+        if (!FRows) {
+            memo = QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)); // no number yet
+        } else {
+            ref.LengthAndPayee = 0;
+            const TParsedTransaction* t = (*FRows)[k];
+            if (t && NameOf(*t).isEmpty()) memo = MemoOf(*t);
+        }
+        if (!memo.isEmpty() && CleanPayeeWithoutDateParser(memo, payee)) {
             std::uint32_t& known = numbers[payee];
             if (known == 0 && count < kMostPayees) {
                 std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];

@@ -37,6 +37,10 @@ struct TCleanedPayee {
 // CleanPayeeWithoutDateParser), a memo outside the block and every memo the thread did not reach
 // are cleaned by the fill itself as before. The fill uses a result only for exactly the memo text
 // it was made from, so the payees are the same with or without this.
+//
+// A source whose lines are strings of their own (a workbook, a pasted table) hands its rows over
+// once the parse is done instead, all at once (the second constructor): the rows then stay as they
+// are until the fill ends, so the thread reads their raw texts, which the fill does not change.
 class TPayeeCleanupAhead {
 public:
     // Fewer rows than this are filled sooner than a thread starts.
@@ -46,6 +50,10 @@ public:
     // block is any line. Starts the thread when the fill would clean payees, block is a piece of
     // such a block, capacity reaches minimumRows and there is a second processor.
     TPayeeCleanupAhead(const QString& block, std::size_t capacity, const TRowFillOptions& options,
+                       std::size_t minimumRows = kMinimumRows);
+    // For the fill of rows that stay as they are (and keep their raw texts) until this is
+    // destroyed, handed over at once: Add and EndOfRows are not called.
+    TPayeeCleanupAhead(const std::vector<TParsedTransaction*>& rows, const TRowFillOptions& options,
                        std::size_t minimumRows = kMinimumRows);
     ~TPayeeCleanupAhead();
 
@@ -102,6 +110,7 @@ private:
     const QString& NameOf(const TParsedTransaction& t) const;
     // Where t's memo lies in the block, when it does and needs cleaning.
     bool Locate(const TParsedTransaction& t, TMemoRef& ref) const;
+    void Start(std::size_t capacity);
     void Run();
 
     // Set up before the thread starts and only read after that.
@@ -110,7 +119,9 @@ private:
     const void* FHeader = nullptr;
     const char16_t* FBase = nullptr;
     std::size_t FCapacity = 0;
-    // The memos handed over, in the parse's order.
+    // The rows handed over at once, or null; their memos are read from the rows themselves.
+    const std::vector<TParsedTransaction*>* FRows = nullptr;
+    // The memos handed over, in the parse's order (handed over at once: only the payee numbers).
     std::unique_ptr<TMemoRef[]> FMemos;
     // The distinct payees by number, in blocks the thread adds as it needs them (the table of
     // blocks never moves).

@@ -535,7 +535,10 @@ void TMainWorkflow::UpdateTransactionsView() {
     const bool refill = !(FFillValid && FFilledCount == FTransactions.size() && key == FFillKey);
     FRows.clear();
     FRows.reserve(FTransactions.size());
-    // Payees a quiet conversion's second thread cleaned since the parse (see LoadTransactions).
+    // Payees a quiet conversion's second thread cleaned since the parse (see LoadTransactions); a
+    // source whose lines are no block hands its rows over now.
+    if (refill && !FKeepSourceLines && !FPayeesAhead)
+        FPayeesAhead = std::make_unique<TPayeeCleanupAhead>(FTransactions, FOptions.RowFill);
     TPayeeCleanupAhead* ahead = refill ? FPayeesAhead.get() : nullptr;
     int row = 0;
     for (TParsedTransaction* t : FTransactions) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -214,7 +215,7 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
 // rows it declined (dates to ask about, symbols to normalise first), rows the parse handed over and
 // dropped again, memos outside the block of lines or too long to hand over and results made from
 // another text than the one the fill cleans; whether the thread works behind the parse, meets the
-// fill or finishes first.
+// fill or finishes first, and for rows handed over at once when the parse is done.
 TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
                                "ACH CREDIT VENMO CASHOUT 4901163934",
@@ -249,33 +250,45 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
     for (const TRowFillOptions& options : {FOptions, switched}) {
         const char* what = options.SwitchPayeeMemo ? "switched" : "defaults";
         std::vector<QString> expected;
-        std::size_t cleanable = 0; // rows filled whose memo the thread may clean
+        std::size_t cleanable = 0;     // rows filled whose memo the thread may clean
+        std::size_t cleanableRows = 0; // the same when the rows are handed over at once
+        std::vector<TParsedTransaction*> filled;
         for (const Made& m : rows) {
             if (m.dropped) continue;
+            filled.push_back(m.row);
             FillTransactionPayeeMemo(*m.row, options, FTables);
             expected.push_back(m.row->Payee());
             m.row->SetPayee(QString());
             const QString& memo = options.SwitchPayeeMemo ? m.row->RawName() : m.row->RawMemo();
             const QString& name = options.SwitchPayeeMemo ? m.row->RawMemo() : m.row->RawName();
             QString payee;
-            if (name.isEmpty() && !memo.isEmpty() && memo.size() < 4096 && BlockOf(memo) == BlockOf(acme) &&
-                CleanPayeeWithoutDateParser(memo, payee))
-                ++cleanable;
+            const bool clean = name.isEmpty() && !memo.isEmpty() && CleanPayeeWithoutDateParser(memo, payee);
+            if (clean && memo.size() < 4096 && BlockOf(memo) == BlockOf(acme)) ++cleanable;
+            if (clean) ++cleanableRows;
         }
         // Switched, the names are cleaned where there is no memo: "ACME".
         ASSERT_GT(cleanable, options.SwitchPayeeMemo ? std::size_t{0} : kRows / 10) << what;
 
-        enum class Start { BehindTheParse, AfterTheParse, AfterTheThread };
-        for (const Start start : {Start::BehindTheParse, Start::AfterTheParse, Start::AfterTheThread}) {
-            TPayeeCleanupAhead ahead(acme, kRows, options, 0);
+        enum class Start { BehindTheParse, AfterTheParse, AfterTheThread, AllAtOnce, AllAtOnceAfterTheThread };
+        for (const Start start : {Start::BehindTheParse, Start::AfterTheParse, Start::AfterTheThread,
+                                  Start::AllAtOnce, Start::AllAtOnceAfterTheThread}) {
+            const bool atOnce = start == Start::AllAtOnce || start == Start::AllAtOnceAfterTheThread;
+            const bool threadFirst = start == Start::AfterTheThread || start == Start::AllAtOnceAfterTheThread;
+            std::unique_ptr<TPayeeCleanupAhead> made =
+                atOnce ? std::make_unique<TPayeeCleanupAhead>(filled, options, 0)
+                       : std::make_unique<TPayeeCleanupAhead>(acme, kRows, options, 0);
+            TPayeeCleanupAhead& ahead = *made;
             if (!ahead.Running()) GTEST_SKIP() << "one processor: no second thread";
-            for (const Made& m : rows) {
-                ahead.Add(*m.row);
-                // Behind the parse: the thread is given time to catch up now and then.
-                if (start == Start::BehindTheParse && m.row == rows[kRows / 2].row) std::this_thread::yield();
+            if (!atOnce) {
+                for (const Made& m : rows) {
+                    ahead.Add(*m.row);
+                    // Behind the parse: the thread is given time to catch up now and then.
+                    if (start == Start::BehindTheParse && m.row == rows[kRows / 2].row)
+                        std::this_thread::yield();
+                }
+                ahead.EndOfRows();
             }
-            ahead.EndOfRows();
-            if (start == Start::AfterTheThread) {
+            if (threadFirst) {
                 QElapsedTimer waited;
                 waited.start();
                 while (!ahead.AllDealtWith() && waited.elapsed() < 20000)
@@ -293,11 +306,11 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
                 m.row->SetPayee(QString());
             }
             ahead.Stop();
-            EXPECT_LE(taken, cleanable) << what;
+            EXPECT_LE(taken, atOnce ? cleanableRows : cleanable) << what;
             // Finished first, the thread cleaned every memo it may: the fill takes each of them,
             // past the memos of the dropped rows.
-            if (start == Start::AfterTheThread) {
-                EXPECT_EQ(taken, cleanable) << what;
+            if (threadFirst) {
+                EXPECT_EQ(taken, atOnce ? cleanableRows : cleanable) << what;
             }
         }
     }
