@@ -36,7 +36,8 @@ inline bool isNonBreakingSpace(char16_t c) {
 // Which of the eight units from p equal a or b: two bits per unit, the lowest for the first.
 inline unsigned matchesOfEight(const char16_t* p, __m128i a, __m128i b) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, a), _mm_cmpeq_epi16(units, b))));
+    const __m128i either = _mm_or_si128(_mm_cmpeq_epi16(units, a), _mm_cmpeq_epi16(units, b));
+    return static_cast<unsigned>(_mm_movemask_epi8(either));
 }
 #endif
 
@@ -196,7 +197,8 @@ void SplitCSVLine(const QString& line, QStringList& cellList, QChar separator) {
         // Only quotes and separators do anything below: runs of other characters are passed
         // over eight at a time, straight to the next quote or separator.
         if (i + 8 <= n) {
-            const unsigned mask = matchesOfEight(reinterpret_cast<const char16_t*>(p + i), sepUnits, quoteUnits);
+            const auto* units = reinterpret_cast<const char16_t*>(p + i);
+            const unsigned mask = matchesOfEight(units, sepUnits, quoteUnits);
             if (mask == 0) {
                 i += 7;
                 continue;

@@ -21,10 +21,10 @@ TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacit
     if (std::thread::hardware_concurrency() < 2) return;
     // Row counts and payee numbers fit 31 bits (rows are counted in an int anyway).
     if (capacity >= kClosed) return;
-    FHeader = BlockOf(block);
-    if (!FHeader) return;
+    // Offsets count from the block's start, which every piece of it lies after.
+    FBase = static_cast<const char16_t*>(BlockOf(block));
+    if (!FBase) return;
     FBlock = block;
-    FBase = static_cast<const char16_t*>(FHeader);
     Start(capacity);
 }
 
@@ -75,7 +75,7 @@ const QString& TPayeeCleanupAhead::NameOf(const TParsedTransaction& t) const {
 
 bool TPayeeCleanupAhead::Locate(const TParsedTransaction& t, TMemoRef& ref) const {
     const QString& memo = MemoOf(t);
-    if (memo.isEmpty() || BlockOf(memo) != FHeader || !NameOf(t).isEmpty()) return false;
+    if (memo.isEmpty() || BlockOf(memo) != FBase || !NameOf(t).isEmpty()) return false;
     const std::ptrdiff_t offset = reinterpret_cast<const char16_t*>(memo.constData()) - FBase;
     if (offset < 0 || offset > std::ptrdiff_t(std::numeric_limits<std::uint32_t>::max()) ||
         memo.size() > qsizetype(kLongestMemo))

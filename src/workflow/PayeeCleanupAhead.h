@@ -116,7 +116,6 @@ private:
     // Set up before the thread starts and only read after that.
     const bool FSwitch; // "Switch Payee and Memo"
     QString FBlock;     // holds the block: its texts stay, and a change to one copies it first
-    const void* FHeader = nullptr;
     const char16_t* FBase = nullptr;
     std::size_t FCapacity = 0;
     // The rows handed over at once, or null; their memos are read from the rows themselves.
