@@ -345,13 +345,18 @@ qsizetype writeGeneratedReference(QChar* text) {
     static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     DocumentState& doc = Document();
-    int offset = 0;
-    const qint64 milliseconds = TClock::NowMSecs(offset);
-    if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::OffsetFromUTC, offset);
-        WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
-        doc.stampMilliseconds = milliseconds;
-        doc.stampOffset = offset;
+    // A run of records is written in a few microseconds, far less than the millisecond the digits
+    // show: the clock is read for every 64th reference only (the first of a document included).
+    constexpr std::uint32_t kReferencesPerClockRead = 64;
+    if (doc.stampUses++ % kReferencesPerClockRead == 0) {
+        int offset = 0;
+        const qint64 milliseconds = TClock::NowMSecs(offset);
+        if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
+            const QDateTime now = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::OffsetFromUTC, offset);
+            WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
+            doc.stampMilliseconds = milliseconds;
+            doc.stampOffset = offset;
+        }
     }
     text[0] = u'R';
     std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);

@@ -133,6 +133,9 @@ struct DocumentState {
     qint64 stampMilliseconds = std::numeric_limits<qint64>::min();
     int stampOffset = 0;
     QChar stampDigits[17];
+    // Generated references written so far: the clock is read for the first of a document and
+    // then once every kReferencesPerClockRead (OFXTransactions.cpp).
+    std::uint32_t stampUses = 0;
     // What the writer shortened or replaced to stay within OFX limits, one text per change (an
     // account number or a setting is named once however often it is written), in writing order.
     QStringList notes;

@@ -511,6 +511,22 @@ TEST_F(OFXParserTest, GeneratedReferencesCountThroughTheProcess) {
     EXPECT_EQ(first, QStringList{QStringLiteral("R20240305140709123%1").arg(before + 1)});
     EXPECT_EQ(second, QStringList{QStringLiteral("R20240305140709123%1").arg(before + 2)});
     EXPECT_EQ(TOFXParser::ReferenceCounter(), before + 2);
+
+    // The clock moves on: a new document shows the new moment from its first reference on, and
+    // within a long document the moment shown follows the clock a few records later.
+    TClock::SetNow(kNow.addSecs(61));
+    QStringList header;
+    TOFXParser::AddOFXHeader(header, QString());
+    const QString moved = QStringLiteral("R20240305140810123");
+    EXPECT_TRUE(Values(Record(Row(a, Ole(2024, 1, 2), -1, "x")), "FITID").value(0).startsWith(moved));
+    QString last;
+    for (int k = 0; k < 100; ++k) {
+        if (k == 10) TClock::SetNow(kNow.addSecs(122));
+        last = Values(Record(Row(a, Ole(2024, 1, 2), -1, "x")), "FITID").value(0);
+        EXPECT_TRUE(last.startsWith(moved) || last.startsWith(QStringLiteral("R20240305140911123")))
+            << last.toStdString();
+    }
+    EXPECT_TRUE(last.startsWith(QStringLiteral("R20240305140911123"))) << last.toStdString();
 }
 
 TEST_F(OFXParserTest, DeterministicReference) {
