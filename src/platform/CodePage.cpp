@@ -233,11 +233,10 @@ QByteArray TCodePage::Encode(QStringView text, int codePage) {
         }
         return out;
     }
-    UConverter* cnv = converter(codePage);
-    if (!cnv) {
-        codePage = Windows1252;
-        cnv = converter(codePage);
-    }
+    // The converter is opened at the first character beyond ASCII: opening one loads its table,
+    // which a text of ASCII alone (a document's header lines) never needs.
+    UConverter* cnv = nullptr;
+    bool opened = false;
     QByteArray out;
     out.reserve(text.size());
     const qsizetype n = text.size();
@@ -265,6 +264,14 @@ QByteArray TCodePage::Encode(QStringView text, int codePage) {
         } else if (QChar::isSurrogate(u)) {
             out.append('?');
             continue;
+        }
+        if (!opened) {
+            opened = true;
+            cnv = converter(codePage);
+            if (!cnv) {
+                codePage = Windows1252;
+                cnv = converter(codePage);
+            }
         }
         out.append(encodedChar(codePage, cnv, cp));
     }
