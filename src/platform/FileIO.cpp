@@ -8,16 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace tallyrix {
 
@@ -105,91 +99,6 @@ bool WriteInPlace(const QByteArray& target, const QByteArray& bytes) {
 // small document would fault in only to write it once.
 constexpr qsizetype kWriteBlock = 1 << 18;
 
-// Writes the blocks of a large file in the order they are handed over, on a thread of its own: the
-// copy into the system's cache and the start of the writeback leave the thread that makes the
-// content. At most two blocks wait, so a slow disk holds the producer back instead of filling
-// memory; written blocks come back as room for the next ones.
-class TAtomicFileWriter::TBackground {
-public:
-    explicit TBackground(TAtomicFileWriter& owner) : FOwner(owner), FThread([this] { Run(); }) {}
-    ~TBackground() { Cancel(); }
-
-    // Queues block's bytes; block gets the room of a written one back (or none). False once a
-    // write failed.
-    bool Put(QByteArray& block) {
-        std::unique_lock lock(FLock);
-        FChanged.wait(lock, [&] { return FFailed || FQueued.size() < kMostWaiting; });
-        if (FFailed) return false;
-        QByteArray room;
-        if (!FRoom.empty()) {
-            room = std::move(FRoom.back());
-            FRoom.pop_back();
-        }
-        FQueued.push_back(std::move(block));
-        block = std::move(room);
-        lock.unlock();
-        FChanged.notify_all();
-        return true;
-    }
-
-    // Waits until every queued block is written and the thread has ended; false when a write
-    // failed.
-    bool Finish() {
-        Stop(false);
-        return !FFailed;
-    }
-
-    // Drops what still waits and waits for the thread.
-    void Cancel() { Stop(true); }
-
-private:
-    static constexpr std::size_t kMostWaiting = 2;
-
-    void Stop(bool dropWaiting) {
-        if (!FThread.joinable()) return;
-        {
-            std::lock_guard lock(FLock);
-            FClosing = true;
-            if (dropWaiting) FQueued.clear();
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-
-    void Run() {
-        for (;;) {
-            QByteArray block;
-            {
-                std::unique_lock lock(FLock);
-                FChanged.wait(lock, [&] { return FClosing || !FQueued.empty(); });
-                if (FQueued.empty()) return;
-                block = std::move(FQueued.front());
-                FQueued.pop_front();
-            }
-            const bool ok = FOwner.WriteOut(block.constData(), block.size());
-            block.resize(0); // keeps the room
-            {
-                std::lock_guard lock(FLock);
-                if (!ok) {
-                    FFailed = true;
-                    FQueued.clear();
-                }
-                FRoom.push_back(std::move(block));
-            }
-            FChanged.notify_all();
-        }
-    }
-
-    TAtomicFileWriter& FOwner;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::deque<QByteArray> FQueued;
-    std::vector<QByteArray> FRoom;
-    bool FClosing = false;
-    bool FFailed = false;
-    std::thread FThread; // last: starts once the rest is there
-};
-
 TAtomicFileWriter::TAtomicFileWriter(const QString& fileName) {
     if (fileName.isEmpty()) {
         FFailed = true;
@@ -239,7 +148,6 @@ TAtomicFileWriter::~TAtomicFileWriter() {
 }
 
 void TAtomicFileWriter::Discard() {
-    FBackground.reset(); // waits for a write under way
     if (FFd >= 0) {
         ::close(FFd);
         FFd = -1;
@@ -252,23 +160,16 @@ void TAtomicFileWriter::Discard() {
     FFailed = true;
 }
 
-bool TAtomicFileWriter::WriteOut(const char* data, qint64 size) {
-    if (!WriteAll(FFd, data, size, true, FWritten)) return false;
-    FWritten += size;
-    StartWriteback();
-    return true;
-}
-
 bool TAtomicFileWriter::Flush() {
     if (FFailed) return false;
     if (FFd < 0 || FPending.isEmpty()) return true;
-    const bool ok =
-        FBackground ? FBackground->Put(FPending) : WriteOut(FPending.constData(), FPending.size());
-    if (!ok) {
+    if (!WriteAll(FFd, FPending.constData(), FPending.size(), true, FWritten)) {
         Discard();
         return false;
     }
+    FWritten += FPending.size();
     FPending.resize(0); // keeps the capacity for the next block
+    StartWriteback();
     return true;
 }
 
@@ -288,44 +189,20 @@ void TAtomicFileWriter::StartWriteback() {
 bool TAtomicFileWriter::Write(const char* data, qint64 size) {
     if (FFailed) return false;
     if (size <= 0) return true;
-    if (!FInPlace && !FBackground && size >= kWriteBlock) {
+    if (!FInPlace && size >= kWriteBlock) {
         // A large block goes to the disk as it is, without a copy.
         if (!Flush()) return false;
-        if (!WriteOut(data, size)) {
+        if (!WriteAll(FFd, data, size, true, FWritten)) {
             Discard();
             return false;
         }
+        FWritten += size;
+        StartWriteback();
         return true;
     }
     if (!FInPlace && FPending.capacity() < kWriteBlock) FPending.reserve(kWriteBlock + kWriteBlock / 4);
     FPending.append(data, size);
     return FInPlace || FPending.size() < kWriteBlock || Flush();
-}
-
-bool TAtomicFileWriter::WriteBlock(QByteArray& block) {
-    if (FFailed) {
-        block.resize(0);
-        return false;
-    }
-    if (!FBackground && !FInPlace && FFd >= 0 && block.size() >= kWriteBlock) {
-        try {
-            FBackground = std::make_unique<TBackground>(*this);
-        } catch (const std::system_error&) {
-            // No thread to be had: the blocks are written here.
-        }
-    }
-    if (!FBackground || block.size() < kWriteBlock) {
-        const bool ok = Write(block.constData(), block.size());
-        block.resize(0);
-        return ok;
-    }
-    // What was gathered before goes first.
-    if (!Flush() || !FBackground->Put(block)) {
-        block.resize(0);
-        Discard();
-        return false;
-    }
-    return true;
 }
 
 bool TAtomicFileWriter::Commit() {
@@ -336,16 +213,7 @@ bool TAtomicFileWriter::Commit() {
         FFailed = true; // done either way
         return ok;
     }
-    bool ok = Flush();
-    if (ok && FBackground) {
-        ok = FBackground->Finish();
-        FBackground.reset();
-        if (!ok) {
-            Discard();
-            return false;
-        }
-    }
-    ok = ok && ::fsync(FFd) == 0;
+    bool ok = Flush() && ::fsync(FFd) == 0;
     if (FFd >= 0) {
         ok = CloseChecked(FFd) && ok;
         FFd = -1;

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
 namespace tallyrix {
 
 // Writes bytes as the whole new content of fileName. Afterwards the file holds either the complete
@@ -32,31 +30,19 @@ public:
 
     bool Write(const char* data, qint64 size);
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
-    // Appends block's bytes without copying them where it can: block is taken over and comes back
-    // empty, often with the room of a block written earlier, ready to be filled again. Blocks of a
-    // large file go to the disk on a thread of their own while the caller makes the next one; a
-    // write that fails there is reported by a later call or by Commit.
-    bool WriteBlock(QByteArray& block);
     bool Commit();
     // False once a write failed, or after Commit.
     bool isWritable() const { return !FFailed; }
 
 private:
-    class TBackground;
-
     bool Flush();
     void Discard();
     // Asks the system to start writing what was handed over so far, every few megabytes.
     void StartWriteback();
-    // Writes a block at the end of the temporary file; false when the system refused a byte.
-    bool WriteOut(const char* data, qint64 size);
 
     QByteArray FTarget;    // the file named, links resolved
     QByteArray FTemporary; // the new file beside it, while it exists
     QByteArray FPending;   // written but not yet on its way to the disk
-    // The thread that writes the blocks of a large file, from its first full block on; while it
-    // runs, it alone touches FWritten, FWriteback and the file.
-    std::unique_ptr<TBackground> FBackground;
     qint64 FWritten = 0;   // bytes already handed to the temporary file
     qint64 FWriteback = 0; // bytes up to which writing to the disk was started
     int FFd = -1;

@@ -827,12 +827,11 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
         }
         TOFXParser::AddTransactionBytes(bytes, r.Transaction, FOptions.OutputEncoding);
         if (bytes.size() >= kFlushSize) {
-            // The block is handed over whole; what comes back is the room of one written before.
-            FOutput->WriteBlock(bytes);
-            if (bytes.capacity() < kFlushSize) bytes.reserve(kFlushSize + 4096);
+            FOutput->Write(bytes);
+            bytes.resize(0); // keeps the capacity
         }
     }
-    if (!bytes.isEmpty()) FOutput->WriteBlock(bytes);
+    if (!bytes.isEmpty()) FOutput->Write(bytes);
     if (current) TOFXParser::AddAccountFooter(OFXLines, current);
     if (typeOpen) {
         TOFXParser::AddAccountTypeFooter(OFXLines, current);

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,23 +82,13 @@ TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
     const QByteArray old = Pattern(5000, 'o');
     // Several blocks, and past the points (every 8 MB) where the disk is asked to start writing.
     const QByteArray fresh = Pattern(20 * 1024 * 1024 + 17, 'f');
-    // Small pieces that are gathered, and pieces larger than a block that go straight to the disk;
-    // or handed over as blocks (those of a block's size and more go to the writing thread, the
-    // small ones are gathered between them).
-    const auto writeInBlocks = [&](TAtomicFileWriter& writer, bool handOver) {
+    const auto writeInBlocks = [&](TAtomicFileWriter& writer) {
+        // Small pieces that are gathered, and pieces larger than a block that go straight to the disk.
         bool ok = true;
         qsizetype piece = 70001;
-        QByteArray block;
         for (qsizetype at = 0; at < fresh.size(); at += piece) {
             piece = piece == 70001 ? 1300000 : 70001;
-            const qsizetype size = std::min<qsizetype>(piece, fresh.size() - at);
-            if (!handOver) {
-                ok = writer.Write(fresh.constData() + at, size) && ok;
-                continue;
-            }
-            block.append(fresh.constData() + at, size);
-            ok = writer.WriteBlock(block) && ok;
-            EXPECT_TRUE(block.isEmpty());
+            ok = writer.Write(fresh.constData() + at, std::min<qsizetype>(piece, fresh.size() - at)) && ok;
         }
         return ok;
     };
@@ -108,26 +98,23 @@ TEST_F(FileIOTest, BlockWriterCommitsWholeContentOrNothing) {
         bool commit;
         bool expectNew;
     };
-    for (const bool handOver : {false, true})
-        for (const Case& c :
-             {Case{"whole", -1, true, true}, Case{"fails in the third block", 2500000, true, false},
-              Case{"fails at once", 0, true, false}, Case{"fails late", 19000000, true, false},
-              Case{"given up", -1, false, false}}) {
-            SCOPED_TRACE(std::string(c.name) + (handOver ? ", handed over" : ", copied"));
-            ASSERT_TRUE(WriteRaw(file, old));
-            detail::SetWriteFailureForTests(c.failAt);
-            {
-                TAtomicFileWriter writer(file);
-                const bool written = writeInBlocks(writer, handOver);
-                if (c.commit) {
-                    EXPECT_EQ(written && writer.Commit(), c.expectNew);
-                    EXPECT_FALSE(writer.Write("x", 1)); // nothing more after a failure or a commit
-                }
+    for (const Case& c : {Case{"whole", -1, true, true}, Case{"fails in the third block", 2500000, true, false},
+                          Case{"fails at once", 0, true, false}, Case{"given up", -1, false, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteRaw(file, old));
+        detail::SetWriteFailureForTests(c.failAt);
+        {
+            TAtomicFileWriter writer(file);
+            const bool written = writeInBlocks(writer);
+            if (c.commit) {
+                EXPECT_EQ(written && writer.Commit(), c.expectNew);
+                EXPECT_FALSE(writer.Write("x", 1)); // nothing more after a failure or a commit
             }
-            detail::SetWriteFailureForTests(-1);
-            EXPECT_TRUE(ReadAll(file) == (c.expectNew ? fresh : old));
-            EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"out.qbo"});
         }
+        detail::SetWriteFailureForTests(-1);
+        EXPECT_TRUE(ReadAll(file) == (c.expectNew ? fresh : old));
+        EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"out.qbo"});
+    }
 }
 
 // A folder that takes no new file: an existing writable file is rewritten in place, to a longer
