@@ -6,11 +6,16 @@
 # For every size a statement is made once by bench/make_statement.py and kept in $BENCH_DIR
 # (default ${TMPDIR:-/tmp}/tallyrix-bench). Then, $RUNS times (default 5) and taking turns so that
 # both see the same load on a shared machine, the program ($TALLYRIX, default build/bin/tallyrix of
-# this source tree) converts it (a fresh settings folder and home, LC_ALL=C.UTF-8, TZ=UTC) and
+# this source tree) converts it (LC_ALL=C.UTF-8, TZ=UTC, a settings folder and home of its own that
+# a first run on an empty file filled before) and
 #   /usr/bin/python3 -c 'import csv,sys; print(sum(1 for _ in csv.reader(open(sys.argv[1]))))' FILE
 # reads it. Printed per size: the medians of wall time and peak resident memory of both, their
 # ratio, and the transactions written; then t(largest)/t(10x smaller) where both sizes were run, and
-# the program's start-up on an empty file (median of $STARTUP_RUNS runs, default 21).
+# the program's start-up on an empty file (median of $STARTUP_RUNS runs, default 21), with its
+# settings in place and as a first run that creates them.
+#
+# Each run is timed by bench/run_timed.py around the process alone; the same timer around /bin/true
+# is printed too, as what starting a process costs here.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -26,7 +31,6 @@ for rows in "${sizes[@]}"; do
     [[ $rows =~ ^[0-9]+$ ]] || { echo "usage: $0 [ROWS...]" >&2; exit 2; }
 done
 [[ -x $program ]] || { echo "no program at $program (build it, or set TALLYRIX)" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time is missing (package time)" >&2; exit 2; }
 [[ -x $python ]] || { echo "$python is missing" >&2; exit 2; }
 
 mkdir -p "$bench_dir"
@@ -37,22 +41,21 @@ echo "program: $program"
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# Runs a command once under /usr/bin/time; sets wall (seconds, from the shell's clock) and rss (KB).
+# Runs a command once; sets wall (seconds), rss (KB) and last_status.
 measure() {
-    local start end status=0
-    start=$EPOCHREALTIME
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
-    end=$EPOCHREALTIME
-    wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}')
-    rss=$(tail -1 "$work/time")
-    last_status=$status
+    read -r wall rss last_status < <("$python" "$here/run_timed.py" "$work/stdout" "$work/stderr" "$@")
 }
 
+# Converts a file into $output with the settings of $work (made on the first call).
 convert() {
-    rm -rf "${work:?}/config" "${work:?}/home" "$output"
+    rm -f "$output"
     mkdir -p "$work/config" "$work/home"
-    measure env XDG_CONFIG_HOME="$work/config" HOME="$work/home" LC_ALL=C.UTF-8 TZ=UTC "$program" "$1" "$output"
+    XDG_CONFIG_HOME="$work/config" HOME="$work/home" LC_ALL=C.UTF-8 TZ=UTC measure "$program" "$1" "$output"
 }
+
+empty=$work/empty.csv
+: >"$empty"
+convert "$empty" # the first run: it creates the settings the runs below find
 
 declare -A prog_wall
 printf '%9s %10s %10s %8s %11s %11s %7s\n' rows program python ratio "prog RSS" "py RSS" written
@@ -87,11 +90,15 @@ for rows in "${sizes[@]}"; do
     fi
 done
 
-empty=$work/empty.csv
-: >"$empty"
-sw=()
+sw=() fw=() tw=()
 for ((i = 1; i <= startup_runs; i++)); do
     convert "$empty"
     sw+=("$wall")
+    rm -rf "${work:?}/config" "${work:?}/home"
+    convert "$empty"
+    fw+=("$wall")
+    measure /bin/true
+    tw+=("$wall")
 done
-awk -v s="$(median "${sw[@]}")" 'BEGIN {printf "start-up (empty file): %.1f ms\n", s * 1000}'
+awk -v s="$(median "${sw[@]}")" -v f="$(median "${fw[@]}")" -v t="$(median "${tw[@]}")" \
+    'BEGIN {printf "start-up (empty file): %.1f ms; as a first run (creating the settings): %.1f ms; /bin/true: %.1f ms\n", s * 1000, f * 1000, t * 1000}'
