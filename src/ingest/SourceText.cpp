@@ -230,6 +230,18 @@ template <typename Add> void forEachLine(const char* p, qsizetype from, qsizetyp
     if (start < to) add(p + start, to - start);
 }
 
+// Whether JoinQuotedLineBreaks has work with the line these bytes decode to (7-bit or UTF-8, where
+// the quote is the byte 0x22 and no other byte is part of a quote): it is wrapped in quotes, or it
+// holds an odd number of them. The bytes are at hand while the line is decoded; asked there, the
+// joining need not go through every decoded line again.
+bool mayNeedJoining(const char* data, qsizetype length) {
+    const auto* quote = static_cast<const char*>(std::memchr(data, '"', std::size_t(length)));
+    if (!quote) return false;
+    const char* end = data + length;
+    if (length >= 4 && data[0] == '"' && end[-1] == '"' && end[-2] == '"' && end[-3] == '"') return true;
+    return (std::count(quote, end, '"') & 1) != 0;
+}
+
 // Decodes one line of bytes of the kind into out and returns its length in units (at most the
 // byte count). decoder serves UTF-8.
 qsizetype decodeLine(const char* data, qsizetype length, TLineBytes kind, QStringDecoder& decoder, char16_t* out) {
@@ -261,18 +273,24 @@ qsizetype g_twoThreadLineBytes = qsizetype(1) << 20;
 // after the middle) into the block at the offset of its first byte, which the first half's units
 // never reach, and notes where each line went; the pieces of its lines are made afterwards, by
 // this thread alone (the block's reference count stays with one thread).
-QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic) {
+//
+// firstToJoin receives the index of the first line that JoinQuotedLineBreaks may change (the
+// number of lines when there is none).
+QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic, qsizetype& firstToJoin) {
     QStringList lines;
+    firstToJoin = 0;
     const char* p = bytes.data();
     const qsizetype size = bytes.size();
     if (size == 0) return lines;
     TTextBlock block(size + 1);
     QStringDecoder utf8 = lineDecoder();
+    qsizetype firstHere = -1; // found by this thread
     const auto add = [&](const char* data, qsizetype length) {
         if (length == 0) {
             lines.append(QString());
             return;
         }
+        if (firstHere < 0 && mayNeedJoining(data, length)) firstHere = lines.size();
         lines.append(block.Take(decodeLine(data, length, kind, utf8, block.Cursor())));
     };
     // The second half starts after the first LF from the middle on (never inside a CR LF).
@@ -292,15 +310,19 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     };
     std::vector<TSpan> spans;
     bool helperFailed = false;
+    qsizetype firstThere = -1; // found by the helper, counted from its first line
     std::thread helper;
     if (half < size) {
         try {
-            helper = std::thread([&spans, &helperFailed, p, half, size, kind, secondHalfLines, out = block.At(half)] {
+            helper = std::thread([&spans, &helperFailed, &firstThere, p, half, size, kind, secondHalfLines,
+                                  out = block.At(half)] {
                 try {
                     spans.reserve(secondHalfLines + 1);
                     QStringDecoder decoder = lineDecoder();
                     qsizetype used = 0;
                     forEachLine(p, half, size, [&](const char* data, qsizetype length) {
+                        if (firstThere < 0 && length > 0 && mayNeedJoining(data, length))
+                            firstThere = qsizetype(spans.size());
                         const qsizetype units = length == 0 ? 0 : decodeLine(data, length, kind, decoder, out + used);
                         spans.push_back({std::uint32_t(half + used), std::uint32_t(units)});
                         if (units > 0) used += units + 1;
@@ -319,13 +341,16 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
         if (helperFailed) {
             forEachLine(p, half, size, add);
         } else {
+            if (firstHere < 0 && firstThere >= 0) firstHere = lines.size() + firstThere;
             for (const TSpan& span : spans)
                 lines.append(block.TakeAt(span.offset, span.length));
         }
     }
+    firstToJoin = firstHere < 0 ? lines.size() : firstHere;
 
     // As splitOwnedText: a single long line ended by CR keeps that CR when split again at LF only.
     const bool endsWithCR = p[size - 1] == '\r' || (size >= 2 && p[size - 2] == '\r' && p[size - 1] == '\n');
+    // (The CR changes neither the line's quotes nor whether it is wrapped: firstToJoin holds.)
     if (automatic && endsWithCR && lines.size() == 1 && lines.first().size() >= kLongSingleLine)
         lines.first().append(u'\r');
     // A list that grew past its lines (CR line ends) gives its spare room back; an exact one is
@@ -337,14 +362,29 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
 // The lines of a file's bytes: plain ASCII and UTF-8 text is cut into lines straight from the
 // bytes (the file is held as bytes and lines, never also as one text); anything else is decoded
 // whole and then split, the bytes let go first when the caller gave its copy up.
-QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList* notes) {
+//
+// firstToJoin (when given) receives the index of the first line that JoinQuotedLineBreaks may
+// change: the number of lines when there is none, 0 when not known (a text decoded whole).
+QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList* notes,
+                         qsizetype* firstToJoin = nullptr) {
     const bool automatic = encoding == TInputEncoding::Auto;
     qsizetype skip = 0;
     const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
-    if (kind != TLineBytes::Decoded) return splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, automatic);
+    if (kind != TLineBytes::Decoded) {
+        qsizetype first = 0;
+        QStringList lines = splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, automatic, first);
+        if (firstToJoin) *firstToJoin = first;
+        return lines;
+    }
+    // Every encoding read writes the quote as the byte 0x22 (UTF-16 as that byte and a zero): a
+    // text without one has no line to join.
+    static_assert(kQuote == u'"');
+    const bool quotes = bytes.contains('"');
     QString text = decodeText(bytes, encoding);
     bytes = QByteArray();
-    return splitOwnedText(std::move(text), notes, automatic);
+    QStringList lines = splitOwnedText(std::move(text), notes, automatic);
+    if (firstToJoin) *firstToJoin = quotes ? 0 : lines.size();
+    return lines;
 }
 
 } // namespace
@@ -454,11 +494,9 @@ QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingCho
 
 namespace {
 
-// ReadTextFileLines; quotes (when given) tells whether the file holds a quote byte. Every encoding
-// read writes the quote as that byte (UTF-16 as that byte and a zero), so a file without one has
-// no quoted line breaks to join.
+// ReadTextFileLines; firstToJoin (when given) as for linesOfBytes.
 bool readTextFile(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
-                  QStringList* notes, bool* quotes) {
+                  QStringList* notes, qsizetype* firstToJoin) {
     lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -470,9 +508,7 @@ bool readTextFile(const QString& path, const QString& encodingChoice, QStringLis
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    static_assert(kQuote == u'"');
-    if (quotes) *quotes = bytes.contains('"');
-    lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes);
+    lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes, firstToJoin);
     return true;
 }
 
@@ -485,9 +521,9 @@ bool ReadTextFileLines(const QString& path, const QString& encodingChoice, QStri
 
 bool LoadTextFileLines(const QString& path, const QString& encodingChoice, QStringList& lines, QString& label,
                        QString* error, QStringList* notes) {
-    bool quotes = true;
-    if (!readTextFile(path, encodingChoice, lines, error, notes, &quotes)) return false;
-    if (quotes) JoinQuotedLineBreaks(lines, notes);
+    qsizetype firstToJoin = 0;
+    if (!readTextFile(path, encodingChoice, lines, error, notes, &firstToJoin)) return false;
+    if (firstToJoin < lines.size()) detail::JoinQuotedLineBreaksFrom(lines, notes, firstToJoin);
     DeleteLeadingBlankLines(lines);
     const QFileInfo info(path);
     if (info.suffix().toUpper() == u"TXT") ConvertFixedWidthLines(lines);
@@ -596,11 +632,15 @@ QString WithoutOpenQuote(const QString& line) {
 } // namespace
 
 void JoinQuotedLineBreaks(QStringList& lines, QStringList* notes) {
+    detail::JoinQuotedLineBreaksFrom(lines, notes, 0);
+}
+
+void detail::JoinQuotedLineBreaksFrom(QStringList& lines, QStringList* notes, qsizetype from) {
     // The joined line is built once by appending (never re-copied per join), and its quote count
     // is kept as it grows; only an unwrap, which shortens the line, makes it count again.
     const qsizetype count = lines.size();
     // The lines above the first one to unwrap or join stay as they are; most files have none.
-    qsizetype i = 0;
+    qsizetype i = std::clamp<qsizetype>(from, 0, count);
     while (i < count && !IsWrappedLine(lines[i]) && !HasOddQuoteCount(lines[i]))
         ++i;
     if (i == count) return;

@@ -1,4 +1,5 @@
 #include "ingest/SourceText.h"
+#include "ingest/CSVParser.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 
@@ -499,6 +500,55 @@ TEST_F(SourceTextTest, LoadsTextFilesWithAllRepairs) {
         out.close();
         ASSERT_TRUE(LoadTextFileLines(path, "[auto]", lines, label, &error));
         EXPECT_EQ(lines, joined) << (bigEndian ? "UTF-16 BE" : "UTF-16 LE");
+    }
+}
+
+// The lines that need joining are spotted on the bytes while they are cut into lines; loading a
+// file must give what joining every decoded line gives, wherever the first such line lies (in the
+// first or second half of a file cut by two threads, right at the second half's start, on the
+// last line), however the lines end, and beside letters beyond ASCII.
+TEST_F(SourceTextTest, LoadingJoinsAsAFullPassOverTheLines) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray plain = "01/02/2024,Coffee,-3.50\n01/03/2024,\"Shop, Main St\",-12.00\n";
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += plain;
+    const QByteArray inputs[] = {
+        many,
+        "a,\"open\n" + many,
+        many + "x,\"open\ny\",1\n" + many,
+        many + many + "\"\"\"Date\"\",\"\"Amount\"\"\"\n" + many,
+        many + "last,\"never closed",
+        many + "\"\"\"\"\n" + many,
+        "Caf\xC3\xA9,\"M\xC3\xBC\nller\",1\r\n" + many + "\xE2\x82\xAC,\"x\r\ny\",2\r\n",
+        "a,\"b\rc\",1\rd,\"e\r\n" + many + "f\",2\r",
+        "\n\n\"lead\nblank\"\n" + many,
+        "no quotes at all\nsecond line\n",
+    };
+    for (const qsizetype twoThreadBytes : {qsizetype(-1), qsizetype(0)}) {
+        const qsizetype before = twoThreadBytes < 0 ? -1 : detail::SetTwoThreadLineBytes(twoThreadBytes);
+        for (const QByteArray& bytes : inputs) {
+            SCOPED_TRACE(bytes.left(40).toStdString() + (twoThreadBytes == 0 ? " (two threads)" : ""));
+            // Two threads start the second half after the first LF from the middle on: each file
+            // is also read with blank lines after it, which moves its middle further down.
+            for (const QByteArray& file : {bytes, bytes + QByteArray(bytes.size() / 2, '\n')}) {
+                const QString path = dir.filePath("q.csv");
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(file);
+                out.close();
+                QStringList expected = DecodeSourceText(file, TInputEncoding::Auto), expectedNotes, notes;
+                JoinQuotedLineBreaks(expected, &expectedNotes);
+                DeleteLeadingBlankLines(expected);
+                QStringList lines;
+                QString label, error;
+                ASSERT_TRUE(LoadTextFileLines(path, "[auto]", lines, label, &error, &notes));
+                EXPECT_EQ(lines, expected);
+                EXPECT_EQ(notes, expectedNotes);
+            }
+        }
+        if (before >= 0) detail::SetTwoThreadLineBytes(before);
     }
 }
 
