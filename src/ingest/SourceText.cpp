@@ -302,8 +302,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     }
     // One line per LF, and one more for a last line without one; lines ended by CR alone are
     // rare and grow the lists as needed. The second half's LFs are counted once, for both lists.
-    const auto secondHalfLines = std::size_t(std::count(p + half, p + size, '\n'));
-    lines.reserve(std::count(p, p + half, '\n') + qsizetype(secondHalfLines) + (p[size - 1] == '\n' ? 0 : 1));
+    const auto secondHalfLines = std::size_t(detail::CountByte(QByteArrayView(p + half, size - half), '\n'));
+    lines.reserve(detail::CountByte(QByteArrayView(p, half), '\n') + qsizetype(secondHalfLines) +
+                  (p[size - 1] == '\n' ? 0 : 1));
     struct TSpan {
         std::uint32_t offset;
         std::uint32_t length;
@@ -390,6 +391,34 @@ QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList*
 } // namespace
 
 namespace detail {
+// Eight bytes are compared at a time, and the matches of up to 255 words are summed in the bytes of
+// one word before they are added up: a byte-by-byte count of a large file's line ends took several
+// times as long.
+qsizetype CountByte(QByteArrayView bytes, char byte) {
+    constexpr quint64 kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr quint64 kEvenBytes = 0x00FF00FF00FF00FFull;
+    const quint64 pattern = kOnes * static_cast<unsigned char>(byte);
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0, total = 0;
+    while (n - i >= 8) {
+        const qsizetype words = std::min<qsizetype>((n - i) / 8, 255);
+        quint64 sums = 0; // per byte: the matches in that byte of the words, at most 255
+        for (qsizetype k = 0; k < words; ++k, i += 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            const quint64 x = word ^ pattern;                  // a zero byte where the byte matches
+            sums += ~(((x & kLow7) + kLow7) | x | kLow7) >> 7; // 1 in each such byte, 0 elsewhere
+        }
+        // The eight sums may add up past a byte: pairs first (at most 510 each), then the four.
+        const quint64 pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+        total += qsizetype((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < n; ++i)
+        total += p[i] == byte;
+    return total;
+}
+
 qsizetype SetTwoThreadLineBytes(qsizetype bytes) {
     return std::exchange(g_twoThreadLineBytes, bytes);
 }

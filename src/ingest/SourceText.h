@@ -63,6 +63,8 @@ QStringList DecodeSourceTextStepByStep(const QByteArray& bytes, TInputEncoding e
 // Plain ASCII and UTF-8 bytes of at least this many bytes (1 MB) are cut into lines by two threads;
 // tests lower it to compare both ways on small inputs. Returns the value before.
 qsizetype SetTwoThreadLineBytes(qsizetype bytes);
+// How many of the bytes are byte (what the line count of a large file is made with).
+qsizetype CountByte(QByteArrayView bytes, char byte);
 // JoinQuotedLineBreaks for lines of which those above from are known to need nothing (neither
 // wrapped nor holding an odd number of quotes).
 void JoinQuotedLineBreaksFrom(QStringList& lines, QStringList* notes, qsizetype from);

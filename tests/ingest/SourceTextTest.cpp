@@ -503,6 +503,39 @@ TEST_F(SourceTextTest, LoadsTextFilesWithAllRepairs) {
     }
 }
 
+// The count of a byte (line ends, for the room of a large file's lines) against a plain count: runs
+// of the byte that fill whole words, the lengths around the 255 words summed at a time, bytes with
+// the high bit set, and random bytes.
+TEST_F(SourceTextTest, ByteCountEqualsAPlainCount) {
+    std::mt19937 random(11);
+    QByteArray noise(100000, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(random() % 4 == 0 ? '\n' : random() & 0xFF);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        char byte;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), '\n'},
+        {"shorter than a word", "a\nb\n", '\n'},
+        {"only line ends, 255 words", QByteArray(2040, '\n'), '\n'},
+        {"only line ends, one more", QByteArray(2041, '\n'), '\n'},
+        {"only line ends, many words", QByteArray(10007, '\n'), '\n'},
+        {"high bytes", QByteArray(5000, '\xFF') + QByteArray(3, '\x7F'), '\xFF'},
+        {"next to the byte", QByteArray(3000, '\x0B') + QByteArray(3000, '\x09'), '\n'},
+        {"random", noise, '\n'},
+        {"random, another byte", noise, '\xE9'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const qsizetype start : {qsizetype(0), qsizetype(1), qsizetype(7)}) {
+            const QByteArrayView view = QByteArrayView(c.bytes).sliced(std::min(start, c.bytes.size()));
+            EXPECT_EQ(detail::CountByte(view, c.byte), std::count(view.begin(), view.end(), c.byte));
+        }
+    }
+}
+
 // The lines that need joining are spotted on the bytes while they are cut into lines; loading a
 // file must give what joining every decoded line gives, wherever the first such line lies (in the
 // first or second half of a file cut by two threads, right at the second half's start, on the
