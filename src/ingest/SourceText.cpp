@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tallyrix {
 
@@ -212,22 +217,50 @@ TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizety
     return TLineBytes::Decoded;
 }
 
+// The position of the first LF or CR in [i, to), or to. Every byte of a file goes through here:
+// sixteen at a time where the processor can.
+qsizetype nextLineEnd(const char* p, qsizetype i, qsizetype to) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; to - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const unsigned found = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (found) return i + std::countr_zero(found);
+    }
+#endif
+    for (; i < to; ++i)
+        if (p[i] == '\n' || p[i] == '\r') return i;
+    return to;
+}
+
 // Calls add(data, length) for each line of the bytes [from, to): one per LF, CR or CR LF, and one
 // for a last line without an end.
 template <typename Add> void forEachLine(const char* p, qsizetype from, qsizetype to, Add&& add) {
     qsizetype start = from;
-    for (qsizetype i = from; i < to; ++i) {
-        const char c = p[i];
-        if (c == '\n') {
-            add(p + start, i - start);
-            start = i + 1;
-        } else if (c == '\r') {
-            add(p + start, i - start);
-            if (i + 1 < to && p[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
+    for (qsizetype i = nextLineEnd(p, from, to); i < to; i = nextLineEnd(p, i + 1, to)) {
+        add(p + start, i - start);
+        if (p[i] == '\r' && i + 1 < to && p[i + 1] == '\n') ++i;
+        start = i + 1;
     }
     if (start < to) add(p + start, to - start);
+}
+
+// Writes the length 7-bit bytes at data as as many UTF-16 units to out: sixteen at a time where
+// the processor can.
+void widenSevenBit(const char* data, qsizetype length, char16_t* out) {
+    qsizetype k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; length - k >= 16; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; k < length; ++k)
+        out[k] = static_cast<unsigned char>(data[k]);
 }
 
 // Whether JoinQuotedLineBreaks has work with the line these bytes decode to (7-bit or UTF-8, where
@@ -246,8 +279,7 @@ bool mayNeedJoining(const char* data, qsizetype length) {
 // byte count). decoder serves UTF-8.
 qsizetype decodeLine(const char* data, qsizetype length, TLineBytes kind, QStringDecoder& decoder, char16_t* out) {
     if (kind == TLineBytes::SevenBit) {
-        for (qsizetype k = 0; k < length; ++k)
-            out[k] = static_cast<unsigned char>(data[k]);
+        widenSevenBit(data, length, out);
         return length;
     }
     QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView(data, length));

@@ -216,6 +216,14 @@ TEST_F(SourceTextTest, AutomaticDecodingReReadsUtf8AndLongSingleLines) {
 
 // Plain ASCII and UTF-8 bytes are cut into lines before decoding; every encoding must give the
 // lines (and notes) of decoding the whole text first, also on bytes that only nearly qualify.
+// Lines of 0, 1, 2, ... 40 letters (after prefix), each ended by the next of ends in turn.
+QByteArray linesOfEveryLength(const QByteArray& prefix, const std::vector<QByteArray>& ends) {
+    QByteArray bytes;
+    for (int n = 0; n <= 40; ++n)
+        bytes += prefix + QByteArray(n, char('a' + n % 26)) + ends[std::size_t(n) % ends.size()];
+    return bytes;
+}
+
 TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
     const QByteArray utf8Mark = "\xEF\xBB\xBF";
     const QByteArray longLine(450, 'a');
@@ -265,6 +273,10 @@ TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
         "x\ry\rz\r\nw\n\rv\r\r\nu\n",
         "Caf\xC3\xA9\nM\xC3\xBCller\r\n\xE2\x82\xAC 5\n\xC3\xA9\xC3\xA9\n\xC3\xA9\n",
         utf8Mark + "head\r\n" + QByteArray(40, 'x') + "\r\nmid\r\n\r\n" + QByteArray(40, 'y') + "\r\ntail",
+        // Lines of every length up to past two words of sixteen bytes, with each kind of end, so
+        // that ends (and CR LF pairs split between words) fall on every position of a word.
+        linesOfEveryLength("", {"\n", "\r", "\r\n"}),
+        linesOfEveryLength("\xC3\xA9", {"\r\n", "\n", "\r", "\n\r"}),
     };
     const TInputEncoding encodings[] = {TInputEncoding::Auto,    TInputEncoding::Utf8,     TInputEncoding::Western,
                                         TInputEncoding::Unicode, TInputEncoding::Hebrew,   TInputEncoding::Japanese,
