@@ -172,6 +172,20 @@ TByteScan scanBytes(QByteArrayView bytes) {
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     quint64 any = 0, zero = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time first: every byte of a file passes here before it is cut into lines.
+    if (n >= 16) {
+        const __m128i none = _mm_setzero_si128();
+        __m128i all = none, zeros = none;
+        for (; n - i >= 16; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            all = _mm_or_si128(all, v);
+            zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(v, none));
+        }
+        if (_mm_movemask_epi8(all) != 0) any = kHigh;
+        if (_mm_movemask_epi8(zeros) != 0) zero = kHigh;
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, p + i, 8);

@@ -277,6 +277,10 @@ TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
         // that ends (and CR LF pairs split between words) fall on every position of a word.
         linesOfEveryLength("", {"\n", "\r", "\r\n"}),
         linesOfEveryLength("\xC3\xA9", {"\r\n", "\n", "\r", "\n\r"}),
+        // A NUL, and a letter beyond ASCII, found only past the first sixteen bytes.
+        QByteArray(20, 'x') + QByteArray("\0tail\r\nnext", 11),
+        QByteArray(33, 'y') + "\xC3\xA9z\r\n" + QByteArray(16, 'w'),
+        QByteArray(40, 'v') + "\xE9",
     };
     const TInputEncoding encodings[] = {TInputEncoding::Auto,    TInputEncoding::Utf8,     TInputEncoding::Western,
                                         TInputEncoding::Unicode, TInputEncoding::Hebrew,   TInputEncoding::Japanese,
