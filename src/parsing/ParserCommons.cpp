@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallyrix {
 
 using namespace textscan;
@@ -92,6 +96,21 @@ public:
         char16_t* text = FText.data();
         char16_t* upper = FUpper.data();
         qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time while all are ASCII: every payee is cleaned here.
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i beforeA = _mm_set1_epi16(u'a' - 1), afterZ = _mm_set1_epi16(u'z' + 1);
+        const __m128i caseBit = _mm_set1_epi16(0x20);
+        for (; n - i >= 8; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+            if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(v, beforeA), _mm_cmplt_epi16(v, afterZ));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + i),
+                             _mm_sub_epi16(v, _mm_and_si128(lower, caseBit)));
+        }
+#endif
         for (; i < n && in[i] < 128; ++i) {
             const char16_t c = in[i];
             text[i] = c;
