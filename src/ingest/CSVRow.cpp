@@ -17,6 +17,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallyrix::detail {
 
 namespace {
@@ -296,9 +300,24 @@ bool MayHoldCheckWord(const QString& s) {
         if (u >= u'a' && u <= u'z') return static_cast<char16_t>(u - 32);
         return u < 0x80 ? u : c.toUpper().unicode();
     };
+#if defined(__SSE2__)
+    // Eight at a time where the processor can, with the same test.
+    const auto mayBeginInEight = [](const QChar* units8) {
+        if (!kAllBeginWithC) return true;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units8));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                              _mm_setzero_si128());
+        const __m128i c = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'c'));
+        return _mm_movemask_epi8(_mm_andnot_si128(c, ascii)) != 0xFFFF;
+    };
+#endif
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        while (i + 8 <= n && !mayBeginInEight(p + i))
+            i += 8;
+#endif
         while (i + 4 <= n && !mayBeginInFour(p + i))
             i += 4;
         if (i >= n) break;

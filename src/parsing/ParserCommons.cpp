@@ -570,6 +570,16 @@ QString NormalizeSymbols(const QString& s) {
     // passed over while each is below the first symbol (no high byte, low byte under 0xB7).
     static_assert(kMiddleDot == 0xB7);
     qsizetype first = 0;
+#if defined(__SSE2__)
+    // Eight at a time where the processor can: a unit is below the first symbol when taking 0xB6
+    // from it (stopping at zero) leaves nothing.
+    const __m128i lastPlain = _mm_set1_epi16(static_cast<short>(kMiddleDot - 1));
+    for (; n - first >= 8; first += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first));
+        const __m128i plain = _mm_cmpeq_epi16(_mm_subs_epu16(v, lastPlain), _mm_setzero_si128());
+        if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+    }
+#endif
     for (; first + 4 <= n; first += 4) {
         std::uint64_t units;
         std::memcpy(&units, data + first, sizeof units);

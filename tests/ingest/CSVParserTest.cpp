@@ -925,8 +925,8 @@ TEST_F(CSVParserTest, HostileInputStaysBounded) {
     }
 }
 
-// The check-word test passes over four units at a time: a word of either case must be seen at
-// every position of a group and of the tail, as the plain comparison at every position sees it,
+// The check-word test passes over eight and four units at a time: a word of either case must be
+// seen at every position of a group and of the tail, as the plain comparison at every position sees it,
 // and a C that begins no word, a letter beyond ASCII or a near miss must change nothing.
 TEST(CSVCheckWords, MayHoldCheckWordAtEveryPosition) {
     const auto reference = [](const QString& s) {
@@ -939,7 +939,7 @@ TEST(CSVCheckWords, MayHoldCheckWordAtEveryPosition) {
                                  QStringLiteral("\u00c7HK")};
     int found = 0;
     for (const QString& insert : inserts) {
-        for (int length = 0; length <= 9; ++length) {
+        for (int length = 0; length <= 17; ++length) {
             for (int at = 0; at <= length; ++at) {
                 for (const QChar filler : {QChar(u'a'), QChar(0x00e9)}) {
                     QString text(length, filler);
@@ -953,7 +953,7 @@ TEST(CSVCheckWords, MayHoldCheckWordAtEveryPosition) {
         }
     }
     // The four words and "xCHK" are found everywhere, the near misses nowhere.
-    EXPECT_EQ(found, 5 * 55 * 2);
+    EXPECT_EQ(found, 5 * 171 * 2);
 }
 
 // Captions are told by their first two letters before the full comparison: case, blanks around,

@@ -606,7 +606,7 @@ TEST_F(ParserCommonsTest, NormalizeSymbolsFindsSymbolsAtEveryPosition) {
     const char16_t units[] = {0x00B7, 0x2022, 0x2018, 0x00B6, 0x00B8, 0x01B7, 0xFFB7, 0x0022, 0x0018, 0x00FF};
     int replaced = 0;
     for (const char16_t unit : units) {
-        for (int length = 1; length <= 11; ++length) {
+        for (int length = 1; length <= 19; ++length) { // past two groups of eight units
             for (int at = 0; at < length; ++at) {
                 QString text(length, u'a');
                 text[at] = QChar(unit);
@@ -616,7 +616,7 @@ TEST_F(ParserCommonsTest, NormalizeSymbolsFindsSymbolsAtEveryPosition) {
             }
         }
     }
-    EXPECT_EQ(replaced, 3 * 66); // the three symbols, at each of the 66 positions
+    EXPECT_EQ(replaced, 3 * 190); // the three symbols, at each of the 190 positions
 }
 
 } // namespace
