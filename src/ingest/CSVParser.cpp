@@ -4,6 +4,7 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "parsing/SharedText.h"
 #include "parsing/TextScan.h"
 
 #include <cmath>
@@ -317,11 +318,14 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         marks.push_back(mark);
         creditMarks += mark == TAmountMark::Credit ? 1 : 0;
         debitMarks += mark == TAmountMark::Debit ? 1 : 0;
-        // Rows of one day share one copy of its date text.
-        if (kept.RawDate() == previousDate)
-            kept.SetRawDate(previousDate);
-        else
-            previousDate = kept.RawDate();
+        // Rows of one day share one copy of its date text. Pieces of one block of lines share
+        // their memory already: they are not compared.
+        if (BlockOf(kept.RawDate()) != BlockOf(previousDate)) {
+            if (kept.RawDate() == previousDate)
+                kept.SetRawDate(previousDate);
+            else
+                previousDate = kept.RawDate();
+        }
         if (fields.Date.mapped()) dateOrder.Add(kept.RawDate());
         kept.SetRow(static_cast<int>(transactions->size()));
         if (kept.Date() == 0 && !kept.RawDate().isEmpty()) {

@@ -7,6 +7,7 @@
 #include "model/Security.h"
 #include "parsing/DateHelper.h"
 #include "parsing/ParserCommons.h"
+#include "parsing/SharedText.h"
 #include "platform/Clock.h"
 
 #include <QDate>
@@ -409,6 +410,33 @@ TEST_F(CSVParserTest, ReleasedLinesGiveTheSameTransactions) {
     }
     EXPECT_EQ(DayText(list[1]->Date()), DayText(Day(2024, 5, 13)));
     withLines.clear();
+}
+
+// Rows of one day hold one copy of its date text: lines that are texts of their own (a workbook's)
+// share the first row's; pieces of one block of lines keep their own piece of it, which is no
+// copy either. Either way every row reads its own date.
+TEST_F(CSVParserTest, RowsOfOneDayShareTheirDateText) {
+    const QStringList rows = {"Date,Description,Amount", "1/2/2024,Shop,-10.00", "1/2/2024,Cafe,-3.00",
+                              "1/3/2024,Rent,-500.00", "1/3/2024,Bus,-2.00"};
+    TTextBlock block(1000);
+    QStringList own, pieces;
+    for (const QString& row : rows) {
+        own.append(QString(row.constData(), row.size())); // a text of its own
+        pieces.append(block.Append(row));
+    }
+    for (QStringList* lines : {&own, &pieces}) {
+        const bool inBlock = lines == &pieces;
+        SCOPED_TRACE(inBlock ? "pieces of one block" : "texts of their own");
+        TTransactionList parsed;
+        ASSERT_EQ(ParseCSVLines(*lines, MakeConfig(kDateAmountMemo), nullptr, "x", {}, {}, &parsed), 4);
+        for (std::size_t i = 0; i < parsed.size(); ++i)
+            EXPECT_EQ(parsed[i]->RawDate(), rows[qsizetype(i) + 1].section(u',', 0, 0));
+        const void* first = BlockOf(parsed[0]->RawDate());
+        EXPECT_EQ(BlockOf(parsed[1]->RawDate()), first);
+        EXPECT_EQ(BlockOf(parsed[3]->RawDate()), BlockOf(parsed[2]->RawDate()));
+        EXPECT_EQ(BlockOf(parsed[2]->RawDate()) == first, inBlock);
+        EXPECT_EQ(first == BlockOf(block.Append(u"x")), inBlock);
+    }
 }
 
 TEST_F(CSVParserTest, CreditMarksInTheAmountColumnAreMoneyIn) {
