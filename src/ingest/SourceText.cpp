@@ -261,7 +261,7 @@ template <typename Add> void forEachLine(const char* p, qsizetype from, qsizetyp
     if (start < to) add(p + start, to - start);
 }
 
-// Writes the length 7-bit bytes at data as as many UTF-16 units to out: sixteen at a time where
+// Widens the length 7-bit bytes at data into as many UTF-16 units at out: sixteen at a time where
 // the processor can.
 void widenSevenBit(const char* data, qsizetype length, char16_t* out) {
     qsizetype k = 0;
@@ -279,8 +279,8 @@ void widenSevenBit(const char* data, qsizetype length, char16_t* out) {
 
 // Whether JoinQuotedLineBreaks has work with the line these bytes decode to (7-bit or UTF-8, where
 // the quote is the byte 0x22 and no other byte is part of a quote): it is wrapped in quotes, or it
-// holds an odd number of them. The bytes are at hand while the line is decoded; asked there, the
-// joining need not go through every decoded line again.
+// holds an odd number of them (IsWrappedLine and HasOddQuoteCount, asked of the bytes). They are at
+// hand while the line is decoded; asked there, the joining need not go through every decoded line.
 bool mayNeedJoining(const char* data, qsizetype length) {
     const auto* quote = static_cast<const char*>(std::memchr(data, '"', std::size_t(length)));
     if (!quote) return false;

@@ -345,8 +345,8 @@ qsizetype writeGeneratedReference(QChar* text) {
     static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     DocumentState& doc = Document();
-    // A run of records is written in a few microseconds, far less than the millisecond the digits
-    // show: the clock is read for every 64th reference only (the first of a document included).
+    // Sixty-four records are written in some twenty microseconds, well below the millisecond the
+    // digits show: the clock is read for every 64th reference only (a document's first included).
     constexpr std::uint32_t kReferencesPerClockRead = 64;
     if (doc.stampUses++ % kReferencesPerClockRead == 0) {
         int offset = 0;
