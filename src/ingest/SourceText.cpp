@@ -65,6 +65,13 @@ bool isUtf8WithMultiByteSequence(QByteArrayView bytes) {
     bool multiByte = false;
     qsizetype i = 0;
     while (i < size) {
+#if defined(__SSE2__)
+        // Runs of ASCII, most of a file, sixteen bytes at a time where the processor can.
+        while (size - i >= 16 &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0)
+            i += 16;
+        if (i >= size) break;
+#endif
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

@@ -186,6 +186,15 @@ TEST_F(SourceTextTest, AutomaticDecodingReReadsUtf8AndLongSingleLines) {
         {"ANSI that is almost UTF-8", "M\xC3\xBCller \xE4", {"MÃ¼ller ä"}},
         {"overlong UTF-8 form is ANSI", "a\xC0\xAF", {"aÀ¯"}},
         {"UTF-8 cut short at the end is ANSI", "a\xE2\x82", {"aâ‚"}},
+        // The same behind runs of ASCII of sixteen bytes and more.
+        {"well-formed UTF-8 after ASCII", QByteArray(20, 'a') + "M\xC3\xBCller \xE2\x82\xAC",
+         {QString(20, u'a') + "Müller €"}},
+        {"almost UTF-8 after ASCII is ANSI", QByteArray(33, 'a') + "M\xC3\xBCller \xE4",
+         {QString(33, u'a') + "MÃ¼ller ä"}},
+        {"UTF-8 cut short after ASCII is ANSI", QByteArray(16, 'a') + "\xE2\x82",
+         {QString(16, u'a') + "â‚"}},
+        {"ANSI letter, ASCII, then UTF-8 is ANSI", "\xE4" + QByteArray(20, 'a') + "M\xC3\xBCller",
+         {"ä" + QString(20, u'a') + "MÃ¼ller"}},
         {"© rule reads broken UTF-8 too", "\xC3\xA9\xFF", {QStringLiteral("é") + QChar(0xFFFD)}},
         {"UTF-8 mark with ©", "\xEF\xBB\xBF\xC2\xA9 \xC2\xA9", {"© ©"}},
         // A UTF-16 file holding © is not read again as UTF-8.
