@@ -284,16 +284,18 @@ void widenSevenBit(const char* data, qsizetype length, char16_t* out) {
         out[k] = static_cast<unsigned char>(data[k]);
 }
 
-// Whether JoinQuotedLineBreaks has work with the line these bytes decode to (7-bit or UTF-8, where
-// the quote is the byte 0x22 and no other byte is part of a quote): it is wrapped in quotes, or it
-// holds an odd number of them (IsWrappedLine and HasOddQuoteCount, asked of the bytes). They are at
-// hand while the line is decoded; asked there, the joining need not go through every decoded line.
-bool mayNeedJoining(const char* data, qsizetype length) {
-    const auto* quote = static_cast<const char*>(std::memchr(data, '"', std::size_t(length)));
-    if (!quote) return false;
-    const char* end = data + length;
-    if (length >= 4 && data[0] == '"' && end[-1] == '"' && end[-2] == '"' && end[-3] == '"') return true;
-    return (std::count(quote, end, '"') & 1) != 0;
+// Whether UnwrapQuotedLine changes the line.
+bool IsWrappedLine(QStringView line) {
+    const qsizetype size = line.size();
+    return size >= 4 && line[0] == kQuote && line[size - 1] == kQuote && line[size - 2] == kQuote &&
+           line[size - 3] == kQuote;
+}
+
+// Whether JoinQuotedLineBreaks has work with the line: it is wrapped in quotes, or it holds an odd
+// number of them. Asked of each line as it is decoded (while it is at hand), so that the joining
+// need not go through every line again.
+bool MayNeedJoining(QStringView line) {
+    return IsWrappedLine(line) || HasOddQuoteCount(line);
 }
 
 // Decodes one line of bytes of the kind into out and returns its length in units (at most the
@@ -343,8 +345,8 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
             lines.append(QString());
             return;
         }
-        if (firstHere < 0 && mayNeedJoining(data, length)) firstHere = lines.size();
         lines.append(block.Take(decodeLine(data, length, kind, utf8, block.Cursor())));
+        if (firstHere < 0 && MayNeedJoining(lines.constLast())) firstHere = lines.size() - 1;
     };
     // The second half starts after the first LF from the middle on (never inside a CR LF).
     qsizetype half = size;
@@ -375,9 +377,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
                     QStringDecoder decoder = lineDecoder();
                     qsizetype used = 0;
                     forEachLine(p, half, size, [&](const char* data, qsizetype length) {
-                        if (firstThere < 0 && length > 0 && mayNeedJoining(data, length))
-                            firstThere = qsizetype(spans.size());
                         const qsizetype units = length == 0 ? 0 : decodeLine(data, length, kind, decoder, out + used);
+                        if (firstThere < 0 && MayNeedJoining(QStringView(out + used, units)))
+                            firstThere = qsizetype(spans.size());
                         spans.push_back({std::uint32_t(half + used), std::uint32_t(units)});
                         if (units > 0) used += units + 1;
                     });
@@ -620,15 +622,6 @@ bool HasOddQuoteCount(QStringView line) {
     return first >= 0 && (line.sliced(first).count(kQuote) & 1) != 0;
 }
 
-namespace {
-// Whether UnwrapQuotedLine changes the line.
-bool IsWrappedLine(QStringView line) {
-    const qsizetype size = line.size();
-    return size >= 4 && line[0] == kQuote && line[size - 1] == kQuote && line[size - 2] == kQuote &&
-           line[size - 3] == kQuote;
-}
-} // namespace
-
 QString UnwrapQuotedLine(const QString& line) {
     if (!IsWrappedLine(line)) return line;
     const qsizetype size = line.size();
@@ -723,7 +716,7 @@ void detail::JoinQuotedLineBreaksFrom(QStringList& lines, QStringList* notes, qs
     const qsizetype count = lines.size();
     // The lines above the first one to unwrap or join stay as they are; most files have none.
     qsizetype i = std::clamp<qsizetype>(from, 0, count);
-    while (i < count && !IsWrappedLine(lines[i]) && !HasOddQuoteCount(lines[i]))
+    while (i < count && !MayNeedJoining(lines[i]))
         ++i;
     if (i == count) return;
     QStringList out;
