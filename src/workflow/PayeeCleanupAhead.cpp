@@ -118,12 +118,7 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
         // The fill goes through the very rows handed over, in their order.
         const std::size_t k = FCursor++;
         if (k >= FCount || (*FRows)[k] != &t || k < FKnownDoneFrom) return nullptr;
-        const std::uint32_t number = FMemos[k].LengthAndPayee >> kLengthBits;
-        if (number == 0) return nullptr;
-        const std::size_t n = number - 1;
-        FReached.From = MemoOf(t);
-        FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
-        return &FReached;
+        return Result(MemoOf(t), FMemos[k].LengthAndPayee >> kLengthBits);
     }
     TMemoRef ref; // its length alone
     if (!Locate(t, ref)) return nullptr;
@@ -136,10 +131,14 @@ const TCleanedPayee* TPayeeCleanupAhead::Reached(const TParsedTransaction& t) {
     const std::size_t k = FCursor++;
     if (k >= FKnownDoneTo && k < FKnownDoneFrom) return nullptr; // not finished yet
     const std::uint32_t word = FMemos[k].LengthAndPayee;
-    const std::uint32_t number = word >> kLengthBits;
-    if ((word & kLongestMemo) != ref.LengthAndPayee || number == 0) return nullptr;
+    if ((word & kLongestMemo) != ref.LengthAndPayee) return nullptr;
+    return Result(QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee)), word >> kLengthBits);
+}
+
+const TCleanedPayee* TPayeeCleanupAhead::Result(QStringView from, std::uint32_t number) {
+    if (number == 0) return nullptr;
     const std::size_t n = number - 1;
-    FReached.From = QStringView(FBase + ref.Offset, qsizetype(ref.LengthAndPayee));
+    FReached.From = from;
     FReached.Payee = &FPayees[n / kPayeeBlock][n % kPayeeBlock];
     return &FReached;
 }

@@ -110,6 +110,8 @@ private:
     const QString& NameOf(const TParsedTransaction& t) const;
     // Where t's memo lies in the block, when it does and needs cleaning.
     bool Locate(const TParsedTransaction& t, TMemoRef& ref) const;
+    // What Reached returns for the memo text from whose payee has number (0: none).
+    const TCleanedPayee* Result(QStringView from, std::uint32_t number);
     void Start(std::size_t capacity);
     void Run();
 
