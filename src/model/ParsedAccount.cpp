@@ -48,6 +48,12 @@ struct RegistryState {
     QHash<QString, std::vector<TParsedAccount*>> byLabel;
     std::vector<TParsedAccount*> dirty;
     std::uint64_t nextSequence = 1;
+    // The last lookup's label and answer: the rows of a file mostly name one account, and its
+    // label is then looked up once rather than hashed for every row. Valid while no account came,
+    // went or was filed again.
+    QString lastLabel;
+    TParsedAccount* lastFound = nullptr;
+    bool lastValid = false;
 };
 
 RegistryState& State() {
@@ -293,11 +299,13 @@ void AccountRegistry::Register(TParsedAccount* a) {
     RegistryState& s = State();
     a->FSequence = s.nextSequence++;
     s.accounts.push_back(a);
+    s.lastValid = false;
     LabelChanged(a);
 }
 
 void AccountRegistry::Unregister(TParsedAccount* a) {
     RegistryState& s = State();
+    s.lastValid = false;
     // Accounts mostly go last first, so search from the end.
     const auto it = std::find(s.accounts.rbegin(), s.accounts.rend(), a);
     if (it != s.accounts.rend()) s.accounts.erase(std::next(it).base());
@@ -313,6 +321,7 @@ void AccountRegistry::LabelChanged(TParsedAccount* a) {
 
 TParsedAccount* AccountRegistry::FindByLabel(const QString& label) {
     RegistryState& s = State();
+    if (s.lastValid && s.dirty.empty() && label == s.lastLabel) return s.lastFound;
     for (TParsedAccount* a : s.dirty) {
         a->FLabelDirty = false;
         const QString& current = a->AccountLabel();
@@ -329,7 +338,10 @@ TParsedAccount* AccountRegistry::FindByLabel(const QString& label) {
     s.dirty.clear();
 
     const auto it = s.byLabel.constFind(label);
-    return it == s.byLabel.cend() ? nullptr : it->front();
+    s.lastLabel = label;
+    s.lastFound = it == s.byLabel.cend() ? nullptr : it->front();
+    s.lastValid = true;
+    return s.lastFound;
 }
 
 void AccountRegistry::DestroyAll() {

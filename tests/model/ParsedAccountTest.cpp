@@ -180,6 +180,28 @@ TEST_F(ParsedAccountTest, LookupFollowsLabelChangesAndCreationOrder) {
     EXPECT_EQ(AccountRegistry::Count(), 1);
 }
 
+// The rows of a file look their one label up again and again: the answer of the last lookup must
+// follow accounts that come, go or change their label in between.
+TEST_F(ParsedAccountTest, RepeatedLookupOfOneLabelSeesAccountsComeChangeAndGo) {
+    const QString label = QStringLiteral("Default");
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), nullptr);
+    TParsedAccount* first = TParsedAccount::Create(QStringLiteral("f.csv"));
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), first);
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), first);
+
+    first->SetAccountName(QStringLiteral("Card"));
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), nullptr);
+    TParsedAccount* second = TParsedAccount::Create(QStringLiteral("g.csv"));
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), second);
+    first->SetAccountName(QString());
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), first); // created first
+
+    delete first;
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), second);
+    delete second;
+    EXPECT_EQ(AccountRegistry::FindByLabel(label), nullptr);
+}
+
 TEST_F(ParsedAccountTest, AttachingRefusesDuplicatesAndKeepsOrderAcrossRemovals) {
     TParsedAccount* a = TParsedAccount::Create(QString());
     TParsedAccount* b = TParsedAccount::Create(QString());
