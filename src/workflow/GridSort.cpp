@@ -4,9 +4,11 @@
 #include "model/ParsedTransactionView.h"
 #include "workflow/form_main_tallyrix.h"
 
-#include <QHash>
+#include "model/TextHash.h"
+
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace tallyrix {
 
@@ -51,16 +53,13 @@ double ValueOf(const TParsedTransaction& T, TSortValue v) {
 // only in letter case. Each distinct text is ranked once; statements repeat their payees and
 // memos, so few texts are sorted.
 std::vector<int> TextRanks(const std::vector<QString>& keys) {
-    QHash<QString, int> ids;
+    std::unordered_map<QString, int, TTextHash> ids;
     std::vector<QString> folded;
     std::vector<int> idOf(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto it = ids.constFind(keys[i]);
-        if (it == ids.constEnd()) {
-            it = ids.insert(keys[i], static_cast<int>(folded.size()));
-            folded.push_back(keys[i].toCaseFolded());
-        }
-        idOf[i] = *it;
+        const auto [it, added] = ids.try_emplace(keys[i], static_cast<int>(folded.size()));
+        if (added) folded.push_back(keys[i].toCaseFolded());
+        idOf[i] = it->second;
     }
     std::vector<int> byText(folded.size());
     std::iota(byText.begin(), byText.end(), 0);

@@ -6,7 +6,9 @@
 #include "platform/ProcessTuning.h"
 #include "workflow/PayeeMapping.h"
 
-#include <QHash>
+#include "model/TextHash.h"
+
+#include <unordered_map>
 
 #include <limits>
 #include <system_error>
@@ -146,7 +148,7 @@ const TCleanedPayee* TPayeeCleanupAhead::Result(QStringView from, std::uint32_t 
 void TPayeeCleanupAhead::Run() {
     std::size_t cleaned = 0;
     // Statements name few payees many times: each distinct payee is kept once, by number.
-    QHash<QString, std::uint32_t> numbers;
+    std::unordered_map<QString, std::uint32_t, TTextHash> numbers;
     std::uint32_t count = 0;
     QString payee;
     const auto clean = [&](std::size_t k) {

@@ -5,7 +5,6 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/ParserCommons.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -44,14 +43,10 @@ public:
     void Add(const QString& text) {
         if (text.isEmpty()) return;
         // Most texts repeat exactly; those are settled by a look-up that copies no characters.
-        const qsizetype exact = FExact.size();
-        FExact.insert(text);
-        if (FExact.size() == exact) return;
+        if (!FExact.insert(text).second) return;
 
         QString key = CaseKey(text);
-        const qsizetype seen = FSeen.size();
-        FSeen.insert(key);
-        if (FSeen.size() == seen) return;
+        if (!FSeen.insert(key).second) return;
         FItems.emplace_back(std::move(key), text);
     }
 
@@ -64,8 +59,8 @@ public:
     }
 
 private:
-    QSet<QString> FExact;                            // the texts as met
-    QSet<QString> FSeen;                             // their case keys
+    std::unordered_set<QString, TTextHash> FExact; // the texts as met
+    std::unordered_set<QString, TTextHash> FSeen;  // their case keys
     std::vector<std::pair<QString, QString>> FItems; // (key, text) in the order met
 };
 
@@ -188,9 +183,7 @@ void MappingCleanup(TMappingTable& table) {
 }
 
 const QString& TTextPool::Intern(const QString& text) {
-    const auto found = FTexts.constFind(text);
-    if (found != FTexts.constEnd()) return *found;
-    return *FTexts.insert(text);
+    return *FTexts.insert(text).first;
 }
 
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,

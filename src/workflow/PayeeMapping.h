@@ -3,10 +3,12 @@
 // The three payee and category rewrite tables of the main window, and the derivation of a grid
 // row's payee, memo, mapped payee and mapped category from a transaction's raw texts.
 
+#include "model/TextHash.h"
+
 #include <QString>
 #include <QStringList>
 #include <QHash>
-#include <QSet>
+#include <unordered_set>
 #include <vector>
 
 namespace tallyrix {
@@ -88,7 +90,7 @@ public:
     void Clear() { FTexts.clear(); }
 
 private:
-    QSet<QString> FTexts;
+    std::unordered_set<QString, TTextHash> FTexts;
 };
 
 // Removes the rows that are not in force; a table whose only row is not in force keeps that row
