@@ -294,6 +294,11 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     }
     SetHelpText(QString());
     ReportReadingNotes(FileNameOf(path), notes);
+    // The tables gain a row without output for every new payee and category, for the user to fill
+    // in; a quiet conversion shows no tables and stores none, and rows without output change no
+    // transaction: it skips them, and with them a second making of the grid rows and the account
+    // mapping that its load made already (80 ms at a million rows).
+    if (!FKeepSourceLines) return;
     FillPayeeCategoryMapping(FTables, FTransactions);
     UpdateTransactionsView();
     FAccounts.UpdateAccountMapping(FTransactions);
