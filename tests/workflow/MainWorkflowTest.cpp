@@ -171,6 +171,24 @@ TEST_F(MainWorkflowTest, TwoFilesWithoutAccountColumnsAreOneStatement) {
     EXPECT_EQ(account->TargetAccountID(), QStringLiteral("10000001"));
 }
 
+// After a load the payee tables offer every payee of the grid once, sorted and without an output
+// for the user to fill in; a row filled in before keeps its output and maps its payee.
+TEST_F(MainWorkflowTest, ALoadOffersItsPayeesInTheTables) {
+    FWork->MappingTables().Payee.AddRow(QStringLiteral("GROCERY STORE"), QStringLiteral("Groceries"));
+    FWork->LoadSourceFile(WriteFile("a.csv", QByteArray(kChecking) + "01/08/2024,coffee shop,-3.00\n"));
+    ASSERT_EQ(FWork->GridRows().size(), 4u);
+    QStringList payees, categoriesOfPayees;
+    for (const TMappingRow& row : FWork->MappingTables().Payee.Rows())
+        payees.append(row.Input + u'=' + row.Output);
+    for (const TMappingRow& row : FWork->MappingTables().PayeeCategory.Rows())
+        categoriesOfPayees.append(row.Input + u'=' + row.Output);
+    EXPECT_EQ(payees, QStringList({QStringLiteral("GROCERY STORE=Groceries"), QStringLiteral("COFFEE SHOP="),
+                                   QStringLiteral("PAYROLL DEPOSIT=")}));
+    EXPECT_EQ(categoriesOfPayees, QStringList({QStringLiteral("COFFEE SHOP="), QStringLiteral("GROCERY STORE="),
+                                               QStringLiteral("PAYROLL DEPOSIT=")}));
+    EXPECT_EQ(FWork->GridRows()[2].Transaction->MappedPayee(), QStringLiteral("Groceries"));
+}
+
 TEST_F(MainWorkflowTest, RowsWithoutADateFromTheFileStartUncheckedAndAreNamed) {
     FWork->LoadSourceFile(WriteFile(
         "a.csv", "Date,Description,Amount\n01/05/2024,COFFEE,-4.50\nsoon,PENDING,-9.00\n,RENT,-900.00\n"));
