@@ -214,7 +214,9 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
             T.SetPayee(QStringLiteral("No payee"));
     }
 
-    if (pool && !T.Payee().isEmpty()) {
+    // A payee the second thread cleaned is its one copy of that text already.
+    const bool fromThread = cleaned && cleaned->Payee && T.Payee().constData() == cleaned->Payee->constData();
+    if (pool && !T.Payee().isEmpty() && !fromThread) {
         const QString& shared = pool->Intern(T.Payee());
         if (shared.constData() != T.Payee().constData()) T.SetPayee(shared);
     }
