@@ -5,7 +5,6 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/ParserCommons.h"
 
-
 #include <algorithm>
 #include <utility>
 

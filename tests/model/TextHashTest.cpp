@@ -56,7 +56,8 @@ TEST(TextHashTest, EveryUnitTheLengthAndTheSeedCount) {
     }
     // Changed texts can meet another length's text only by chance; 64-bit hashes do not.
     EXPECT_EQ(seen.size(), texts);
-    EXPECT_NE(TTextHash::Of(QStringLiteral("STARBUCKS"), kSeed), TTextHash::Of(QStringLiteral("STARBUCKS"), kSeed + 1));
+    EXPECT_NE(TTextHash::Of(QStringLiteral("STARBUCKS"), kSeed),
+              TTextHash::Of(QStringLiteral("STARBUCKS"), kSeed + 1));
 }
 
 // Payees of a statement differ in a few digits: their hashes spread over a table's buckets.

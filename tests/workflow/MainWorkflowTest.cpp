@@ -184,8 +184,9 @@ TEST_F(MainWorkflowTest, ALoadOffersItsPayeesInTheTables) {
         categoriesOfPayees.append(row.Input + u'=' + row.Output);
     EXPECT_EQ(payees, QStringList({QStringLiteral("GROCERY STORE=Groceries"), QStringLiteral("COFFEE SHOP="),
                                    QStringLiteral("PAYROLL DEPOSIT=")}));
-    EXPECT_EQ(categoriesOfPayees, QStringList({QStringLiteral("COFFEE SHOP="), QStringLiteral("GROCERY STORE="),
-                                               QStringLiteral("PAYROLL DEPOSIT=")}));
+    EXPECT_EQ(categoriesOfPayees,
+              QStringList({QStringLiteral("COFFEE SHOP="), QStringLiteral("GROCERY STORE="),
+                           QStringLiteral("PAYROLL DEPOSIT=")}));
     EXPECT_EQ(FWork->GridRows()[2].Transaction->MappedPayee(), QStringLiteral("Groceries"));
 }
 
