@@ -1,7 +1,5 @@
 #include "parsing/SharedText.h"
 
-#include "platform/ProcessTuning.h"
-
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -25,8 +23,6 @@ TTextBlock::TTextBlock(qsizetype capacity) {
     FHeader = header;
     FBegin = data;
     FCapacity = capacity;
-    // A large block is touched once from start to end: huge pages make that far cheaper.
-    TProcessTuning::AdviseHugePages(data, static_cast<std::size_t>(capacity) * sizeof(char16_t));
 }
 
 TTextBlock::~TTextBlock() {

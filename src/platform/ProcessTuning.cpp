@@ -6,7 +6,6 @@
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 // The sanitizers bring their own allocator: the C library's settings do not reach it.
@@ -27,7 +26,6 @@ constexpr std::size_t kTopPad = std::size_t(64) << 20;
 constexpr std::size_t kSmallestWorthIt = std::size_t(4) << 20;
 // The trim threshold is an int: the region, its slack and the top pad stay below 2 GB.
 constexpr std::size_t kLargest = std::size_t(1) << 30;
-constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 constexpr int kDefaultMappedBlocks = 65536; // the C library's own limit of separately mapped blocks
 std::size_t gPrepared = 0;
 #endif
@@ -56,27 +54,10 @@ bool TProcessTuning::PrepareHeap(std::size_t bytes) {
     void* block = std::malloc(bytes);
     mallopt(M_MMAP_MAX, kDefaultMappedBlocks);
     if (!block) return false;
-    // Huge pages are only advice: a kernel without them answers with an error and the heap
-    // simply stays in small pages.
-    const bool advised = AdviseHugePages(block, bytes);
     std::free(block);
-    if (advised) gPrepared = bytes;
-    return advised;
+    gPrepared = bytes;
+    return true;
 #else
-    (void)bytes;
-    return false;
-#endif
-}
-
-bool TProcessTuning::AdviseHugePages(void* block, std::size_t bytes) {
-#if defined(__linux__) && defined(__GLIBC__) && !defined(TALLYRIX_FOREIGN_ALLOCATOR)
-    if (!block || bytes < kSmallestWorthIt) return false;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-    return end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0;
-#else
-    (void)block;
     (void)bytes;
     return false;
 #endif

@@ -18,15 +18,16 @@ public:
     static void TuneAllocator();
     // Call before work that will hold about `bytes` in small blocks (reading a large statement).
     // The heap is grown once by that much address space (nothing is touched, so nothing is
-    // resident yet), the kernel is asked to back it with huge pages, and the space is kept: a
-    // million rows then cost a few hundred page faults instead of a hundred thousand. Amounts
-    // under 4 MB are not worth it and are ignored; a request no larger than an earlier one does
-    // nothing. Returns whether the heap now has such a region.
+    // resident yet) and the space is kept: the large blocks of a load (the file's bytes, its
+    // text) then come from the heap too, and what one step frees the next one reuses instead of
+    // faulting in fresh pages. Amounts under 4 MB are not worth it and are ignored; a request no
+    // larger than an earlier one does nothing. Returns whether the heap now has such a region.
+    //
+    // The region stays in ordinary pages. Huge pages would need a few hundred faults instead of a
+    // hundred thousand, but on a virtual machine a fresh huge page may first have to be found (and
+    // compacted) by the kernel and backed by the host: a million-row load then took anywhere from
+    // 50 ms to a second longer, where ordinary pages cost a steady 100-150 ms.
     static bool PrepareHeap(std::size_t bytes);
-    // Asks the kernel to back the whole 2 MB pages inside a large block that is about to be
-    // written from start to end (a file's text) with huge pages. Blocks under 4 MB are left alone.
-    // Returns whether the advice was taken.
-    static bool AdviseHugePages(void* block, std::size_t bytes);
 };
 
 } // namespace tallyrix

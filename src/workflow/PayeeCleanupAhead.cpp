@@ -3,7 +3,6 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/ParserCommons.h"
 #include "parsing/SharedText.h"
-#include "platform/ProcessTuning.h"
 #include "workflow/PayeeMapping.h"
 
 #include "model/TextHash.h"
@@ -44,10 +43,8 @@ TPayeeCleanupAhead::TPayeeCleanupAhead(const std::vector<TParsedTransaction*>& r
 
 void TPayeeCleanupAhead::Start(std::size_t capacity) {
     FCapacity = capacity;
-    // Not cleared: an entry is read only after it was written. A large array gets huge pages,
-    // far cheaper to touch.
+    // Not cleared: an entry is read only after it was written.
     FMemos.reset(new TMemoRef[capacity]);
-    TProcessTuning::AdviseHugePages(FMemos.get(), capacity * sizeof(TMemoRef));
     FPayees.resize(capacity / kPayeeBlock + 1);
     try {
         FThread = std::thread([this] { Run(); });

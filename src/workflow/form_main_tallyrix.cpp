@@ -256,7 +256,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     const QFileInfo info(path);
     if (info.isFile()) {
         // A statement's rows, cells and transactions take about eight times its bytes in small
-        // blocks; a large one gets its heap in huge pages up front.
+        // blocks; a large one gets its heap up front.
         TProcessTuning::PrepareHeap(static_cast<std::size_t>(info.size()) * 8);
         switch (SourceKindForFile(path)) {
         case TSourceKind::Text: {

@@ -1,6 +1,6 @@
 // The allocator settings are made inside the process: a freed heap stays with it, and nothing
 // reaches the environment that the programs it starts would inherit. A heap prepared for a large
-// statement is marked for huge pages and kept.
+// statement is kept, untouched and in ordinary pages.
 
 #include "platform/ProcessTuning.h"
 
@@ -42,11 +42,15 @@ TEST(ProcessTuning, FreedHeapIsKeptAndNothingIsInherited) {
     EXPECT_GE(mallinfo2().arena, std::size_t(60) << 20) << "the freed heap was handed back";
 }
 
-// The largest region of the heap that carries the kernel's huge-page mark ("hg"), in bytes.
-std::size_t LargestHugePageHeapRegion() {
+// The size of the heap's mappings and whether the kernel holds any part of them in huge pages.
+struct HeapMapping {
+    std::size_t bytes = 0;
+    bool huge = false;
+};
+HeapMapping HeapOfThisProcess() {
     std::ifstream maps("/proc/self/smaps");
     std::string line;
-    std::size_t largest = 0, size = 0;
+    HeapMapping found;
     bool heap = false;
     while (std::getline(maps, line)) {
         std::uintptr_t from = 0, to = 0;
@@ -54,37 +58,36 @@ std::size_t LargestHugePageHeapRegion() {
         std::istringstream head(line);
         if (line.find(" rw") != std::string::npos && (head >> std::hex >> from >> dash >> to) && dash == '-') {
             heap = line.find("[heap]") != std::string::npos;
-            size = to - from;
-        } else if (heap && line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos) {
-            largest = std::max(largest, size);
+            if (heap) found.bytes += to - from;
+        } else if (heap && line.rfind("AnonHugePages:", 0) == 0) {
+            found.huge = found.huge || std::stoul(line.substr(14)) != 0;
         }
     }
-    return largest;
+    return found;
 }
 
-bool KernelOffersHugePages() {
+bool HugePagesForEveryMapping() {
     std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string text;
-    return std::getline(mode, text) && text.find("[never]") == std::string::npos;
+    return std::getline(mode, text) && text.find("[always]") != std::string::npos;
 }
 
-TEST(ProcessTuning, PreparedHeapIsMarkedForHugePagesAndKept) {
+TEST(ProcessTuning, PreparedHeapIsKeptInOrdinaryPages) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocator takes no settings";
 #endif
-    if (!KernelOffersHugePages()) GTEST_SKIP() << "this kernel offers no huge pages";
+    const std::size_t small = mallinfo2().arena;
     EXPECT_FALSE(TProcessTuning::PrepareHeap(std::size_t(2) << 20)) << "a small statement is not worth a region";
-    EXPECT_EQ(LargestHugePageHeapRegion(), 0u);
+    EXPECT_EQ(mallinfo2().arena, small);
 
     const std::size_t wanted = std::size_t(96) << 20;
     ASSERT_TRUE(TProcessTuning::PrepareHeap(wanted));
-    // The region is advised in whole 2 MB pages inside the block the heap grew by.
-    EXPECT_GE(LargestHugePageHeapRegion(), wanted - (std::size_t(4) << 20));
     EXPECT_GE(mallinfo2().arena, wanted) << "the region was handed back instead of kept";
+    EXPECT_GE(HeapOfThisProcess().bytes, wanted);
     // Nothing of it is touched yet: preparing costs no resident memory.
     EXPECT_LT(mallinfo2().uordblks, wanted / 4);
 
-    // Small blocks allocated now come from the marked region; an equal or smaller request does
+    // Small blocks allocated now come from the region; an equal or smaller request does
     // not grow the heap again.
     std::vector<char*> blocks;
     for (int i = 0; i < 16 * 1024; ++i) {
@@ -94,6 +97,11 @@ TEST(ProcessTuning, PreparedHeapIsMarkedForHugePagesAndKept) {
     const std::size_t arena = mallinfo2().arena;
     EXPECT_TRUE(TProcessTuning::PrepareHeap(wanted / 2));
     EXPECT_EQ(mallinfo2().arena, arena);
+    // Touched, the region's pages are ordinary ones (unless the system puts every mapping in huge
+    // pages): no fresh huge page for the kernel to find.
+    if (!HugePagesForEveryMapping()) {
+        EXPECT_FALSE(HeapOfThisProcess().huge);
+    }
     for (char* block : blocks)
         std::free(block);
 }
