@@ -31,14 +31,14 @@ QElapsedTimer& processTimer() {
 
 // Asking the system for the local time zone costs a file check per call here, and callers ask
 // once per written row: the local offset is looked up at most once a second and applied to the
-// cheap UTC clock.
+// cheap UTC clock. One cache per thread: the QBO writer formats on two.
 struct TOffsetCache {
     qint64 knownUntil = 0;
     int seconds = 0;
 };
 
 TOffsetCache& offsetCache() {
-    static TOffsetCache cache;
+    thread_local TOffsetCache cache;
     return cache;
 }
 

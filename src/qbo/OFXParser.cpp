@@ -293,6 +293,12 @@ void TOFXParser::AddTransactionBytes(QByteArray& out, TParsedTransaction* T, con
     if (T) WriteTransactionBytes(out, T, encodingInfo(encodingName).codePage);
 }
 
+void TOFXParser::AddTransactionsBytes(QByteArray& out, const std::vector<TParsedTransaction*>& Ts,
+                                      const QString& encodingName, qsizetype flushSize,
+                                      const std::function<void(const QByteArray&)>& write) {
+    WriteTransactionRun(out, Ts, encodingInfo(encodingName).codePage, flushSize, write);
+}
+
 void TOFXParser::OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities) {
     // The saving code passes no securities; the list aggregate is written empty.
     Q_UNUSED(LSecurities);

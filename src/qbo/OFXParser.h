@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace tallyrix {
 
@@ -21,7 +23,8 @@ class TParsedTransaction;
 // OFXSecurities after the investment group); finally AddOFXFooter.
 //
 // No instances: the settings are process-wide values that the saving code sets before each save
-// and that keep their values afterwards. "Now" comes from TClock. Used from one thread only.
+// and that keep their values afterwards. "Now" comes from TClock. Used from one thread only
+// (AddTransactionsBytes runs a second one of its own while it works).
 class TOFXParser {
 public:
     TOFXParser() = delete;
@@ -46,6 +49,14 @@ public:
     // appends (every line followed by CR LF, in the code page of encodingName), without a string
     // per line. For saving large documents.
     static void AddTransactionBytes(QByteArray& out, TParsedTransaction* T, const QString& encodingName);
+    // The records of Ts (none null; in order, inside the statement opened last) as AddTransactionBytes
+    // appends them one after the other; whenever out holds flushSize bytes it is handed to write
+    // and emptied. A long list is formatted in pieces on a second thread as well, and those pieces
+    // go to write as they are, after what out held. The same bytes as one by one; only the
+    // moments read from the clock for generated references may differ.
+    static void AddTransactionsBytes(QByteArray& out, const std::vector<TParsedTransaction*>& Ts,
+                                     const QString& encodingName, qsizetype flushSize,
+                                     const std::function<void(const QByteArray&)>& write);
     // The (empty) security list that follows the investment message set.
     static void OFXSecurities(QStringList& OFXLines, const QStringList& LSecurities);
     // The closing "</OFX>".

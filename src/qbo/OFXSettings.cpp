@@ -13,19 +13,36 @@ using namespace ofxwriter;
 
 namespace ofxwriter {
 
+namespace {
+thread_local DocumentState* tLocalDocument = nullptr;
+thread_local std::uint32_t* tLocalCounter = nullptr;
+} // namespace
+
 WriterSettings& Settings() {
     static WriterSettings s;
     return s;
 }
 
 DocumentState& Document() {
+    if (DocumentState* local = tLocalDocument) return *local;
     static DocumentState d;
     return d;
 }
 
 std::uint32_t& ReferenceCounter() {
+    if (std::uint32_t* local = tLocalCounter) return *local;
     static std::uint32_t counter = 0;
     return counter;
+}
+
+LocalDocument::LocalDocument(DocumentState& document, std::uint32_t& counter) {
+    tLocalDocument = &document;
+    tLocalCounter = &counter;
+}
+
+LocalDocument::~LocalDocument() {
+    tLocalDocument = nullptr;
+    tLocalCounter = nullptr;
 }
 
 void AddNote(const QString& note) {
@@ -84,6 +101,59 @@ bool FitidSet::generatedKey(QStringView text, GeneratedKey& key) {
     if (number > UINT32_MAX) return false;
     key = {timestamp, static_cast<std::uint32_t>(number)};
     return true;
+}
+
+qsizetype FitidSet::generatedText(const GeneratedKey& key, char16_t* text) {
+    constexpr qsizetype kTimestampEnd = 18;
+    text[0] = u'R';
+    std::uint64_t timestamp = key.timestamp;
+    for (qsizetype k = kTimestampEnd - 1; k >= 1; --k, timestamp /= 10)
+        text[k] = static_cast<char16_t>(u'0' + timestamp % 10);
+    char16_t digits[10];
+    qsizetype n = 0;
+    for (std::uint32_t number = key.number; number != 0; number /= 10)
+        digits[n++] = static_cast<char16_t>(u'0' + number % 10);
+    for (qsizetype k = 0; k < n; ++k)
+        text[kTimestampEnd + k] = digits[n - 1 - k];
+    return kTimestampEnd + n;
+}
+
+bool FitidSet::overlaps(const FitidSet& other) const {
+    for (const Entry& e : other.FEntries)
+        if (contains(other.textOf(e))) return true;
+    if (other.FGeneratedNumbers.empty()) return false;
+    // Numbers of the other's rising list above every number of this one's are not in that list;
+    // the table holds texts of the generated shape only when some came out of order.
+    const bool listBelow = FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front();
+    if (listBelow && FEntries.empty()) return false;
+    bool found = false;
+    other.forEachGenerated([&](const GeneratedKey& key) {
+        if (found) return;
+        char16_t text[kGeneratedTextLength];
+        found = (!listBelow && containsGenerated(key)) ||
+                tableContains(QStringView(text, generatedText(key, text)));
+    });
+    return found;
+}
+
+void FitidSet::absorb(const FitidSet& other) {
+    for (const Entry& e : other.FEntries)
+        tableInsert(other.textOf(e));
+    if (other.FGeneratedNumbers.empty()) return;
+    if (FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front()) {
+        // The usual case: the other set's references were generated after these.
+        const std::size_t offset = FGeneratedNumbers.size();
+        FGeneratedNumbers.insert(FGeneratedNumbers.end(), other.FGeneratedNumbers.begin(),
+                                 other.FGeneratedNumbers.end());
+        for (const TimestampRun& run : other.FGeneratedTimestamps)
+            if (FGeneratedTimestamps.empty() || FGeneratedTimestamps.back().timestamp != run.timestamp)
+                FGeneratedTimestamps.push_back({offset + run.first, run.timestamp});
+        return;
+    }
+    other.forEachGenerated([&](const GeneratedKey& key) {
+        char16_t text[kGeneratedTextLength];
+        insert(QStringView(text, generatedText(key, text)));
+    });
 }
 
 bool FitidSet::containsGenerated(const GeneratedKey& key) const {

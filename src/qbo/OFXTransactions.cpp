@@ -10,7 +10,12 @@
 #include "qbo/OFXWriterState.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace tallyrix {
 
@@ -526,9 +531,257 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
     }
 }
 
+// --- A long run of records on two threads -------------------------------------------------------
+//
+// A long run of one statement's records is cut into pieces of consecutive records. The calling
+// thread writes some pieces as always; a second thread formats the others ahead, each against a
+// document state and a reference counter of its own that start where the document will stand when
+// the piece's turn comes: the counter from the number of references the records before it take.
+// In its turn the piece is checked against the document: it is taken, and its FITIDs, notes and
+// counter merged, when the counter stands where the piece assumed and no FITID of the piece was
+// written before; otherwise it is written again the usual way. Either way the bytes are those of
+// the records written one after the other; only the moments read from the clock may differ.
+
+std::size_t gRecordsPerPiece = 8192;
+// Of every kPieceCycle pieces the calling thread formats the first kPiecesOnCaller and the second
+// thread the others: the calling thread also hands every piece's bytes out and merges.
+constexpr std::size_t kPieceCycle = 2;
+constexpr std::size_t kPiecesOnCaller = 1;
+constexpr std::size_t kPiecesAhead = 3; // pieces formatted ahead and not taken yet, at most
+std::size_t gPiecesTaken = 0;
+std::size_t gPiecesRedone = 0;
+
+bool formattedBeside(std::size_t piece) {
+    return piece % kPieceCycle >= kPiecesOnCaller;
+}
+
+// How many generated references writing t takes (the test of writeTransaction and writeSplitParts).
+std::uint32_t referencesTaken(const TParsedTransaction* t) {
+    const WriterSettings& s = Settings();
+    if (s.deterministicReference) return 0;
+    if (t->SplitParent() && s.splitSeparate) {
+        std::uint32_t n = 0;
+        for (const TParsedTransaction* part : t->Split())
+            if (part->SplitAmount() != 0 && sourceReference(part->Reference()).isEmpty()) ++n;
+        return n;
+    }
+    return sourceReference(t->Reference()).isEmpty() ? 1 : 0;
+}
+
+struct Piece {
+    QByteArray bytes;
+    DocumentState document;
+    std::uint32_t counterBefore = 0;
+    std::uint32_t counterAfter = 0;
+};
+
+// The calling thread's data is kept apart from what the second thread reads for every record (the
+// list of records) or writes (a piece): on one cache line, the calling thread's writes would
+// take the line away from the other processor at every record, which made both threads slower by
+// half.
+class RunWriter {
+public:
+    RunWriter(const std::vector<TParsedTransaction*>& ts, int codePage)
+        : FTs(ts.data()), FCount(ts.size()), FCodePage(codePage),
+          FPieces((ts.size() + gRecordsPerPiece - 1) / gRecordsPerPiece), FSlots(new Piece[kPiecesAhead]) {
+        const DocumentState& doc = Document();
+        FStart.zoneSuffix = doc.zoneSuffix;
+        FStart.statementAccount = doc.statementAccount;
+        FStart.statementOpen = doc.statementOpen;
+        FStart.statementKind = doc.statementKind;
+        FCounterAtStart = ReferenceCounter();
+    }
+    ~RunWriter() {
+        if (!FThread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+    void write(QByteArray& out, qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
+        try {
+            FThread = std::thread([this] { formatAhead(); });
+        } catch (const std::system_error&) {
+            // No second thread: every piece is written here.
+        }
+        for (std::size_t k = 0; k < FPieces; ++k) {
+            Piece* ahead = formattedBeside(k) ? waitFor(k) : nullptr;
+            if (ahead && merge(*ahead)) {
+                if (!out.isEmpty()) {
+                    emit(out);
+                    out.resize(0);
+                }
+                emit(ahead->bytes);
+                ++gPiecesTaken;
+            } else {
+                if (ahead) ++gPiecesRedone;
+                const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
+                for (std::size_t i = k * gRecordsPerPiece; i < end; ++i) {
+                    {
+                        ByteSink sink(out, FCodePage);
+                        writeTransaction(sink, FTs[i], FTs[i]->Account());
+                    }
+                    if (out.size() >= flushSize) {
+                        emit(out);
+                        out.resize(0);
+                    }
+                }
+            }
+            if (ahead) release();
+        }
+    }
+
+private:
+    Piece& slotOf(std::size_t beside) { return FSlots[beside % kPiecesAhead]; }
+
+    // The piece k (formatted beside) once the second thread is done with it; null when it stopped.
+    Piece* waitFor(std::size_t k) {
+        const std::size_t beside = besideIndex(k);
+        std::unique_lock<std::mutex> lock(FLock);
+        FChanged.wait(lock, [&] { return FFormatted > beside || FGaveUp || !FThread.joinable(); });
+        return FFormatted > beside ? &slotOf(beside) : nullptr;
+    }
+    // The piece formatted beside that the calling thread took last is done with.
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            ++FTaken;
+        }
+        FChanged.notify_all();
+    }
+    // The position of piece k among those formatted beside.
+    static std::size_t besideIndex(std::size_t k) {
+        return k / kPieceCycle * (kPieceCycle - kPiecesOnCaller) + k % kPieceCycle - kPiecesOnCaller;
+    }
+
+    // Takes a piece formatted beside into the document, when it holds what writing it here would.
+    bool merge(Piece& p) {
+        std::uint32_t& counter = ReferenceCounter();
+        if (p.counterBefore != counter) return false;
+        DocumentState& doc = Document();
+        for (const auto& [account, fitids] : p.document.fitids) {
+            const auto it = doc.fitids.find(account);
+            if (it != doc.fitids.end() && it->second.used.overlaps(fitids.used)) return false;
+        }
+        for (const auto& [account, fitids] : p.document.fitids) {
+            AccountFitids& kept = doc.fitids[account]; // the map never moves its values
+            kept.used.absorb(fitids.used);
+            for (auto it = fitids.nextSuffix.cbegin(); it != fitids.nextSuffix.cend(); ++it)
+                kept.nextSuffix.insert(it.key(), it.value());
+        }
+        for (const QString& note : std::as_const(p.document.notes))
+            AddNote(note);
+        doc.memosCut += p.document.memosCut;
+        counter = p.counterAfter;
+        return true;
+    }
+
+    // The second thread: formats its pieces in order, each once the calling thread took the one
+    // formatted kPiecesAhead before it.
+    void formatAhead() {
+        TParsedTransaction* const* const ts = FTs;
+        const std::size_t count = FCount;
+        std::uint32_t counter = FCounterAtStart;
+        std::size_t counted = 0; // pieces whose references are in counter
+        std::size_t beside = 0;
+        try {
+            for (std::size_t k = 0; k < FPieces; ++k) {
+                if (!formattedBeside(k)) continue;
+                for (; counted < k; ++counted)
+                    counter += referencesIn(ts, count, counted);
+                {
+                    std::unique_lock<std::mutex> lock(FLock);
+                    FChanged.wait(lock, [&] { return FStop || FTaken + kPiecesAhead > beside; });
+                    if (FStop) return;
+                }
+                Piece& p = slotOf(beside);
+                p.bytes.resize(0); // keeps the capacity of a piece taken before
+                p.document = FStart;
+                p.counterBefore = counter;
+                {
+                    const LocalDocument local(p.document, counter);
+                    ByteSink sink(p.bytes, FCodePage);
+                    const std::size_t end = std::min(count, (k + 1) * gRecordsPerPiece);
+                    for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+                        writeTransaction(sink, ts[i], ts[i]->Account());
+                }
+                p.counterAfter = counter;
+                counted = k + 1;
+                {
+                    std::lock_guard<std::mutex> lock(FLock);
+                    ++FFormatted;
+                    ++beside;
+                }
+                FChanged.notify_all();
+            }
+        } catch (...) {
+            // Out of memory, most likely: the calling thread writes the rest itself.
+            {
+                std::lock_guard<std::mutex> lock(FLock);
+                FGaveUp = true;
+            }
+            FChanged.notify_all();
+        }
+    }
+
+    static std::uint32_t referencesIn(TParsedTransaction* const* ts, std::size_t count, std::size_t k) {
+        std::uint32_t n = 0;
+        const std::size_t end = std::min(count, (k + 1) * gRecordsPerPiece);
+        for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+            n += referencesTaken(ts[i]);
+        return n;
+    }
+
+    TParsedTransaction* const* const FTs;
+    const std::size_t FCount;
+    const int FCodePage;
+    const std::size_t FPieces;
+    DocumentState FStart; // what a piece's own document starts from
+    std::uint32_t FCounterAtStart = 0;
+    const std::unique_ptr<Piece[]> FSlots; // on the heap, away from the calling thread's stack
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::size_t FFormatted = 0; // pieces formatted beside so far
+    std::size_t FTaken = 0;     // of those, the ones the calling thread is done with
+    bool FStop = false;
+    bool FGaveUp = false;
+    std::thread FThread;
+};
+
 } // namespace
 
 namespace ofxwriter {
+
+void WriteTransactionRun(QByteArray& out, const std::vector<TParsedTransaction*>& ts, int codePage,
+                         qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
+    if (ts.size() < 4 * gRecordsPerPiece) {
+        for (TParsedTransaction* t : ts) {
+            WriteTransactionBytes(out, t, codePage);
+            if (out.size() >= flushSize) {
+                emit(out);
+                out.resize(0);
+            }
+        }
+        return;
+    }
+    RunWriter(ts, codePage).write(out, flushSize, emit);
+}
+
+namespace detail {
+void SetRecordsPerPieceForTests(std::size_t records) {
+    gRecordsPerPiece = records ? records : 8192;
+}
+std::size_t PiecesTakenForTests() {
+    return gPiecesTaken;
+}
+std::size_t PiecesRedoneForTests() {
+    return gPiecesRedone;
+}
+} // namespace detail
 
 void WriteTransactionLines(QStringList& lines, TParsedTransaction* t) {
     LineSink out(lines);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     bool insert(QStringView text);
     bool contains(QStringView text) const;
     qsizetype size() const { return static_cast<qsizetype>(FEntries.size() + FGeneratedNumbers.size()); }
+    // Whether a text of other is in this set too.
+    bool overlaps(const FitidSet& other) const;
+    // Adds every text of other, none of which may be in this set.
+    void absorb(const FitidSet& other);
 
 private:
     // A text of the generated shape as its timestamp and its number.
@@ -76,6 +81,18 @@ private:
         std::uint64_t timestamp = 0;
     };
     static bool generatedKey(QStringView text, GeneratedKey& key);
+    // The text of a generated key: "R", the timestamp in 17 digits, the number; returns its length.
+    static constexpr qsizetype kGeneratedTextLength = 1 + 17 + 10;
+    static qsizetype generatedText(const GeneratedKey& key, char16_t* text);
+    // The generated keys kept in the rising list, in their order.
+    template <typename F> void forEachGenerated(F f) const {
+        std::size_t run = 0;
+        for (std::size_t k = 0; k < FGeneratedNumbers.size(); ++k) {
+            while (run + 1 < FGeneratedTimestamps.size() && FGeneratedTimestamps[run + 1].first <= k)
+                ++run;
+            f(GeneratedKey{FGeneratedTimestamps[run].timestamp, FGeneratedNumbers[k]});
+        }
+    }
     bool containsGenerated(const GeneratedKey& key) const;
     bool tableContains(QStringView text) const;
     bool tableInsert(QStringView text);
@@ -158,14 +175,40 @@ constexpr std::uint8_t kInvestmentType = 4;
 void AddNote(const QString& note);
 
 WriterSettings& Settings();
+// The document being written and the counter of generated references: the process's own, or
+// those of a LocalDocument in scope on the calling thread.
 DocumentState& Document();
 // Unique references generated in this process; never reset.
 std::uint32_t& ReferenceCounter();
+
+// While one is in scope, the records its thread writes go against a document state and a
+// reference counter of their own (a piece of a long statement formatted beside the main thread,
+// merged into the document afterwards). Not nested.
+class LocalDocument {
+public:
+    LocalDocument(DocumentState& document, std::uint32_t& counter);
+    ~LocalDocument();
+    LocalDocument(const LocalDocument&) = delete;
+    LocalDocument& operator=(const LocalDocument&) = delete;
+};
 
 // The record of one transaction (t not null, with its split parts) appended as lines, or as bytes
 // in the code page given (OFXTransactions.cpp).
 void WriteTransactionLines(QStringList& lines, TParsedTransaction* t);
 void WriteTransactionBytes(QByteArray& bytes, TParsedTransaction* t, int codePage);
+// The records of ts one after the other as WriteTransactionBytes appends them to out, out handed
+// to emit (and emptied) whenever it holds flushSize bytes; a long run is formatted on two threads,
+// its pieces handed to emit as they come (OFXTransactions.cpp).
+void WriteTransactionRun(QByteArray& out, const std::vector<TParsedTransaction*>& ts, int codePage,
+                         qsizetype flushSize, const std::function<void(const QByteArray&)>& emit);
+
+namespace detail {
+// Records per piece of a long run (0: the usual number), and the pieces formatted beside that
+// were taken or had to be written again, counted over the process.
+void SetRecordsPerPieceForTests(std::size_t records);
+std::size_t PiecesTakenForTests();
+std::size_t PiecesRedoneForTests();
+} // namespace detail
 
 } // namespace ofxwriter
 } // namespace tallyrix

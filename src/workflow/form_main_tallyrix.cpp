@@ -792,12 +792,21 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
     bool typeOpen = false;
     const TParsedAccount* current = nullptr;
     const auto inGroup = [&](std::uint8_t t) { return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end(); };
-    // While a file is saved, the records go to it as bytes (AddTransactionBytes) behind the lines
+    // While a file is saved, the records go to it as bytes (AddTransactionsBytes) behind the lines
     // written before them; the lines of statement openings and closings stay in OFXLines until
-    // the next record, and the caller writes what is left in it after the last one.
+    // the next record, and the caller writes what is left in it after the last one. The records
+    // of one statement are gathered and written together, so that a long statement can be
+    // formatted on two threads.
     QByteArray bytes;
     constexpr qsizetype kFlushSize = 1 << 18;
     if (FOutput) bytes.reserve(kFlushSize + 4096);
+    std::vector<TParsedTransaction*> records;
+    const auto writeRecords = [&] {
+        if (records.empty()) return;
+        TOFXParser::AddTransactionsBytes(bytes, records, FOptions.OutputEncoding, kFlushSize,
+                                         [this](const QByteArray& block) { FOutput->Write(block); });
+        records.clear();
+    };
     // The final type of an account is worked out from its text: once per run of its rows.
     const TParsedAccount* typed = nullptr;
     std::uint8_t typedType = 0;
@@ -818,6 +827,7 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
             typeOpen = true;
         }
         if (A != current) {
+            writeRecords();
             if (current) TOFXParser::AddAccountFooter(OFXLines, current);
             current = A;
             TOFXParser::AddAccountHeader(OFXLines, A);
@@ -830,12 +840,9 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
             bytes += TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding);
             OFXLines.clear();
         }
-        TOFXParser::AddTransactionBytes(bytes, r.Transaction, FOptions.OutputEncoding);
-        if (bytes.size() >= kFlushSize) {
-            FOutput->Write(bytes);
-            bytes.resize(0); // keeps the capacity
-        }
+        records.push_back(r.Transaction);
     }
+    writeRecords();
     if (!bytes.isEmpty()) FOutput->Write(bytes);
     if (current) TOFXParser::AddAccountFooter(OFXLines, current);
     if (typeOpen) {

@@ -1436,6 +1436,98 @@ TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
     }
 }
 
+// A long run of one statement's records is formatted in pieces on two threads; the document must
+// come out byte for byte as when every record is written after the one before, whether the pieces
+// formatted beside are taken or, for a FITID written before or the counter standing elsewhere,
+// written again.
+TEST_F(OFXParserTest, ARunOnTwoThreadsWritesWhatOneByOneWrites) {
+    struct Case {
+        const char* encoding;
+        std::uint8_t accountType;
+        bool deterministic;
+        bool sourceReferences; // as RandomRows makes them (many repeated), else few and unique
+        int memoLimit;         // -1: memos are cut (and counted) at the OFX limit only
+    };
+    const Case cases[] = {
+        {"Western", 1, false, true, 155}, {"Western", 1, false, false, -1}, {"Unicode", 4, false, false, 155},
+        {"Japanese", 2, true, true, -1},  {"Western", 4, true, false, 40},
+    };
+    ofxwriter::detail::SetRecordsPerPieceForTests(16);
+    std::uint32_t seed = 77;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.encoding << " type " << int(c.accountType) << " memo limit " << c.memoLimit
+                                        << (c.deterministic ? " deterministic" : "")
+                                        << (c.sourceReferences ? " source references" : " generated references"));
+        TOFXParser::SetEncoding(c.encoding);
+        TOFXParser::SetDeterministicReference(c.deterministic);
+        TOFXParser::SetLimitMemo(true, c.memoLimit);
+        ++seed;
+        const std::uint32_t counter = TOFXParser::ReferenceCounter();
+        // Rows of one account; without source references, a reference shaped like the first one
+        // the writer generates sits in the tenth piece (on a row without split parts).
+        const auto makeRows = [&] {
+            TParsedAccount* a = Account("55", c.accountType);
+            std::vector<TParsedTransaction*> rows = RandomRows(seed, 2000);
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                a->AddTransaction(rows[k]);
+                if (!c.sourceReferences) rows[k]->SetReference(k % 97 == 5 ? QStringLiteral("TX%1").arg(k) : QString());
+            }
+            std::size_t planted = 16 * 9 + 3;
+            while (!rows[planted]->Split().empty())
+                ++planted;
+            if (!c.sourceReferences)
+                rows[planted]->SetReference("R20240305140709123" + QString::number(counter + 1));
+            return std::make_pair(a, rows);
+        };
+        const auto start = [](TParsedAccount* a, const QString& encoding) {
+            QStringList lines;
+            TOFXParser::AddOFXHeader(lines, "3000");
+            TOFXParser::AddAccountTypeHeader(lines, a);
+            TOFXParser::AddAccountHeader(lines, a);
+            return TOFXParser::EncodeLines(lines, encoding);
+        };
+
+        const auto [one, rows] = makeRows();
+        QByteArray expected = start(one, c.encoding);
+        for (TParsedTransaction* t : rows)
+            TOFXParser::AddTransactionBytes(expected, t, c.encoding);
+        const QStringList expectedNotes = TOFXParser::WriterNotes();
+        const std::uint32_t expectedCounter = TOFXParser::ReferenceCounter();
+
+        ofxwriter::ReferenceCounter() = counter;
+        const auto [other, sameRows] = makeRows();
+        QByteArray written = start(other, c.encoding);
+        QByteArray out = "<pending>";
+        const std::size_t taken = ofxwriter::detail::PiecesTakenForTests();
+        const std::size_t redone = ofxwriter::detail::PiecesRedoneForTests();
+        TOFXParser::AddTransactionsBytes(out, sameRows, c.encoding, 700,
+                                         [&](const QByteArray& block) { written += block; });
+        written.replace(written.indexOf("<pending>"), 9, QByteArray());
+        written += out;
+
+        qsizetype same = 0;
+        while (same < written.size() && same < expected.size() && written[same] == expected[same])
+            ++same;
+        EXPECT_TRUE(same == written.size() && same == expected.size())
+            << "first difference at byte " << same << " of " << written.size() << " / " << expected.size()
+            << "\n  written:  " << written.mid(std::max<qsizetype>(0, same - 60), 120).toStdString()
+            << "\n  expected: " << expected.mid(std::max<qsizetype>(0, same - 60), 120).toStdString();
+        EXPECT_EQ(TOFXParser::WriterNotes(), expectedNotes);
+        EXPECT_EQ(TOFXParser::ReferenceCounter(), expectedCounter);
+        EXPECT_EQ(WrittenFields(sameRows), WrittenFields(rows));
+        // The second thread did its share: pieces of it were taken, and references met before (a
+        // repeated source reference, the planted one) sent some back to be written again.
+        const std::size_t nowTaken = ofxwriter::detail::PiecesTakenForTests() - taken;
+        const std::size_t nowRedone = ofxwriter::detail::PiecesRedoneForTests() - redone;
+        EXPECT_EQ(nowTaken + nowRedone, 2000u / 16 / 2);
+        EXPECT_GT(nowTaken, 0u);
+        if (c.sourceReferences || !c.deterministic) {
+            EXPECT_GT(nowRedone, 0u);
+        }
+    }
+    ofxwriter::detail::SetRecordsPerPieceForTests(0);
+}
+
 TEST_F(OFXParserTest, ReferencesShapedLikeGeneratedOnesStayUnique) {
     // A source reference may look exactly like a reference the writer generates ("R", the
     // timestamp of now, the counter): whichever comes second in the account gets "-2".
