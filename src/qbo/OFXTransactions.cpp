@@ -536,11 +536,12 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
 // A long run of one statement's records is cut into pieces of consecutive records. The calling
 // thread writes some pieces as always; a second thread formats the others ahead, each against a
 // document state and a reference counter of its own that start where the document will stand when
-// the piece's turn comes: the counter from the number of references the records before it take.
-// In its turn the piece is checked against the document: it is taken, and its FITIDs, notes and
-// counter merged, when the counter stands where the piece assumed and no FITID of the piece was
-// written before; otherwise it is written again the usual way. Either way the bytes are those of
-// the records written one after the other; only the moments read from the clock may differ.
+// the piece's turn comes: the counter from the number of references the records before it take
+// (counted before either thread starts: writing a record changes its split parts, which the count
+// reads). In its turn the piece is checked against the document: it is taken, and its FITIDs,
+// notes and counter merged, when the counter stands where the piece assumed and no FITID of the
+// piece was written before; otherwise it is written again the usual way. Either way the bytes are
+// those of the records written one after the other; only the moments read from the clock differ.
 
 std::size_t gRecordsPerPiece = 8192;
 // Of every kPieceCycle pieces the calling thread formats the first kPiecesOnCaller and the second
@@ -589,7 +590,15 @@ public:
         FStart.statementAccount = doc.statementAccount;
         FStart.statementOpen = doc.statementOpen;
         FStart.statementKind = doc.statementKind;
-        FCounterAtStart = ReferenceCounter();
+        // The counter before each piece.
+        FCounterBefore.resize(FPieces);
+        std::uint32_t counter = ReferenceCounter();
+        for (std::size_t k = 0; k < FPieces; ++k) {
+            FCounterBefore[k] = counter;
+            const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
+            for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+                counter += referencesTaken(FTs[i]);
+        }
     }
     ~RunWriter() {
         if (!FThread.joinable()) return;
@@ -684,14 +693,10 @@ private:
     void formatAhead() {
         TParsedTransaction* const* const ts = FTs;
         const std::size_t count = FCount;
-        std::uint32_t counter = FCounterAtStart;
-        std::size_t counted = 0; // pieces whose references are in counter
         std::size_t beside = 0;
         try {
             for (std::size_t k = 0; k < FPieces; ++k) {
                 if (!formattedBeside(k)) continue;
-                for (; counted < k; ++counted)
-                    counter += referencesIn(ts, count, counted);
                 {
                     std::unique_lock<std::mutex> lock(FLock);
                     FChanged.wait(lock, [&] { return FStop || FTaken + kPiecesAhead > beside; });
@@ -700,7 +705,8 @@ private:
                 Piece& p = slotOf(beside);
                 p.bytes.resize(0); // keeps the capacity of a piece taken before
                 p.document = FStart;
-                p.counterBefore = counter;
+                p.counterBefore = FCounterBefore[k];
+                std::uint32_t counter = p.counterBefore;
                 {
                     const LocalDocument local(p.document, counter);
                     ByteSink sink(p.bytes, FCodePage);
@@ -709,7 +715,6 @@ private:
                         writeTransaction(sink, ts[i], ts[i]->Account());
                 }
                 p.counterAfter = counter;
-                counted = k + 1;
                 {
                     std::lock_guard<std::mutex> lock(FLock);
                     ++FFormatted;
@@ -727,20 +732,12 @@ private:
         }
     }
 
-    static std::uint32_t referencesIn(TParsedTransaction* const* ts, std::size_t count, std::size_t k) {
-        std::uint32_t n = 0;
-        const std::size_t end = std::min(count, (k + 1) * gRecordsPerPiece);
-        for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
-            n += referencesTaken(ts[i]);
-        return n;
-    }
-
     TParsedTransaction* const* const FTs;
     const std::size_t FCount;
     const int FCodePage;
     const std::size_t FPieces;
     DocumentState FStart; // what a piece's own document starts from
-    std::uint32_t FCounterAtStart = 0;
+    std::vector<std::uint32_t> FCounterBefore;
     const std::unique_ptr<Piece[]> FSlots; // on the heap, away from the calling thread's stack
 
     std::mutex FLock;
