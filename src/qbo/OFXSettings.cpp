@@ -124,7 +124,8 @@ bool FitidSet::overlaps(const FitidSet& other) const {
     if (other.FGeneratedNumbers.empty()) return false;
     // Numbers of the other's rising list above every number of this one's are not in that list;
     // the table holds texts of the generated shape only when some came out of order.
-    const bool listBelow = FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front();
+    const bool listBelow =
+        FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front();
     if (listBelow && FEntries.empty()) return false;
     bool found = false;
     other.forEachGenerated([&](const GeneratedKey& key) {

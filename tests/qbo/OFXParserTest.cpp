@@ -1455,9 +1455,9 @@ TEST_F(OFXParserTest, ARunOnTwoThreadsWritesWhatOneByOneWrites) {
     ofxwriter::detail::SetRecordsPerPieceForTests(16);
     std::uint32_t seed = 77;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.encoding << " type " << int(c.accountType) << " memo limit " << c.memoLimit
-                                        << (c.deterministic ? " deterministic" : "")
-                                        << (c.sourceReferences ? " source references" : " generated references"));
+        SCOPED_TRACE(testing::Message() << c.encoding << " type " << int(c.accountType) << " memo limit "
+                                        << c.memoLimit << (c.deterministic ? " deterministic" : "")
+                                        << (c.sourceReferences ? " source" : " generated") << " references");
         TOFXParser::SetEncoding(c.encoding);
         TOFXParser::SetDeterministicReference(c.deterministic);
         TOFXParser::SetLimitMemo(true, c.memoLimit);
@@ -1470,7 +1470,8 @@ TEST_F(OFXParserTest, ARunOnTwoThreadsWritesWhatOneByOneWrites) {
             std::vector<TParsedTransaction*> rows = RandomRows(seed, 2000);
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 a->AddTransaction(rows[k]);
-                if (!c.sourceReferences) rows[k]->SetReference(k % 97 == 5 ? QStringLiteral("TX%1").arg(k) : QString());
+                if (!c.sourceReferences)
+                    rows[k]->SetReference(k % 97 == 5 ? QStringLiteral("TX%1").arg(k) : QString());
             }
             std::size_t planted = 16 * 9 + 3;
             while (!rows[planted]->Split().empty())
