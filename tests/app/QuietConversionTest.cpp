@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QLocale>
 #include <QStringDecoder>
 
@@ -331,6 +332,62 @@ TEST(QuietConversion, RowsWithoutADateAreNamedAndNotWritten) {
               "No date could be read for 1 row(s), which are not written: row 2 (\"pending\")\n");
     ExpectSoundDocument(output, QStringLiteral("Western"));
     ExpectReadBack(output, {"10000001 20240701 -64.99 Hardware Depot | Hardware Depot"});
+}
+
+// A statement long enough to be formatted on two threads comes out whole and in row order: every
+// amount in its place, the bank's references kept, a repeated one numbered in the order of the
+// rows ("DUP", "DUP-2", ...) however the pieces fell, and every generated reference unique.
+// (Both readers take minutes on forty thousand records; --check reads the whole document.)
+TEST(QuietConversion, ALongStatementIsWrittenWholeAndInOrder) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    constexpr int kRows = 40000;
+    const auto amount = [](int i) {
+        return QStringLiteral("-%1.%2").arg(i % 997 + 1).arg(i % 100, 2, 10, QChar(u'0'));
+    };
+    const auto reference = [](int i) {
+        return i % 1000 == 7 ? QStringLiteral("DUP") : i % 3 == 0 ? QString() : QStringLiteral("REF%1").arg(i);
+    };
+    const QString input = box.WorkPath(QStringLiteral("long.csv"));
+    {
+        QByteArray text = "Date,Description,Amount,Reference\r\n";
+        for (int i = 0; i < kRows; ++i)
+            text += QStringLiteral("%1/%2/2024,SHOP %3,%4,%5\r\n")
+                        .arg(i / 4000 + 1, 2, 10, QChar(u'0'))
+                        .arg(i / 200 % 20 + 1, 2, 10, QChar(u'0'))
+                        .arg(i % 50)
+                        .arg(amount(i), reference(i))
+                        .toLatin1();
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    const QString output = box.WorkPath(QStringLiteral("long.qbo"));
+    ExpectQuietSuccess(box.Run({input, output}));
+    EXPECT_TRUE(PassesCheck(output));
+
+    const QStringList lines = DocumentLines(ReadBytes(output));
+    const QStringList amounts = ElementValues(lines, QStringLiteral("TRNAMT"));
+    const QStringList fitids = ElementValues(lines, QStringLiteral("FITID"));
+    ASSERT_EQ(amounts.size(), kRows);
+    ASSERT_EQ(fitids.size(), kRows);
+    QSet<QString> generated;
+    int repeats = 0;
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(Std(amounts[i]), Std(amount(i))) << "row " << i;
+        const QString ref = reference(i);
+        if (ref.isEmpty()) {
+            EXPECT_TRUE(fitids[i].startsWith(u'R')) << Std(fitids[i]);
+            EXPECT_FALSE(generated.contains(fitids[i])) << Std(fitids[i]);
+            generated.insert(fitids[i]);
+        } else if (ref == QStringLiteral("DUP")) {
+            ++repeats;
+            ASSERT_EQ(Std(fitids[i]), repeats == 1 ? "DUP" : "DUP-" + std::to_string(repeats)) << "row " << i;
+        } else {
+            ASSERT_EQ(Std(fitids[i]), Std(ref)) << "row " << i;
+        }
+    }
+    EXPECT_EQ(repeats, kRows / 1000);
 }
 
 // "Setup" in capitals is no setup word, and three arguments are no setup form anyway: a quiet
