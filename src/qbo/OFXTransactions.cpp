@@ -556,17 +556,22 @@ bool formattedBeside(std::size_t piece) {
     return piece % kPieceCycle >= kPiecesOnCaller;
 }
 
-// How many generated references writing t takes (the test of writeTransaction and writeSplitParts).
-std::uint32_t referencesTaken(const TParsedTransaction* t) {
-    const WriterSettings& s = Settings();
-    if (s.deterministicReference) return 0;
-    if (t->SplitParent() && s.splitSeparate) {
+// Whether the reference of a record gives no FITID, so that writing it generates one.
+bool generatesReference(const TParsedTransaction* t) {
+    const QString& reference = t->Reference();
+    return reference.isEmpty() || sourceReference(reference).isEmpty();
+}
+
+// How many generated references writing t takes (the test of writeTransaction and writeSplitParts),
+// with deterministic references off.
+std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
+    if (t->SplitParent() && splitSeparate) {
         std::uint32_t n = 0;
         for (const TParsedTransaction* part : t->Split())
-            if (part->SplitAmount() != 0 && sourceReference(part->Reference()).isEmpty()) ++n;
+            if (part->SplitAmount() != 0 && generatesReference(part)) ++n;
         return n;
     }
-    return sourceReference(t->Reference()).isEmpty() ? 1 : 0;
+    return generatesReference(t) ? 1 : 0;
 }
 
 struct Piece {
@@ -592,12 +597,14 @@ public:
         FStart.statementKind = doc.statementKind;
         // The counter before each piece.
         FCounterBefore.resize(FPieces);
+        const WriterSettings& s = Settings();
         std::uint32_t counter = ReferenceCounter();
         for (std::size_t k = 0; k < FPieces; ++k) {
             FCounterBefore[k] = counter;
+            if (s.deterministicReference) continue;
             const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
             for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
-                counter += referencesTaken(FTs[i]);
+                counter += referencesTaken(FTs[i], s.splitSeparate);
         }
     }
     ~RunWriter() {

@@ -801,6 +801,7 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
     constexpr qsizetype kFlushSize = 1 << 18;
     if (FOutput) bytes.reserve(kFlushSize + 4096);
     std::vector<TParsedTransaction*> records;
+    if (FOutput) records.reserve(FRows.size());
     const auto writeRecords = [&] {
         if (records.empty()) return;
         TOFXParser::AddTransactionsBytes(bytes, records, FOptions.OutputEncoding, kFlushSize,
