@@ -3,6 +3,7 @@
 #include "ingest/CSVParser.h"
 #include "parsing/SharedText.h"
 #include "platform/CodePage.h"
+#include "platform/FileIO.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -173,6 +174,16 @@ struct TByteScan {
     bool sevenBit = true;
 };
 
+// What reading a large file in two halves learnt on the way (see readWholeFile): the scan of all
+// its bytes and the LFs before and from its middle.
+struct TPrescan {
+    bool valid = false;
+    TByteScan scan;
+    qsizetype middle = 0;
+    qsizetype lfBefore = 0;
+    qsizetype lfFrom = 0;
+};
+
 TByteScan scanBytes(QByteArrayView bytes) {
     constexpr quint64 kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
     const char* p = bytes.data();
@@ -211,10 +222,11 @@ TByteScan scanBytes(QByteArrayView bytes) {
 // what a line-by-line decoding gives: no NUL anywhere (NULs are reported per line, and decide
 // whether mark-less text is UTF-16), and text that decodeText would read as ASCII or as UTF-8.
 // Anything else takes the step-by-step path of decoding the whole text first.
-TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizetype& skip) {
+TLineBytes lineBytesOf(const QByteArray& bytes, TInputEncoding encoding, qsizetype& skip,
+                       const TPrescan* pre = nullptr) {
     skip = 0;
     if (bytes.isEmpty()) return TLineBytes::Decoded;
-    const TByteScan scan = scanBytes(bytes);
+    const TByteScan scan = pre && pre->valid ? pre->scan : scanBytes(bytes);
     if (scan.nul) return TLineBytes::Decoded;
     int bomLength = 0;
     const int bom = TCodePage::DetectByteOrderMark(bytes, &bomLength);
@@ -326,12 +338,16 @@ qsizetype g_twoThreadLineBytes = qsizetype(1) << 20;
 //
 // A large file is cut by two threads: a helper decodes the second half (from the line that starts
 // after the middle) into the block at the offset of its first byte, which the first half's units
-// never reach, and notes where each line went; the pieces of its lines are made afterwards, by
-// this thread alone (the block's reference count stays with one thread).
+// never reach, and makes the pieces of its lines there (taking the block's references a few
+// thousand at a time: TTextBlock::TPieceMaker); they join this thread's list at the end.
 //
 // firstToJoin receives the index of the first line that JoinQuotedLineBreaks may change (the
 // number of lines when there is none).
-QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic, qsizetype& firstToJoin) {
+//
+// pre (when valid) holds the LFs of the whole bytes before and from its middle: they size the lists,
+// and the second half starts behind the first LF from that middle on.
+QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic, qsizetype& firstToJoin,
+                           const TPrescan* pre = nullptr, qsizetype skip = 0) {
     QStringList lines;
     firstToJoin = 0;
     const char* p = bytes.data();
@@ -348,42 +364,66 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
         lines.append(block.Take(decodeLine(data, length, kind, utf8, block.Cursor())));
         if (firstHere < 0 && MayNeedJoining(lines.constLast())) firstHere = lines.size() - 1;
     };
+    // The LFs counted while the file was read are those of the bytes before the skipped mark too
+    // (which holds none).
+    const bool counted = pre && pre->valid && pre->middle >= skip && pre->middle - skip <= size;
+    const qsizetype middle = counted ? pre->middle - skip : size / 2;
     // The second half starts after the first LF from the middle on (never inside a CR LF).
     qsizetype half = size;
+    const char* lf = nullptr;
     if (size >= g_twoThreadLineBytes && size < std::numeric_limits<std::uint32_t>::max() &&
         std::thread::hardware_concurrency() >= 2) {
-        const char* lf = static_cast<const char*>(std::memchr(p + size / 2, '\n', std::size_t(size - size / 2)));
+        lf = static_cast<const char*>(std::memchr(p + middle, '\n', std::size_t(size - middle)));
         if (lf && lf + 1 < p + size) half = lf + 1 - p;
     }
     // One line per LF, and one more for a last line without one; lines ended by CR alone are
     // rare and grow the lists as needed. The second half's LFs are counted once, for both lists.
-    const auto secondHalfLines = std::size_t(detail::CountByte(QByteArrayView(p + half, size - half), '\n'));
-    lines.reserve(detail::CountByte(QByteArrayView(p, half), '\n') + qsizetype(secondHalfLines) +
-                  (p[size - 1] == '\n' ? 0 : 1));
-    struct TSpan {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
-    std::vector<TSpan> spans;
+    // Counted on the way, the LF that ends the first half is the first one from the middle on.
+    std::size_t secondHalfLines = 0;
+    qsizetype firstHalfLines = 0;
+    if (counted && half < size) {
+        firstHalfLines = pre->lfBefore + 1;
+        secondHalfLines = std::size_t(pre->lfFrom - 1);
+    } else if (counted) {
+        firstHalfLines = pre->lfBefore + pre->lfFrom;
+    } else {
+        secondHalfLines = std::size_t(detail::CountByte(QByteArrayView(p + half, size - half), '\n'));
+        firstHalfLines = detail::CountByte(QByteArrayView(p, half), '\n');
+    }
+    lines.reserve(firstHalfLines + qsizetype(secondHalfLines) + (p[size - 1] == '\n' ? 0 : 1));
+    // The helper's lines, texts of the block like this thread's. It fills a list of its own: on
+    // this thread's stack, the list would share a cache line with what this thread changes at
+    // every line.
+    QStringList theirs;
     bool helperFailed = false;
     qsizetype firstThere = -1; // found by the helper, counted from its first line
     std::thread helper;
     if (half < size) {
         try {
-            helper = std::thread([&spans, &helperFailed, &firstThere, p, half, size, kind, secondHalfLines,
-                                  out = block.At(half)] {
+            helper = std::thread([&theirs, &helperFailed, &firstThere, &block, p, half, size, kind,
+                                  secondHalfLines] {
                 try {
-                    spans.reserve(secondHalfLines + 1);
-                    QStringDecoder decoder = lineDecoder();
-                    qsizetype used = 0;
-                    forEachLine(p, half, size, [&](const char* data, qsizetype length) {
-                        const qsizetype units = length == 0 ? 0 : decodeLine(data, length, kind, decoder, out + used);
-                        if (firstThere < 0 && MayNeedJoining(QStringView(out + used, units)))
-                            firstThere = qsizetype(spans.size());
-                        spans.push_back({std::uint32_t(half + used), std::uint32_t(units)});
-                        if (units > 0) used += units + 1;
-                    });
+                    QStringList mine;
+                    mine.reserve(qsizetype(secondHalfLines) + 1);
+                    qsizetype firstToJoinHere = -1;
+                    {
+                        TTextBlock::TPieceMaker pieces(block);
+                        char16_t* const out = block.At(half);
+                        QStringDecoder decoder = lineDecoder();
+                        qsizetype used = 0;
+                        forEachLine(p, half, size, [&](const char* data, qsizetype length) {
+                            const qsizetype units =
+                                length == 0 ? 0 : decodeLine(data, length, kind, decoder, out + used);
+                            mine.append(pieces.TakeAt(half + used, units));
+                            if (firstToJoinHere < 0 && MayNeedJoining(mine.constLast()))
+                                firstToJoinHere = mine.size() - 1;
+                            if (units > 0) used += units + 1;
+                        });
+                    }
+                    theirs = std::move(mine);
+                    firstThere = firstToJoinHere;
                 } catch (...) {
+                    theirs.clear();
                     helperFailed = true; // out of memory: this thread cuts the second half again
                 }
             });
@@ -398,8 +438,7 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
             forEachLine(p, half, size, add);
         } else {
             if (firstHere < 0 && firstThere >= 0) firstHere = lines.size() + firstThere;
-            for (const TSpan& span : spans)
-                lines.append(block.TakeAt(span.offset, span.length));
+            lines.append(std::move(theirs));
         }
     }
     firstToJoin = firstHere < 0 ? lines.size() : firstHere;
@@ -422,13 +461,14 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
 // firstToJoin (when given) receives the index of the first line that JoinQuotedLineBreaks may
 // change: the number of lines when there is none, 0 when not known (a text decoded whole).
 QStringList linesOfBytes(QByteArray bytes, TInputEncoding encoding, QStringList* notes,
-                         qsizetype* firstToJoin = nullptr) {
+                         qsizetype* firstToJoin = nullptr, const TPrescan* pre = nullptr) {
     const bool automatic = encoding == TInputEncoding::Auto;
     qsizetype skip = 0;
-    const TLineBytes kind = lineBytesOf(bytes, encoding, skip);
+    const TLineBytes kind = lineBytesOf(bytes, encoding, skip, pre);
     if (kind != TLineBytes::Decoded) {
         qsizetype first = 0;
-        QStringList lines = splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, automatic, first);
+        QStringList lines =
+            splitLineBytes(QByteArrayView(bytes).sliced(skip), kind, automatic, first, pre, skip);
         if (firstToJoin) *firstToJoin = first;
         return lines;
     }
@@ -578,6 +618,65 @@ QStringList DecodeSourceText(const QByteArray& bytes, const QString& encodingCho
 
 namespace {
 
+// The whole content of an open file. A large one is read in two halves at once, and each thread
+// scans its half for NUL and 8-bit bytes and counts its LFs right away, while the bytes are still
+// in its processor's cache (pre then holds the results): a single read, scan and count of a
+// million-row statement took about 65 ms one after the other. Whatever goes wrong on that way (a
+// read error, a file cut short meanwhile, no second thread) falls back to reading it whole from
+// the start; a file that grew meanwhile is read on to its end, as a plain read would.
+bool readWholeFile(QFile& file, QByteArray& bytes, TPrescan& pre) {
+    pre = TPrescan{};
+    const qint64 size = file.size();
+    const int handle = file.handle();
+    const auto readPlainly = [&] {
+        // (A pipe has no position to go back to; nothing was read from it yet.)
+        if (file.pos() != 0 && !file.seek(0)) return false;
+        bytes = file.readAll();
+        return file.error() == QFileDevice::NoError;
+    };
+    if (size < g_twoThreadLineBytes || size < 2 || size >= std::numeric_limits<std::uint32_t>::max() ||
+        handle < 0 || std::thread::hardware_concurrency() < 2)
+        return readPlainly();
+    bytes = QByteArray(size, Qt::Uninitialized);
+    char* data = bytes.data();
+    const qint64 middle = size / 2;
+    struct THalf {
+        bool read = false;
+        TByteScan scan;
+        qsizetype lf = 0;
+    };
+    const auto readHalf = [handle, data](qint64 from, qint64 to, THalf& half) {
+        half.read = ReadFileAt(handle, data + from, to - from, from) == to - from;
+        if (!half.read) return;
+        const QByteArrayView view(data + from, to - from);
+        half.scan = scanBytes(view);
+        half.lf = detail::CountByte(view, '\n');
+    };
+    THalf first, second;
+    std::thread helper;
+    try {
+        helper = std::thread([&] { readHalf(middle, size, second); });
+    } catch (const std::system_error&) {
+        return readPlainly();
+    }
+    readHalf(0, middle, first);
+    helper.join();
+    if (!first.read || !second.read) return readPlainly();
+    if (!file.seek(size)) return readPlainly();
+    const QByteArray more = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    if (!more.isEmpty()) {
+        bytes += more;
+        return true;
+    }
+    pre.valid = true;
+    pre.scan = {first.scan.nul || second.scan.nul, first.scan.sevenBit && second.scan.sevenBit};
+    pre.middle = middle;
+    pre.lfBefore = first.lf;
+    pre.lfFrom = second.lf;
+    return true;
+}
+
 // ReadTextFileLines; firstToJoin (when given) as for linesOfBytes.
 bool readTextFile(const QString& path, const QString& encodingChoice, QStringList& lines, QString* error,
                   QStringList* notes, qsizetype* firstToJoin) {
@@ -587,12 +686,13 @@ bool readTextFile(const QString& path, const QString& encodingChoice, QStringLis
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    TPrescan pre;
+    if (!readWholeFile(file, bytes, pre)) {
         if (error) *error = CannotOpenFileMessage();
         return false;
     }
-    lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes, firstToJoin);
+    lines = linesOfBytes(std::move(bytes), InputEncodingFromChoice(encodingChoice), notes, firstToJoin, &pre);
     return true;
 }
 

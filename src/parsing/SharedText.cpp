@@ -47,6 +47,25 @@ QString TTextBlock::TakeAt(qsizetype offset, qsizetype length) {
     return PieceOf(FHeader, start, length);
 }
 
+TTextBlock::TPieceMaker::~TPieceMaker() {
+    if (FHeld > 0) FHeader->ref_.fetchAndAddOrdered(-FHeld);
+}
+
+QString TTextBlock::TPieceMaker::TakeAt(qsizetype offset, qsizetype length) {
+    if (length <= 0) return QString();
+    Q_ASSERT(offset + length < FCapacity);
+    constexpr int kReferencesAtOnce = 4096;
+    if (FHeld == 0) {
+        FHeader->ref_.fetchAndAddOrdered(kReferencesAtOnce);
+        FHeld = kReferencesAtOnce;
+    }
+    --FHeld;
+    char16_t* start = FBegin + offset;
+    start[length] = u'\0';
+    // The reference the text owns is one of those taken above.
+    return QString(QString::DataPointer(static_cast<TData*>(FHeader), start, length));
+}
+
 QString TTextBlock::Append(QStringView text) {
     if (text.isEmpty()) return QString();
     std::memcpy(Cursor(), text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));

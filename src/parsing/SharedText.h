@@ -41,6 +41,28 @@ public:
     // capacity, beyond what Take used): puts the NUL after it and returns it. Empty: a null QString.
     QString TakeAt(qsizetype offset, qsizetype length);
 
+    // How such a writer on another thread ends its texts itself, as TakeAt does: the block's
+    // reference count, which this thread's Take raises for each text, is raised once for a few
+    // thousand texts (one atomic step on memory that both processors would otherwise pull back
+    // and forth at every text). The references not used are given back when it is destroyed,
+    // which must be before the block is. It keeps its own copy of where the block lies: the block
+    // itself changes with every Take of this thread.
+    class TPieceMaker {
+    public:
+        explicit TPieceMaker(TTextBlock& block)
+            : FHeader(block.FHeader), FBegin(block.FBegin), FCapacity(block.FCapacity) {}
+        ~TPieceMaker();
+        TPieceMaker(const TPieceMaker&) = delete;
+        TPieceMaker& operator=(const TPieceMaker&) = delete;
+        QString TakeAt(qsizetype offset, qsizetype length);
+
+    private:
+        QArrayData* const FHeader;
+        char16_t* const FBegin;
+        const qsizetype FCapacity;
+        int FHeld = 0; // references taken and not handed out yet
+    };
+
 private:
     QArrayData* FHeader = nullptr;
     char16_t* FBegin = nullptr;

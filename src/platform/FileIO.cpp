@@ -242,6 +242,21 @@ bool IsSameFile(const QString& a, const QString& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+qint64 ReadFileAt(int handle, char* data, qint64 size, qint64 offset) {
+    if (handle < 0 || size < 0 || offset < 0) return -1;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(handle, data + done, std::size_t(size - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break; // the end of the file
+        done += n;
+    }
+    return done;
+}
+
 namespace detail {
 void SetWriteFailureForTests(qint64 failAfterBytes) {
     gFailAfterBytes = failAfterBytes;

@@ -55,6 +55,12 @@ private:
 // path (same device and inode).
 bool IsSameFile(const QString& a, const QString& b);
 
+// Reads up to size bytes at offset of the open file handle into data without moving the file's
+// position, so that two threads may read two parts of one file at once; retries interrupted and
+// short reads. Returns the bytes read (fewer at the end of the file), or -1 on an error or where
+// the system has no such read.
+qint64 ReadFileAt(int handle, char* data, qint64 size, qint64 offset);
+
 namespace detail {
 // For tests: the next writes of new content stop after failAfterBytes bytes with "no space left",
 // as on a full disk. A negative value (the default) lets every write through.

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <vector>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <random>
@@ -233,10 +234,12 @@ QByteArray linesOfEveryLength(const QByteArray& prefix, const std::vector<QByteA
     return bytes;
 }
 
-TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
+// Bytes of every kind the line-by-line decoding sees: each kind of line end, marks, broken and
+// well-formed UTF-8, ANSI letters, NULs, UTF-16, long single lines, and lines of every length.
+std::vector<QByteArray> DecodingInputs() {
     const QByteArray utf8Mark = "\xEF\xBB\xBF";
     const QByteArray longLine(450, 'a');
-    const QByteArray inputs[] = {
+    return {
         "",
         "\n",
         "\r",
@@ -291,6 +294,10 @@ TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
         QByteArray(33, 'y') + "\xC3\xA9z\r\n" + QByteArray(16, 'w'),
         QByteArray(40, 'v') + "\xE9",
     };
+}
+
+TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
+    const std::vector<QByteArray> inputs = DecodingInputs();
     const TInputEncoding encodings[] = {TInputEncoding::Auto,    TInputEncoding::Utf8,     TInputEncoding::Western,
                                         TInputEncoding::Unicode, TInputEncoding::Hebrew,   TInputEncoding::Japanese,
                                         TInputEncoding::Polish,  TInputEncoding::None};
@@ -309,6 +316,45 @@ TEST_F(SourceTextTest, LineByLineDecodingEqualsWholeTextDecoding) {
         }
         if (before >= 0) detail::SetTwoThreadLineBytes(before);
     }
+}
+
+// A large file is read in two halves at once, each scanned and counted by the thread that read it:
+// the lines must be those of the bytes decoded in one piece, whichever half holds the NUL, the
+// 8-bit byte or the multi-byte letter, and wherever the middle falls.
+TEST_F(SourceTextTest, AFileReadInTwoHalvesGivesTheLinesOfItsBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QByteArray> inputs = DecodingInputs();
+    const QByteArray rows = "01/02/2024,Coffee,-3.50\r\n01/03/2024,Shop,-12.00\r\n";
+    const QByteArray middles[] = {"\n", "\r\n", "\xC3\xA9", "\xE9", QByteArray("\0", 1), "\xEF\xBB\xBF"};
+    for (const QByteArray& middle : middles) {
+        inputs.push_back(rows + middle + rows);            // at the middle
+        inputs.push_back(rows + rows + rows + middle);     // in the second half only
+        inputs.push_back(middle + rows + rows + rows);     // in the first half only
+        inputs.push_back(QByteArray(40, 'x') + middle);    // no line end after the middle
+    }
+    const std::pair<const char*, TInputEncoding> encodings[] = {{"[auto]", TInputEncoding::Auto},
+                                                                {"UTF8", TInputEncoding::Utf8},
+                                                                {"Western (ANSI)", TInputEncoding::Western},
+                                                                {"Unicode", TInputEncoding::Unicode},
+                                                                {"Japanese", TInputEncoding::Japanese}};
+    const qsizetype before = detail::SetTwoThreadLineBytes(0);
+    const QString path = dir.filePath("halves.csv");
+    for (const QByteArray& bytes : inputs) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        for (const auto& [choice, encoding] : encodings) {
+            SCOPED_TRACE(bytes.toHex(' ').left(60).toStdString() + " in " + choice);
+            QStringList notes, expectedNotes, lines;
+            const QStringList expected = detail::DecodeSourceTextStepByStep(bytes, encoding, &expectedNotes);
+            ASSERT_TRUE(ReadTextFileLines(path, choice, lines, nullptr, &notes));
+            EXPECT_EQ(lines, expected);
+            EXPECT_EQ(notes, expectedNotes);
+        }
+    }
+    detail::SetTwoThreadLineBytes(before);
 }
 
 TEST_F(SourceTextTest, UnreadableFileGivesTheMessage) {
