@@ -468,7 +468,10 @@ void TParsedTransaction::SetSplitParent(bool v) {
 
 void TParsedTransaction::SetMappedPayee(const QString& v) {
     Touch();
-    FOwnMappedPayee = StoreApart(&Detail::MappedPayee, NormalizeSymbols(v), FPayee);
+    // The payee was normalised when it was stored: the very same text (a payee without a mapping)
+    // needs no second pass.
+    const bool payee = v.constData() == FPayee.constData() && v.size() == FPayee.size();
+    FOwnMappedPayee = StoreApart(&Detail::MappedPayee, payee ? v : NormalizeSymbols(v), FPayee);
 }
 
 void TParsedTransaction::SetMappedCategory(const QString& v) {
