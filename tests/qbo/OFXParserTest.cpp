@@ -1392,6 +1392,17 @@ std::vector<TParsedTransaction*> AwkwardRows() {
     return rows;
 }
 
+// Two documents byte for byte, showing the first difference with the bytes around it.
+void ExpectSameBytes(const QByteArray& written, const QByteArray& expected) {
+    qsizetype same = 0;
+    while (same < written.size() && same < expected.size() && written[same] == expected[same])
+        ++same;
+    EXPECT_TRUE(same == written.size() && same == expected.size())
+        << "first difference at byte " << same << " of " << written.size() << " / " << expected.size()
+        << "\n  written:  " << written.mid(std::max<qsizetype>(0, same - 60), 120).toStdString()
+        << "\n  expected: " << expected.mid(std::max<qsizetype>(0, same - 60), 120).toStdString();
+}
+
 TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
     struct Case {
         const char* encoding;
@@ -1424,13 +1435,7 @@ TEST_F(OFXParserTest, RecordBytesEqualTheEncodedLines) {
         const QStringList expectedNotes = TOFXParser::WriterNotes();
         ofxwriter::ReferenceCounter() = counter;
         const QByteArray written = AssembleBytes(sameRows, c.encoding);
-        qsizetype same = 0;
-        while (same < written.size() && same < expected.size() && written[same] == expected[same])
-            ++same;
-        EXPECT_TRUE(same == written.size() && same == expected.size())
-            << "first difference at byte " << same << " of " << written.size() << " / " << expected.size()
-            << "\n  written:  " << written.mid(std::max<qsizetype>(0, same - 60), 120).toStdString()
-            << "\n  expected: " << expected.mid(std::max<qsizetype>(0, same - 60), 120).toStdString();
+        ExpectSameBytes(written, expected);
         EXPECT_EQ(WrittenFields(sameRows), WrittenFields(rows));
         EXPECT_EQ(TOFXParser::WriterNotes(), expectedNotes);
     }
@@ -1488,8 +1493,9 @@ TEST_F(OFXParserTest, ARunOnTwoThreadsWritesWhatOneByOneWrites) {
             return TOFXParser::EncodeLines(lines, encoding);
         };
 
+        // What the caller had gathered before the run goes first.
         const auto [one, rows] = makeRows();
-        QByteArray expected = start(one, c.encoding);
+        QByteArray expected = start(one, c.encoding) + "<pending>";
         for (TParsedTransaction* t : rows)
             TOFXParser::AddTransactionBytes(expected, t, c.encoding);
         const QStringList expectedNotes = TOFXParser::WriterNotes();
@@ -1503,16 +1509,9 @@ TEST_F(OFXParserTest, ARunOnTwoThreadsWritesWhatOneByOneWrites) {
         const std::size_t redone = ofxwriter::detail::PiecesRedoneForTests();
         TOFXParser::AddTransactionsBytes(out, sameRows, c.encoding, 700,
                                          [&](const QByteArray& block) { written += block; });
-        written.replace(written.indexOf("<pending>"), 9, QByteArray());
         written += out;
 
-        qsizetype same = 0;
-        while (same < written.size() && same < expected.size() && written[same] == expected[same])
-            ++same;
-        EXPECT_TRUE(same == written.size() && same == expected.size())
-            << "first difference at byte " << same << " of " << written.size() << " / " << expected.size()
-            << "\n  written:  " << written.mid(std::max<qsizetype>(0, same - 60), 120).toStdString()
-            << "\n  expected: " << expected.mid(std::max<qsizetype>(0, same - 60), 120).toStdString();
+        ExpectSameBytes(written, expected);
         EXPECT_EQ(TOFXParser::WriterNotes(), expectedNotes);
         EXPECT_EQ(TOFXParser::ReferenceCounter(), expectedCounter);
         EXPECT_EQ(WrittenFields(sameRows), WrittenFields(rows));
