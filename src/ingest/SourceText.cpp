@@ -370,10 +370,9 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     const qsizetype middle = counted ? pre->middle - skip : size / 2;
     // The second half starts after the first LF from the middle on (never inside a CR LF).
     qsizetype half = size;
-    const char* lf = nullptr;
     if (size >= g_twoThreadLineBytes && size < std::numeric_limits<std::uint32_t>::max() &&
         std::thread::hardware_concurrency() >= 2) {
-        lf = static_cast<const char*>(std::memchr(p + middle, '\n', std::size_t(size - middle)));
+        const char* lf = static_cast<const char*>(std::memchr(p + middle, '\n', std::size_t(size - middle)));
         if (lf && lf + 1 < p + size) half = lf + 1 - p;
     }
     // One line per LF, and one more for a last line without one; lines ended by CR alone are

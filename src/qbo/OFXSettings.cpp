@@ -122,17 +122,17 @@ bool FitidSet::overlaps(const FitidSet& other) const {
     for (const Entry& e : other.FEntries)
         if (contains(other.textOf(e))) return true;
     if (other.FGeneratedNumbers.empty()) return false;
-    // Numbers of the other's rising list above every number of this one's are not in that list;
-    // the table holds texts of the generated shape only when some came out of order.
+    // Numbers of the other's rising list above every number of this one's are not in that list,
+    // and the table holds texts of the generated shape only when some came out of order.
     const bool listBelow =
         FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front();
-    if (listBelow && FEntries.empty()) return false;
+    if (listBelow && !FShapedInTable) return false;
     bool found = false;
     other.forEachGenerated([&](const GeneratedKey& key) {
         if (found) return;
         char16_t text[kGeneratedTextLength];
         found = (!listBelow && containsGenerated(key)) ||
-                tableContains(QStringView(text, generatedText(key, text)));
+                (FShapedInTable && tableContains(QStringView(text, generatedText(key, text))));
     });
     return found;
 }
@@ -140,6 +140,7 @@ bool FitidSet::overlaps(const FitidSet& other) const {
 void FitidSet::absorb(const FitidSet& other) {
     for (const Entry& e : other.FEntries)
         tableInsert(other.textOf(e));
+    FShapedInTable = FShapedInTable || other.FShapedInTable;
     if (other.FGeneratedNumbers.empty()) return;
     if (FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front()) {
         // The usual case: the other set's references were generated after these.
@@ -179,6 +180,7 @@ bool FitidSet::insert(QStringView text) {
             return true;
         }
         if (containsGenerated(key)) return false;
+        FShapedInTable = true;
     }
     return tableInsert(text);
 }

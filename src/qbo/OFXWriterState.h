@@ -120,6 +120,7 @@ private:
     std::vector<std::vector<char16_t>> FBlocks;   // each filled up to its capacity, never moved
     std::vector<std::uint32_t> FGeneratedNumbers; // rising
     std::vector<TimestampRun> FGeneratedTimestamps;
+    bool FShapedInTable = false; // the table holds a text of the generated shape
 };
 
 // The FITIDs written for one account in the current document, so that none repeats.
