@@ -392,18 +392,19 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
     lines.reserve(firstHalfLines + qsizetype(secondHalfLines) + (p[size - 1] == '\n' ? 0 : 1));
     // The helper's lines, texts of the block like this thread's. It fills a list of its own: on
     // this thread's stack, the list would share a cache line with what this thread changes at
-    // every line.
+    // every line. Its room is taken here, from this thread's heap, which reuses it once the
+    // lines joined this thread's list (the helper's heap would only keep it).
     QStringList theirs;
     bool helperFailed = false;
     qsizetype firstThere = -1; // found by the helper, counted from its first line
     std::thread helper;
     if (half < size) {
         try {
+            QStringList room;
+            room.reserve(qsizetype(secondHalfLines) + 1);
             helper = std::thread([&theirs, &helperFailed, &firstThere, &block, p, half, size, kind,
-                                  secondHalfLines] {
+                                  mine = std::move(room)]() mutable {
                 try {
-                    QStringList mine;
-                    mine.reserve(qsizetype(secondHalfLines) + 1);
                     qsizetype firstToJoinHere = -1;
                     {
                         TTextBlock::TPieceMaker pieces(block);
@@ -422,12 +423,15 @@ QStringList splitLineBytes(QByteArrayView bytes, TLineBytes kind, bool automatic
                     theirs = std::move(mine);
                     firstThere = firstToJoinHere;
                 } catch (...) {
+                    mine.clear();
                     theirs.clear();
                     helperFailed = true; // out of memory: this thread cuts the second half again
                 }
             });
         } catch (const std::system_error&) {
             half = size; // no thread: this one cuts every line
+        } catch (const std::bad_alloc&) {
+            half = size;
         }
     }
     forEachLine(p, 0, half, add);
