@@ -57,6 +57,41 @@ TEST(SharedTextTest, ChangingAPieceLeavesItsNeighboursAlone) {
     EXPECT_EQ(last.constData()[last.size()], QChar(u'\0'));
 }
 
+// A writer on another thread ends its texts through a piece maker, which takes the block's
+// references thousands at a time: every text must hold exactly one, so that the block goes with
+// its last text (more would keep it for ever, fewer would free it under the texts still held).
+TEST(SharedTextTest, APieceMakerLeavesEachTextOneReference) {
+    for (const int count : {0, 1, 4095, 4096, 4097, 10000}) {
+        SCOPED_TRACE(count);
+        QStringList texts;
+        QString own;
+        {
+            TTextBlock block(qsizetype(count) * 4 + 8);
+            own = block.Append(QStringLiteral("own"));
+            char16_t* out = block.At(4);
+            {
+                TTextBlock::TPieceMaker pieces(block);
+                for (int i = 0; i < count; ++i) {
+                    out[i * 4] = u'a' + char16_t(i % 26);
+                    out[i * 4 + 1] = u'0' + char16_t(i % 10);
+                    texts.append(pieces.TakeAt(4 + qsizetype(i) * 4, i % 3 == 0 ? 0 : 2));
+                }
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            const char16_t units[] = {char16_t(u'a' + i % 26), char16_t(u'0' + i % 10)};
+            const QString expected = i % 3 == 0 ? QString() : QString::fromUtf16(units, 2);
+            ASSERT_EQ(texts[i], expected) << i;
+            if (!texts[i].isEmpty()) {
+                ASSERT_EQ(texts[i].constData()[2], QChar(u'\0')) << i;
+            }
+        }
+        // Dropped one by one, the texts leave the last holder alone with the block.
+        texts.clear();
+        EXPECT_TRUE(own.isDetached());
+    }
+}
+
 TEST(SharedTextTest, SharedPieceSharesOwnedTextAndCopiesTheRest) {
     QString owned = QStringLiteral("POS PURCHASE STARBUCKS");
     owned.detach();
