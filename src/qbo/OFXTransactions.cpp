@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tallyrix {
 
@@ -537,11 +538,12 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
 // thread writes some pieces as always; a second thread formats the others ahead, each against a
 // document state and a reference counter of its own that start where the document will stand when
 // the piece's turn comes: the counter from the number of references the records before it take
-// (counted before either thread starts: writing a record changes its split parts, which the count
-// reads). In its turn the piece is checked against the document: it is taken, and its FITIDs,
-// notes and counter merged, when the counter stands where the piece assumed and no FITID of the
-// piece was written before; otherwise it is written again the usual way. Either way the bytes are
-// those of the records written one after the other; only the moments read from the clock differ.
+// (counted, half of the pieces by each thread, before either writes: writing a record changes its
+// split parts, which the count reads). In its turn the piece is checked against the document: it
+// is taken, and its FITIDs, notes and counter merged, when the counter stands where the piece
+// assumed and no FITID of the piece was written before; otherwise it is written again the usual
+// way. Either way the bytes are those of the records written one after the other; only the moments
+// read from the clock differ.
 
 std::size_t gRecordsPerPiece = 8192;
 // Of every kPieceCycle pieces the calling thread formats the first kPiecesOnCaller and the second
@@ -595,17 +597,7 @@ public:
         FStart.statementAccount = doc.statementAccount;
         FStart.statementOpen = doc.statementOpen;
         FStart.statementKind = doc.statementKind;
-        // The counter before each piece.
-        FCounterBefore.resize(FPieces);
-        const WriterSettings& s = Settings();
-        std::uint32_t counter = ReferenceCounter();
-        for (std::size_t k = 0; k < FPieces; ++k) {
-            FCounterBefore[k] = counter;
-            if (s.deterministicReference) continue;
-            const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
-            for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
-                counter += referencesTaken(FTs[i], s.splitSeparate);
-        }
+        FCounterBefore.assign(FPieces, 0);
     }
     ~RunWriter() {
         if (!FThread.joinable()) return;
@@ -622,6 +614,21 @@ public:
             FThread = std::thread([this] { formatAhead(); });
         } catch (const std::system_error&) {
             // No second thread: every piece is written here.
+        }
+        // The references of the first half of the pieces are counted here, those of the second
+        // half by the other thread; then each piece learns the counter before it. (Alone, this
+        // thread writes every piece the usual way and needs no count.)
+        if (FThread.joinable()) {
+            countReferences(0, FPieces / 2, FCounterBefore.data());
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                FChanged.wait(lock, [&] { return FCountedBeside || FGaveUp; });
+                std::uint32_t counter = ReferenceCounter();
+                for (std::uint32_t& before : FCounterBefore)
+                    counter += std::exchange(before, counter);
+                FCountersReady = true;
+            }
+            FChanged.notify_all();
         }
         for (std::size_t k = 0; k < FPieces; ++k) {
             Piece* ahead = formattedBeside(k) ? waitFor(k) : nullptr;
@@ -695,13 +702,37 @@ private:
         return true;
     }
 
-    // The second thread: formats its pieces in order, each once the calling thread took the one
-    // formatted kPiecesAhead before it.
+    // The references the records of pieces [from, to) take, into counts.
+    void countReferences(std::size_t from, std::size_t to, std::uint32_t* counts) const {
+        const WriterSettings& s = Settings();
+        if (s.deterministicReference) return;
+        for (std::size_t k = from; k < to; ++k) {
+            std::uint32_t n = 0;
+            const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
+            for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+                n += referencesTaken(FTs[i], s.splitSeparate);
+            counts[k] = n;
+        }
+    }
+
+    // The second thread: counts the references of the second half of the pieces, then formats
+    // its pieces in order, each once the calling thread took the one formatted kPiecesAhead before
+    // it.
     void formatAhead() {
         TParsedTransaction* const* const ts = FTs;
         const std::size_t count = FCount;
         std::size_t beside = 0;
         try {
+            std::vector<std::uint32_t> counts(FPieces, 0);
+            countReferences(FPieces / 2, FPieces, counts.data());
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                std::copy(counts.begin() + FPieces / 2, counts.end(), FCounterBefore.begin() + FPieces / 2);
+                FCountedBeside = true;
+                FChanged.notify_all();
+                FChanged.wait(lock, [&] { return FStop || FCountersReady; });
+                if (FStop) return;
+            }
             for (std::size_t k = 0; k < FPieces; ++k) {
                 if (!formattedBeside(k)) continue;
                 {
@@ -753,6 +784,8 @@ private:
     std::size_t FTaken = 0;     // of those, the ones the calling thread is done with
     bool FStop = false;
     bool FGaveUp = false;
+    bool FCountedBeside = false; // the second thread counted its half of the pieces
+    bool FCountersReady = false; // FCounterBefore holds the counter before each piece
     std::thread FThread;
 };
 
