@@ -25,8 +25,9 @@ public:
     //
     // The region stays in ordinary pages. Huge pages would need a few hundred faults instead of a
     // hundred thousand, but on a virtual machine a fresh huge page may first have to be found (and
-    // compacted) by the kernel and backed by the host: a million-row load then took anywhere from
-    // 50 ms to a second longer, where ordinary pages cost a steady 100-150 ms.
+    // compacted) by the kernel and backed by the host: touching 400 MB of them took from 50 ms to
+    // nearly a second, run after run, where ordinary pages took a steady 130-160 ms, and a
+    // million-row conversion varied by as much.
     static bool PrepareHeap(std::size_t bytes);
 };
 
