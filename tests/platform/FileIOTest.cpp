@@ -151,6 +151,34 @@ TEST_F(FileIOTest, RefusesWhatIsNoRegularFile) {
 
 // The same file under two names (a link, a path with "..") is one file; a missing file is no
 // other file's twin.
+// Reading at an offset leaves the file's position alone, stops at the end of the file and says
+// how much it read; a handle that is none reads nothing.
+TEST_F(FileIOTest, ReadsAtAnOffsetWithoutMovingThePosition) {
+    ASSERT_TRUE(FDir.isValid());
+    const QString path = FDir.filePath(QStringLiteral("in.csv"));
+    const QByteArray content = Pattern(100000, 'c');
+    ASSERT_TRUE(WriteRaw(path, content));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    struct Case {
+        qint64 offset, size, expected;
+    };
+    const Case cases[] = {{0, 100000, 100000}, {50000, 50000, 50000}, {99990, 100, 10},
+                          {100000, 5, 0},      {0, 0, 0},             {123, 4567, 4567}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << "+" << c.size);
+        QByteArray into(c.size + 1, '#');
+        ASSERT_EQ(ReadFileAt(file.handle(), into.data(), c.size, c.offset), c.expected);
+        EXPECT_EQ(into.left(c.expected), content.mid(c.offset, c.expected));
+        EXPECT_EQ(into[c.expected], '#') << "nothing past what was read";
+    }
+    EXPECT_EQ(file.pos(), 0);
+    EXPECT_EQ(file.read(4), content.left(4));
+    char byte = 0;
+    EXPECT_EQ(ReadFileAt(-1, &byte, 1, 0), -1);
+    EXPECT_EQ(ReadFileAt(file.handle(), &byte, 1, -1), -1);
+}
+
 TEST_F(FileIOTest, RecognisesTheSameFileUnderAnotherName) {
     ASSERT_TRUE(FDir.isValid());
     const QString file = FDir.filePath(QStringLiteral("s.qbo"));
