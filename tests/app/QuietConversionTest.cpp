@@ -346,7 +346,8 @@ TEST(QuietConversion, ALongStatementIsWrittenWholeAndInOrder) {
         return QStringLiteral("-%1.%2").arg(i % 997 + 1).arg(i % 100, 2, 10, QChar(u'0'));
     };
     const auto reference = [](int i) {
-        return i % 1000 == 7 ? QStringLiteral("DUP") : i % 3 == 0 ? QString() : QStringLiteral("REF%1").arg(i);
+        if (i % 1000 == 7) return QStringLiteral("DUP");
+        return i % 3 == 0 ? QString() : QStringLiteral("REF%1").arg(i);
     };
     const QString input = box.WorkPath(QStringLiteral("long.csv"));
     {
