@@ -121,18 +121,17 @@ qsizetype FitidSet::generatedText(const GeneratedKey& key, char16_t* text) {
 bool FitidSet::overlaps(const FitidSet& other) const {
     for (const Entry& e : other.FEntries)
         if (contains(other.textOf(e))) return true;
-    if (other.FGeneratedNumbers.empty()) return false;
-    // Numbers of the other's rising list above every number of this one's are not in that list,
-    // and the table holds texts of the generated shape only when some came out of order.
-    const bool listBelow =
-        FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front();
-    if (listBelow && !FShapedInTable) return false;
+    // A text of the generated shape goes to the table only when its number is at most the last of
+    // the list (absorbing keeps that): numbers of the other's list above this one's last are here
+    // neither in the list nor in the table.
+    if (other.FGeneratedNumbers.empty() || FGeneratedNumbers.empty() ||
+        FGeneratedNumbers.back() < other.FGeneratedNumbers.front())
+        return false;
     bool found = false;
     other.forEachGenerated([&](const GeneratedKey& key) {
         if (found) return;
         char16_t text[kGeneratedTextLength];
-        found = (!listBelow && containsGenerated(key)) ||
-                (FShapedInTable && tableContains(QStringView(text, generatedText(key, text))));
+        found = containsGenerated(key) || tableContains(QStringView(text, generatedText(key, text)));
     });
     return found;
 }
@@ -140,7 +139,6 @@ bool FitidSet::overlaps(const FitidSet& other) const {
 void FitidSet::absorb(const FitidSet& other) {
     for (const Entry& e : other.FEntries)
         tableInsert(other.textOf(e));
-    FShapedInTable = FShapedInTable || other.FShapedInTable;
     if (other.FGeneratedNumbers.empty()) return;
     if (FGeneratedNumbers.empty() || FGeneratedNumbers.back() < other.FGeneratedNumbers.front()) {
         // The usual case: the other set's references were generated after these.
@@ -168,20 +166,26 @@ bool FitidSet::containsGenerated(const GeneratedKey& key) const {
     return std::prev(run)->timestamp == key.timestamp;
 }
 
+bool FitidSet::insertGenerated(QStringView text, std::uint64_t timestamp, std::uint32_t number) {
+    Q_ASSERT([&] {
+        GeneratedKey key;
+        return generatedKey(text, key) && key.timestamp == timestamp && key.number == number;
+    }());
+    // A number above every number of the list is new: the table holds a text of this shape only
+    // when the list held a number at least as large when it came.
+    if (FGeneratedNumbers.empty() || number > FGeneratedNumbers.back()) {
+        if (FGeneratedTimestamps.empty() || FGeneratedTimestamps.back().timestamp != timestamp)
+            FGeneratedTimestamps.push_back({FGeneratedNumbers.size(), timestamp});
+        FGeneratedNumbers.push_back(number);
+        return true;
+    }
+    if (containsGenerated({timestamp, number})) return false;
+    return tableInsert(text);
+}
+
 bool FitidSet::insert(QStringView text) {
     GeneratedKey key;
-    if (generatedKey(text, key)) {
-        // A number above every number of the list is new: the table holds a text of this shape
-        // only when the list held a number at least as large when it came.
-        if (FGeneratedNumbers.empty() || key.number > FGeneratedNumbers.back()) {
-            if (FGeneratedTimestamps.empty() || FGeneratedTimestamps.back().timestamp != key.timestamp)
-                FGeneratedTimestamps.push_back({FGeneratedNumbers.size(), key.timestamp});
-            FGeneratedNumbers.push_back(key.number);
-            return true;
-        }
-        if (containsGenerated(key)) return false;
-        FShapedInTable = true;
-    }
+    if (generatedKey(text, key)) return insertGenerated(text, key.timestamp, key.number);
     return tableInsert(text);
 }
 

@@ -346,8 +346,9 @@ QString deterministicReference(QStringView dateDigits, QStringView amountText, c
 constexpr qsizetype kGeneratedReferenceLength = 1 + kTimestampDigitsLength + 10;
 
 // "R", the local date and time now with milliseconds, and the process's next reference number,
-// written to text (kGeneratedReferenceLength units); returns its length.
-qsizetype writeGeneratedReference(QChar* text) {
+// written to text (kGeneratedReferenceLength units); returns its length. timestamp and number
+// receive what its digits show.
+qsizetype writeGeneratedReference(QChar* text, std::uint64_t& timestamp, std::uint32_t& number) {
     static_assert(sizeof(DocumentState::stampDigits) == kTimestampDigitsLength * sizeof(QChar));
     const std::uint32_t counter = ++ofxwriter::ReferenceCounter();
     DocumentState& doc = Document();
@@ -360,10 +361,15 @@ qsizetype writeGeneratedReference(QChar* text) {
         if (milliseconds != doc.stampMilliseconds || offset != doc.stampOffset) {
             const QDateTime now = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::OffsetFromUTC, offset);
             WriteTimestampDigits(doc.stampDigits, now.date(), now.time());
+            doc.stampValue = 0;
+            for (const QChar digit : doc.stampDigits)
+                doc.stampValue = doc.stampValue * 10 + (digit.unicode() - u'0');
             doc.stampMilliseconds = milliseconds;
             doc.stampOffset = offset;
         }
     }
+    timestamp = doc.stampValue;
+    number = counter;
     text[0] = u'R';
     std::copy(doc.stampDigits, doc.stampDigits + kTimestampDigitsLength, text + 1);
     return WriteDecimal(text + 1 + kTimestampDigitsLength, counter) - text;
@@ -503,8 +509,12 @@ void writeTransaction(Sink& out, TParsedTransaction* t, const TParsedAccount* ow
         // made, and only one that came before (a source reference of its very shape) takes the
         // way of repeated references.
         QChar generated[kGeneratedReferenceLength];
-        const QStringView view(generated, writeGeneratedReference(generated));
-        if (fitidsOf(account).used.insert(view))
+        std::uint64_t timestamp = 0;
+        std::uint32_t number = 0;
+        const QStringView view(generated, writeGeneratedReference(generated, timestamp, number));
+        // (The counter wraps to 0 after four billion references: "R...0" is no generated shape.)
+        FitidSet& used = fitidsOf(account).used;
+        if (number != 0 ? used.insertGenerated(view, timestamp, number) : used.insert(view))
             out.line(kFitIdTag, view); // "R" and digits: nothing to clean or trim
         else
             appendElement(out, kFitIdTag, uniqueFitid(account, view.toString()));

@@ -62,6 +62,9 @@ class FitidSet {
 public:
     // Adds text; false when it was there already.
     bool insert(QStringView text);
+    // The same for text that is a generated reference made of timestamp (its 17 digits) and
+    // number (no leading zero): the writer knows both, and need not read them out of the text.
+    bool insertGenerated(QStringView text, std::uint64_t timestamp, std::uint32_t number);
     bool contains(QStringView text) const;
     qsizetype size() const { return static_cast<qsizetype>(FEntries.size() + FGeneratedNumbers.size()); }
     // Whether a text of other is in this set too.
@@ -120,7 +123,6 @@ private:
     std::vector<std::vector<char16_t>> FBlocks;   // each filled up to its capacity, never moved
     std::vector<std::uint32_t> FGeneratedNumbers; // rising
     std::vector<TimestampRun> FGeneratedTimestamps;
-    bool FShapedInTable = false; // the table holds a text of the generated shape
 };
 
 // The FITIDs written for one account in the current document, so that none repeats.
@@ -151,6 +153,7 @@ struct DocumentState {
     qint64 stampMilliseconds = std::numeric_limits<qint64>::min();
     int stampOffset = 0;
     QChar stampDigits[17];
+    std::uint64_t stampValue = 0; // the number the digits show
     // Generated references written so far: the clock is read for the first of a document and
     // then once every kReferencesPerClockRead (OFXTransactions.cpp).
     std::uint32_t stampUses = 0;

@@ -1558,18 +1558,23 @@ TEST_F(OFXParserTest, ReferencesShapedLikeGeneratedOnesStayUnique) {
 
 TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
     // Texts of the generated shape in rising, falling and repeated order, with leading zeros,
-    // numbers too long for the shape and near misses, against a plain set of texts.
+    // numbers too long for the shape and near misses, against a plain set of texts. A second set
+    // takes the generated references by their timestamp and number, as the writer gives them.
     TestRandom random{99};
-    ofxwriter::FitidSet set;
+    ofxwriter::FitidSet set, byKey;
     QSet<QString> plain;
     std::uint32_t rising = 1;
     for (int k = 0; k < 40000; ++k) {
+        const bool later = random.OneIn(4);
         const QString stamp =
-            random.OneIn(4) ? QStringLiteral("R20240305140709124") : QStringLiteral("R20240305140709123");
+            later ? QStringLiteral("R20240305140709124") : QStringLiteral("R20240305140709123");
+        const std::uint64_t timestamp = later ? 20240305140709124ull : 20240305140709123ull;
         QString text;
+        std::uint32_t number = 0; // of a generated reference
         switch (random.Below(8)) {
         case 0:
-            text = stamp + QString::number(random.Below(3000) + 1);
+            number = random.Below(3000) + 1;
+            text = stamp + QString::number(number);
             break;
         case 1:
             text = stamp + "0" + QString::number(random.Below(50));
@@ -1587,6 +1592,7 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
             break;
         default:
             rising += random.Below(3);
+            number = rising;
             text = stamp + QString::number(rising);
             break;
         }
@@ -1594,14 +1600,84 @@ TEST_F(OFXParserTest, FitidSetEqualsAPlainSetOnGeneratedShapes) {
         plain.insert(text);
         ASSERT_EQ(set.insert(text), added) << text.toStdString();
         ASSERT_TRUE(set.contains(text)) << text.toStdString();
+        ASSERT_EQ(number ? byKey.insertGenerated(text, timestamp, number) : byKey.insert(text), added)
+            << text.toStdString();
+
     }
     EXPECT_EQ(set.size(), plain.size());
+    EXPECT_EQ(byKey.size(), plain.size());
     for (std::uint32_t n = 1; n < 4000; ++n)
         for (const QString& stamp :
-             {QStringLiteral("R20240305140709123"), QStringLiteral("R20240305140709125")}) {
+             {QStringLiteral("R20240305140709123"), QStringLiteral("R20240305140709124"),
+              QStringLiteral("R20240305140709125")}) {
             const QString text = stamp + QString::number(n);
             ASSERT_EQ(set.contains(text), plain.contains(text)) << text.toStdString();
+            ASSERT_EQ(byKey.contains(text), plain.contains(text)) << text.toStdString();
         }
+}
+
+// Pieces of FITIDs gathered apart (as a second thread formats them) and merged: a piece that shares
+// no text with the set is absorbed whole, else its texts are added one by one; the set must then
+// hold what adding every text in order gives. The pieces mix references generated after all
+// others, generated-shaped ones of another moment and lower numbers, and plain ones; a third of
+// them repeat one text of an earlier piece.
+TEST_F(OFXParserTest, FitidSetPiecesMergeAsTextByText) {
+    TestRandom random{7};
+    ofxwriter::FitidSet merged;
+    QSet<QString> plain;
+    QStringList earlier;
+    std::uint32_t rising = 100000;
+    int absorbed = 0, overlapping = 0;
+    for (int p = 0; p < 60; ++p) {
+        ofxwriter::FitidSet piece;
+        QStringList texts;
+        for (int k = 0; k < 500; ++k) {
+            switch (random.Below(3)) {
+            case 0:
+                // The moment changes from piece to piece, and now and then within one.
+                rising += 1 + random.Below(2);
+                texts.append("R20240305140709" + QString::number(123 + p / 2 + (k > 250 ? 40 : 0)) +
+                             QString::number(rising));
+                break;
+            case 1:
+                texts.append("R20240305140709" + QString::number(200 + p) + QString::number(k + 1));
+                break;
+            default:
+                texts.append(QStringLiteral("TX-%1-%2").arg(p).arg(k));
+                break;
+            }
+        }
+        // A repeated text first comes first in the piece: a generated-shaped one then starts the
+        // piece's list of numbers.
+        if (!earlier.isEmpty() && random.OneIn(3))
+            texts.insert(random.OneIn(2) ? 0 : random.Below(500), earlier[random.Below(earlier.size())]);
+        for (const QString& text : std::as_const(texts))
+            piece.insert(text);
+        const bool overlap =
+            std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return plain.contains(t); });
+        ASSERT_EQ(merged.overlaps(piece), overlap) << "piece " << p;
+        if (overlap) {
+            ++overlapping;
+            for (const QString& text : std::as_const(texts))
+                merged.insert(text);
+        } else {
+            ++absorbed;
+            merged.absorb(piece);
+        }
+        for (const QString& text : std::as_const(texts)) {
+            plain.insert(text);
+            earlier.append(text);
+        }
+    }
+    EXPECT_GT(absorbed, 20);
+    EXPECT_GT(overlapping, 5);
+    EXPECT_EQ(merged.size(), plain.size());
+    for (const QString& text : std::as_const(plain))
+        ASSERT_TRUE(merged.contains(text)) << text.toStdString();
+    for (const QString& missing :
+         {QStringLiteral("R20240305140709123100000"), QStringLiteral("TX-0-500"),
+          QStringLiteral("R202403051407092601"), QStringLiteral("R20240305140709124100002")})
+        EXPECT_EQ(merged.contains(missing), plain.contains(missing)) << missing.toStdString();
 }
 
 TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
