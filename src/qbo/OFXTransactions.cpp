@@ -586,6 +586,19 @@ std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
     return generatesReference(t) ? 1 : 0;
 }
 
+// Appends the records [from, to) of ts to out as WriteTransactionBytes does, handing out to emit
+// (and emptying it) whenever it holds flushSize bytes.
+void appendRecords(QByteArray& out, TParsedTransaction* const* ts, std::size_t from, std::size_t to,
+                   int codePage, qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
+    for (std::size_t i = from; i < to; ++i) {
+        WriteTransactionBytes(out, ts[i], codePage);
+        if (out.size() >= flushSize) {
+            emit(out);
+            out.resize(0);
+        }
+    }
+}
+
 struct Piece {
     QByteArray bytes;
     DocumentState document;
@@ -651,17 +664,7 @@ public:
                 ++gPiecesTaken;
             } else {
                 if (ahead) ++gPiecesRedone;
-                const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
-                for (std::size_t i = k * gRecordsPerPiece; i < end; ++i) {
-                    {
-                        ByteSink sink(out, FCodePage);
-                        writeTransaction(sink, FTs[i], FTs[i]->Account());
-                    }
-                    if (out.size() >= flushSize) {
-                        emit(out);
-                        out.resize(0);
-                    }
-                }
+                appendRecords(out, FTs, pieceStart(k), pieceEnd(k), FCodePage, flushSize, emit);
             }
             if (ahead) release();
         }
@@ -685,6 +688,9 @@ private:
         }
         FChanged.notify_all();
     }
+    // The records of piece k.
+    static std::size_t pieceStart(std::size_t k) { return k * gRecordsPerPiece; }
+    std::size_t pieceEnd(std::size_t k) const { return std::min(FCount, (k + 1) * gRecordsPerPiece); }
     // The position of piece k among those formatted beside.
     static std::size_t besideIndex(std::size_t k) {
         return k / kPieceCycle * (kPieceCycle - kPiecesOnCaller) + k % kPieceCycle - kPiecesOnCaller;
@@ -718,8 +724,7 @@ private:
         if (s.deterministicReference) return;
         for (std::size_t k = from; k < to; ++k) {
             std::uint32_t n = 0;
-            const std::size_t end = std::min(FCount, (k + 1) * gRecordsPerPiece);
-            for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+            for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i)
                 n += referencesTaken(FTs[i], s.splitSeparate);
             counts[k] = n;
         }
@@ -730,7 +735,6 @@ private:
     // it.
     void formatAhead() {
         TParsedTransaction* const* const ts = FTs;
-        const std::size_t count = FCount;
         std::size_t beside = 0;
         try {
             std::vector<std::uint32_t> counts(FPieces, 0);
@@ -758,8 +762,7 @@ private:
                 {
                     const LocalDocument local(p.document, counter);
                     ByteSink sink(p.bytes, FCodePage);
-                    const std::size_t end = std::min(count, (k + 1) * gRecordsPerPiece);
-                    for (std::size_t i = k * gRecordsPerPiece; i < end; ++i)
+                    for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i)
                         writeTransaction(sink, ts[i], ts[i]->Account());
                 }
                 p.counterAfter = counter;
@@ -806,13 +809,7 @@ namespace ofxwriter {
 void WriteTransactionRun(QByteArray& out, const std::vector<TParsedTransaction*>& ts, int codePage,
                          qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
     if (ts.size() < 4 * gRecordsPerPiece) {
-        for (TParsedTransaction* t : ts) {
-            WriteTransactionBytes(out, t, codePage);
-            if (out.size() >= flushSize) {
-                emit(out);
-                out.resize(0);
-            }
-        }
+        appendRecords(out, ts.data(), 0, ts.size(), codePage, flushSize, emit);
         return;
     }
     RunWriter(ts, codePage).write(out, flushSize, emit);
