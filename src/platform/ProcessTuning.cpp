@@ -1,7 +1,6 @@
 #include "platform/ProcessTuning.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 
 #if defined(__linux__) && defined(__GLIBC__)
