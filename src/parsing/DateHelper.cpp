@@ -281,6 +281,12 @@ bool HoldsNonZeroDigit(QStringView s) {
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'1' && c.unicode() <= u'9'; });
 }
 
+bool KnownNoDate(QStringView s) {
+    if (!HoldsNonZeroDigit(s)) return true;
+    if (s.size() == 6 || s.size() == 8) return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+}
+
 std::uint64_t DateConfirmationCount() {
     return state().confirmations;
 }

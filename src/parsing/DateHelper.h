@@ -98,6 +98,10 @@ std::uint64_t DateConfirmationCount();
 // Whether s holds a digit from 1 to 9. ConvertDate's first test: a text without one is no date,
 // known without the parser's state (so other threads may ask it).
 bool HoldsNonZeroDigit(QStringView s);
+// True when s is surely no date, known without the parser's state: it holds no digit from 1 to 9,
+// or it is ASCII digits alone in a number other than 6 or 8 (a bare number reads as a date only
+// as ddmmyy or in eight digits; references and account numbers mostly have other lengths).
+bool KnownNoDate(QStringView s);
 } // namespace detail
 
 } // namespace tallyrix

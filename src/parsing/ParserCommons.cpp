@@ -329,10 +329,10 @@ int AskDateParser(QStringView word) {
     return TDateHelper::IsDate(word.toString()) ? 1 : 0;
 }
 
-// Answers without the date parser: a word without a digit from 1 to 9 is no date (the parser's
-// own first test); any other word cannot be told.
+// Answers without the date parser: a word without a digit from 1 to 9 (the parser's own first
+// test) or a bare number of a length no date has is no date; any other word cannot be told.
 int DateWithoutParser(QStringView word) {
-    return detail::HoldsNonZeroDigit(word) ? -1 : 0;
+    return detail::KnownNoDate(word) ? 0 : -1;
 }
 
 // Phrase removal, "#" to blank and the leading and trailing date, on r. False, leaving r half

@@ -307,3 +307,39 @@ TEST_F(DateHelperTest, PrecheckChangesNothing) {
         ASSERT_EQ(TDateHelper::MonthToEnglish(text), english) << text.toStdString();
     }
 }
+
+// What a second thread may decide without the parser's state: every text it calls surely no date
+// reads as no date in every order and separator setting, and asking the parser about it confirms
+// no order. Bare numbers of six and eight digits are left to the parser (they can be dates).
+TEST_F(DateHelperTest, KnownNoDateIsNeverADate) {
+    QRandomGenerator rng(20261214);
+    QStringList texts = {"4901163934", "0000000000", "123", "1", "1234567", "123456789012", "12.5",
+                         "250518", "20180525", "13052018", "2018-05-25", "MAY 5", "JAN", "0"};
+    for (int i = 0; i < 4000; ++i) {
+        QString digits;
+        const int n = rng.bounded(1, 15);
+        for (int k = 0; k < n; ++k)
+            digits += QChar(u'0' + rng.bounded(10));
+        texts.append(digits);
+    }
+    int known = 0;
+    for (const QString& text : texts) {
+        if (!detail::KnownNoDate(text)) continue;
+        ++known;
+        for (const char* order : {"m/d/y", "d/m/y", "y/m/d"}) {
+            for (const bool dots : {true, false}) {
+                TDateHelper::SetPreferredDateFormat(QString::fromLatin1(order));
+                TDateHelper::ConsiderDotAsSeparator(dots);
+                const std::uint64_t confirmations = detail::DateConfirmationCount();
+                double date = -1;
+                ASSERT_FALSE(TDateHelper::ConvertDate(text, date, 2020)) << text.toStdString() << ' ' << order;
+                ASSERT_EQ(detail::DateConfirmationCount(), confirmations) << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(known, 3000);
+    for (const char* text : {"4901163934", "0000000000", "1234567", "JAN"})
+        EXPECT_TRUE(detail::KnownNoDate(QString::fromLatin1(text))) << text;
+    for (const char* text : {"250518", "20180525", "13052018", "2018-05-25", "MAY 5", "12.5"})
+        EXPECT_FALSE(detail::KnownNoDate(QString::fromLatin1(text))) << text;
+}

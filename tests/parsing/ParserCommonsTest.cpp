@@ -563,7 +563,7 @@ TEST_F(ParserCommonsTest, CleanPayeeWithoutDateParserAgreesOrDeclines) {
     // when the parser is asked), a long first word and trailing text without digits.
     texts += {"25/05/2018 COFFEE SHOP", "COFFEE SHOP 25/05/2018", "01/05/2018 COFFEE SHOP",
               "RECURRING TRANSFER TO SAVINGS", "POS PURCHASE 5956 STARBUCKS SEATTLE WA",
-              "ACH CREDIT VENMO CASHOUT 4901163934", "TRANSFER 0000000000"};
+              "ACH CREDIT VENMO CASHOUT 4901163934", "TRANSFER 0000000000", "PAYMENT REF 2018-05-25"};
     const std::uint64_t confirmations = detail::DateConfirmationCount();
     std::vector<std::pair<QString, QString>> answered;
     QStringList declined;
@@ -578,10 +578,11 @@ TEST_F(ParserCommonsTest, CleanPayeeWithoutDateParserAgreesOrDeclines) {
     for (const auto& [text, payee] : answered)
         ASSERT_EQ(payee.toStdString(), CleanPayee(text).toStdString()) << text.toStdString();
 
-    for (const char* text : {"25/05/2018 COFFEE SHOP", "COFFEE SHOP 25/05/2018", "ACH CREDIT VENMO CASHOUT 4901163934"})
+    for (const char* text : {"25/05/2018 COFFEE SHOP", "COFFEE SHOP 25/05/2018", "PAYMENT REF 2018-05-25"})
         EXPECT_TRUE(declined.contains(QString::fromUtf8(text))) << text;
+    // A bare number of ten digits (a reference) is no date, known without the parser.
     for (const char* text : {"RECURRING TRANSFER TO SAVINGS", "POS PURCHASE 5956 STARBUCKS SEATTLE WA",
-                             "TRANSFER 0000000000"})
+                             "TRANSFER 0000000000", "ACH CREDIT VENMO CASHOUT 4901163934"})
         EXPECT_FALSE(declined.contains(QString::fromUtf8(text))) << text;
     // Most descriptions need no question.
     EXPECT_GT(answered.size(), texts.size() * 3 / 4);
