@@ -3,6 +3,8 @@
 // calls. Each case measures one typical cell.
 #include "parsing/ParserCommons.h"
 
+#include <QRandomGenerator>
+
 #include <benchmark/benchmark.h>
 
 using namespace tallyrix;
@@ -63,6 +65,62 @@ void BM_CleanPayeeMixed(benchmark::State& state, bool precheck) {
     state.SetItemsProcessed(state.iterations());
     detail::SetPayeePhrasePrecheck(true);
 }
+
+// Descriptions shaped as bench/make_statement.py writes them (card purchases, ACH debits and
+// credits, checks, ATM withdrawals, transfers, deposits), varied by their numbers.
+QStringList StatementDescriptions(int count) {
+    static const char* const kMerchants[] = {"WALMART STORE BENTONVILLE AR", "STARBUCKS SEATTLE WA",
+                                             "SHELL OIL HOUSTON TX", "CHIPOTLE NEWPORT BEACH CA"};
+    QRandomGenerator rng(20240101);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        const QString merchant = QString::fromLatin1(kMerchants[rng.bounded(4)]);
+        const int card = rng.bounded(1000, 10000), store = rng.bounded(10, 10000);
+        switch (i % 8) {
+        case 0:
+        case 1:
+        case 2:
+            texts << QStringLiteral("POS PURCHASE %1 %2 STORE #%3").arg(card).arg(merchant).arg(store);
+            break;
+        case 3:
+            texts << QStringLiteral("ACH DEBIT PACIFIC GAS ELEC WEB ONLINE");
+            break;
+        case 4:
+            texts << QStringLiteral("CHECK %1").arg(1000 + i);
+            break;
+        case 5:
+            texts << QStringLiteral("ATM WITHDRAWAL %1 MAIN ST BRANCH").arg(rng.bounded(100000, 1000000));
+            break;
+        case 6:
+            texts << QStringLiteral("ONLINE TRANSFER TO SAVINGS XXXXXX%1 REF #%2").arg(card).arg(i, 8, 10, QChar(u'0'));
+            break;
+        default:
+            texts << QStringLiteral("ACH CREDIT VENMO CASHOUT %1").arg(rng.bounded(1000000000u, 2000000000u));
+        }
+    }
+    return texts;
+}
+
+// The cleanup as the payee thread runs it over a statement: without the date parser, the answer as
+// a view (the thread makes a text only of a payee it has not seen) or as a new text.
+void BM_CleanPayeeStatementThread(benchmark::State& state, bool asView) {
+    const QStringList texts = StatementDescriptions(4096);
+    TPayeeRoom room;
+    QStringView view;
+    QString text;
+    qsizetype total = 0;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        if (asView ? CleanPayeeWithoutDateParser(texts.at(next), room, view)
+                   : CleanPayeeWithoutDateParser(texts.at(next), text))
+            total += asView ? view.size() : text.size();
+        next = next + 1 == texts.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_CleanPayeeStatementThread, view, true);
+BENCHMARK_CAPTURE(BM_CleanPayeeStatementThread, text, false);
 
 void BM_ExtractCheckNumber(benchmark::State& state) {
     Run(state, ExtractCheckNumber, QStringLiteral("CHECK NO. 1234"));

@@ -301,21 +301,34 @@ bool MayHoldCheckWord(const QString& s) {
         return u < 0x80 ? u : c.toUpper().unicode();
     };
 #if defined(__SSE2__)
-    // Eight at a time where the processor can, with the same test.
-    const auto mayBeginInEight = [](const QChar* units8) {
-        if (!kAllBeginWithC) return true;
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units8));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                              _mm_setzero_si128());
-        const __m128i c = _mm_cmpeq_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'c'));
-        return _mm_movemask_epi8(_mm_andnot_si128(c, ascii)) != 0xFFFF;
+    // Eight at a time where the processor can. The words all begin with CH: a position may begin
+    // one only when its unit is beyond ASCII, or a C of either case followed by an H of either
+    // case or a unit beyond ASCII (descriptions are full of C's: PURCHASE, CARD, CREDIT). Reads
+    // nine units.
+    static const bool kAllBeginWithCH = std::all_of(words.begin(), words.end(), [](const QString& w) {
+        return w.size() >= 2 && w[0] == u'C' && w[1] == u'H';
+    });
+    const auto mayBeginInEight = [](const QChar* units9) {
+        if (!kAllBeginWithCH) return true;
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i caseBit = _mm_set1_epi16(0x20);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units9));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units9 + 1));
+        const __m128i beyondV = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128()),
+                                              _mm_set1_epi16(-1));
+        const __m128i beyondW = _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(w, high), _mm_setzero_si128()),
+                                              _mm_set1_epi16(-1));
+        const __m128i c = _mm_cmpeq_epi16(_mm_or_si128(v, caseBit), _mm_set1_epi16(u'c'));
+        const __m128i h = _mm_cmpeq_epi16(_mm_or_si128(w, caseBit), _mm_set1_epi16(u'h'));
+        const __m128i may = _mm_or_si128(beyondV, _mm_and_si128(c, _mm_or_si128(h, beyondW)));
+        return _mm_movemask_epi8(may) != 0;
     };
 #endif
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
 #if defined(__SSE2__)
-        while (i + 8 <= n && !mayBeginInEight(p + i))
+        while (i + 9 <= n && !mayBeginInEight(p + i))
             i += 8;
 #endif
         while (i + 4 <= n && !mayBeginInFour(p + i))

@@ -17,6 +17,9 @@ namespace tallyrix {
 // that equal texts meet in one table but outside input cannot plan its collisions.
 class TTextHash {
 public:
+    // Texts and views of texts hash alike, so tables keyed by QString can be searched with a view.
+    using is_transparent = void;
+
     TTextHash() : FSeed(QHashSeed::globalSeed()) {}
     explicit TTextHash(std::size_t seed) : FSeed(seed) {}
 

@@ -63,7 +63,7 @@ bool StartsWithIgnoringCase(QStringView s, QStringView upperPrefix) {
 // The text being cleaned
 
 // A text being cleaned; room for typical descriptions without a heap allocation.
-using TBuffer = QVarLengthArray<char16_t, 256>;
+using TBuffer = TPayeeRoom;
 
 void SetBuffer(TBuffer& b, QStringView s) {
     b.resize(s.size());
@@ -538,23 +538,6 @@ QStringView Tidy(char16_t* s, qsizetype n) {
     return trimLow(w);
 }
 
-// Replaces every occurrence of needle in t by a blank.
-void ReplaceByBlank(QString& t, QStringView needle) {
-    qsizetype pos = findIn(t, needle);
-    if (pos < 0) return;
-    QString out;
-    out.reserve(t.size());
-    qsizetype last = 0;
-    while (pos >= 0) {
-        out.append(QStringView(t).sliced(last, pos - last));
-        out.append(u' ');
-        last = pos + needle.size();
-        pos = findIn(t, needle, last);
-    }
-    out.append(QStringView(t).sliced(last));
-    t = std::move(out);
-}
-
 } // namespace
 
 namespace detail {
@@ -658,13 +641,12 @@ QString RemovePayeePhrases(const QString& s) {
 
 namespace {
 
-// The payee cleanup of s into result (whole: s as a QString, shared when s itself is the answer).
-// False when isDate could not tell.
-bool CleanPayeeText(QStringView s, const QString* whole, TDateQuestion isDate, QString& result) {
+// The payee cleanup of s: the answer is s itself or lies in out. False when isDate could not tell.
+bool CleanPayeeText(QStringView s, TDateQuestion isDate, TBuffer& out, QStringView& answer) {
     TCaseText r(Tables().phrases, s, true);
     if (!RemovePhrasesAndDates(r, isDate)) return false;
     if (r.IsEmpty()) {
-        result = whole ? *whole : s.toString();
+        answer = s;
         return true;
     }
 
@@ -686,10 +668,24 @@ bool CleanPayeeText(QStringView s, const QString* whole, TDateQuestion isDate, Q
     if (StartsWithIgnoringCase(t, u"AT ")) t = t.sliced(3);
     if (t.startsWith(u',')) t = t.sliced(1);
 
-    TBuffer out;
     out.resize(t.size());
-    const QStringView tidy = Tidy(out.data(), RemoveNumberRuns(t, out.data()));
-    result = (tidy.isEmpty() ? ViewOf(fallback) : tidy).toString();
+    answer = Tidy(out.data(), RemoveNumberRuns(t, out.data()));
+    if (answer.isEmpty()) {
+        out = fallback;
+        answer = ViewOf(out);
+    }
+    return true;
+}
+
+// The same into result (whole: s as a QString, shared when s itself is the answer).
+bool CleanPayeeText(QStringView s, const QString* whole, TDateQuestion isDate, QString& result) {
+    TBuffer out;
+    QStringView answer;
+    if (!CleanPayeeText(s, isDate, out, answer)) return false;
+    if (whole && answer.utf16() == s.utf16() && answer.size() == s.size())
+        result = *whole;
+    else
+        result = answer.toString();
     return true;
 }
 
@@ -705,19 +701,42 @@ bool CleanPayeeWithoutDateParser(QStringView s, QString& result) {
     return CleanPayeeText(s, nullptr, DateWithoutParser, result);
 }
 
-QString ExtractCheckNumber(const QString& s) {
-    QString t = upperSimple(s);
-    if (findIn(t, u" FOR CHE") >= 0) return QString();
+bool CleanPayeeWithoutDateParser(QStringView s, TPayeeRoom& room, QStringView& payee) {
+    return CleanPayeeText(s, DateWithoutParser, room, payee);
+}
 
-    for (const char16_t* word : kNumberWords)
-        ReplaceByBlank(t, QStringView(word));
-    for (QChar& c : t) {
-        if (kNumberMarks.contains(c)) c = u' ';
+QString ExtractCheckNumber(const QString& s) {
+    // Worked on in one upper-cased copy on the stack: the check column and the memo of every row
+    // that names a check come here.
+    TBuffer t;
+    t.resize(s.size());
+    upperInto(s, t.data());
+    if (findIn(ViewOf(t), u" FOR CHE") >= 0) return QString();
+
+    // Every occurrence of each number word becomes one blank, left to right, in place.
+    for (const char16_t* word : kNumberWords) {
+        const QStringView needle(word);
+        qsizetype pos = findIn(ViewOf(t), needle);
+        if (pos < 0) continue;
+        qsizetype write = pos;
+        qsizetype read = pos;
+        while (pos >= 0) {
+            for (; read < pos; ++read)
+                t[write++] = t[read];
+            t[write++] = u' ';
+            read = pos + needle.size();
+            pos = findIn(ViewOf(t), needle, read);
+        }
+        for (; read < t.size(); ++read)
+            t[write++] = t[read];
+        t.resize(write);
+    }
+    for (char16_t& c : t) {
+        if (kNumberMarks.contains(QChar(c))) c = u' ';
     }
 
     // Every check word searches what the previous ones left after them.
-    QStringView rest = t;
-    QStringView candidate;
+    QStringView rest = ViewOf(t);
     for (const QString& word : CheckWords()) {
         const qsizetype pos = findIn(rest, word);
         if (pos < 0) continue;
@@ -725,13 +744,10 @@ QString ExtractCheckNumber(const QString& s) {
         const qsizetype blank = rest.indexOf(u' ');
         const QStringView first = blank < 0 ? rest : rest.first(blank);
         int value = 0;
-        if (readInt(first, value) && value != 0) {
-            candidate = first;
-            break;
-        }
+        // A number that reads is a sign and digits: CleanCheckNumber would leave it as it is.
+        if (readInt(first, value) && value != 0) return first.toString();
     }
-    if (candidate.isEmpty()) return QString();
-    return CleanCheckNumber(candidate.toString());
+    return QString();
 }
 
 QString CleanCheckNumber(const QString& s) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace tallyrix {
 
@@ -51,6 +52,10 @@ QString CleanPayee(const QString& s);
 // date (that parser keeps state of its own, read and changed by the parsing thread only). Words
 // without a digit from 1 to 9 are never dates and need no question. Touches no shared state.
 bool CleanPayeeWithoutDateParser(QStringView s, QString& result);
+// The same with the payee as a view into s or into room (valid until room is used again), for a
+// caller that keeps each distinct payee once and need not make a text of every answer.
+using TPayeeRoom = QVarLengthArray<char16_t, 256>;
+bool CleanPayeeWithoutDateParser(QStringView s, TPayeeRoom& room, QStringView& payee);
 
 // The check number written after a check word ('CHECK NO. 1234', 'CHEQUE #567'): the words of
 // CheckWords are tried in order, each searching the text left after the previous one; the word

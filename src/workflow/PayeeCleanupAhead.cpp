@@ -145,9 +145,11 @@ const TCleanedPayee* TPayeeCleanupAhead::Result(QStringView from, std::uint32_t 
 void TPayeeCleanupAhead::Run() {
     std::size_t cleaned = 0;
     // Statements name few payees many times: each distinct payee is kept once, by number.
-    std::unordered_map<QString, std::uint32_t, TTextHash> numbers;
+    // Looked up by the cleanup's answer as a view: a text is made only of a payee not seen before.
+    std::unordered_map<QString, std::uint32_t, TTextHash, std::equal_to<>> numbers;
     std::uint32_t count = 0;
-    QString payee;
+    TPayeeRoom room;
+    QStringView payee;
     const auto clean = [&](std::size_t k) {
         TMemoRef& ref = FMemos[k];
         std::uint32_t number = 0;
@@ -159,15 +161,18 @@ void TPayeeCleanupAhead::Run() {
             const TParsedTransaction* t = (*FRows)[k];
             if (t && NameOf(*t).isEmpty()) memo = MemoOf(*t);
         }
-        if (!memo.isEmpty() && CleanPayeeWithoutDateParser(memo, payee)) {
-            std::uint32_t& known = numbers[payee];
-            if (known == 0 && count < kMostPayees) {
+        if (!memo.isEmpty() && CleanPayeeWithoutDateParser(memo, room, payee)) {
+            const auto known = numbers.find(payee);
+            if (known != numbers.end()) {
+                number = known->second;
+            } else if (count < kMostPayees) {
                 std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];
                 if (!block) block = std::make_unique<QString[]>(kPayeeBlock);
-                block[count % kPayeeBlock] = payee;
-                known = ++count;
+                QString& text = block[count % kPayeeBlock];
+                text = payee.toString();
+                number = ++count;
+                numbers.emplace(text, number);
             }
-            number = known;
             if (number != 0) ++cleaned;
         }
         ref.LengthAndPayee |= number << kLengthBits;

@@ -434,6 +434,30 @@ QString CleanPayee(const QString& s) {
     return r.isEmpty() ? fallback : r;
 }
 
+// The check number as plain text operations: a new upper-cased text, every number word replaced
+// with QString::replace, the marks one by one, the found number tidied by CleanCheckNumber.
+QString ExtractCheckNumber(const QString& s) {
+    QString t = Upper(s);
+    if (t.contains(QStringLiteral(" FOR CHE"))) return QString();
+    for (const char* word : {"NUMBER", "NBR", "NUM", "NO"})
+        t.replace(QString::fromLatin1(word), QStringLiteral(" "));
+    for (const QChar mark : QStringLiteral(".,#:-/"))
+        t.replace(mark, u' ');
+    qsizetype from = 0;
+    for (const QString& word : CheckWords()) {
+        const qsizetype pos = t.indexOf(word, from);
+        if (pos < 0) continue;
+        from = pos + word.size();
+        const QString first = Trim(t.mid(from)).section(u' ', 0, 0);
+        bool ok = false;
+        const int value = first.toInt(&ok);
+        const bool digits = !first.isEmpty() && std::all_of(first.begin() + (first[0] == u'+' || first[0] == u'-'),
+                                                            first.end(), IsAsciiDigit);
+        if (ok && digits && value != 0) return CleanCheckNumber(first);
+    }
+    return QString();
+}
+
 } // namespace reference
 
 // Descriptions assembled from the words the cleanup reacts to, in random letter case, with
@@ -518,6 +542,27 @@ QStringList GeneratedDescriptions(int count, quint32 seed) {
         texts.append(text);
     }
     return texts;
+}
+
+// The check number is worked out in place in one buffer; texts full of check words, number words,
+// marks, signs, blanks and letters beyond ASCII must give what the plain text operations give.
+TEST(ParserCommons, ExtractCheckNumberAgreesWithReference) {
+    const QStringList fragments = {"CHECK", "Cheque", "chq", "CHK", "CHECKCARD", "NUMBER", "NBR", "NUM",
+                                   "NO", "No.", "NOVEMBER", " FOR ", "for che", ".", ",", "#", ":", "-",
+                                   "/", " ", "  ", "\t", "+", "0", "007", "1234", "2147483647",
+                                   "2147483648", "12A", "X", "*", QStringLiteral("\u00e9"),
+                                   QStringLiteral("\u0131"), QStringLiteral("N\u00ba"), "DEPOSIT"};
+    QRandomGenerator random(20261214);
+    int found = 0;
+    for (int i = 0; i < 40000; ++i) {
+        QString text;
+        for (int p = 1 + int(random.bounded(7)); p > 0; --p)
+            text += fragments.at(random.bounded(int(fragments.size())));
+        const QString expected = reference::ExtractCheckNumber(text);
+        ASSERT_EQ(ExtractCheckNumber(text).toStdString(), expected.toStdString()) << text.toStdString();
+        found += !expected.isEmpty();
+    }
+    EXPECT_GT(found, 500);
 }
 
 // The phrase index lets the cleanup skip phrases that cannot occur; searching every phrase must
