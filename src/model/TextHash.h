@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tallyrix {
 
@@ -23,8 +24,12 @@ public:
     TTextHash() : FSeed(QHashSeed::globalSeed()) {}
     explicit TTextHash(std::size_t seed) : FSeed(seed) {}
 
-    std::size_t operator()(const QString& text) const noexcept { return Of(QStringView(text), FSeed); }
-    std::size_t operator()(QStringView text) const noexcept { return Of(text, FSeed); }
+    // Deliberately not noexcept: the standard library then keeps each entry's hash beside it (it
+    // must not hash again while it rehashes), and a lookup compares texts only when their hashes
+    // agree instead of hashing the text of every entry it passes in a bucket to find the bucket's
+    // end (seen costing 60 ns a lookup in a table of 1,500 payees).
+    std::size_t operator()(const QString& text) const { return Of(QStringView(text), FSeed); }
+    std::size_t operator()(QStringView text) const { return Of(text, FSeed); }
 
     static std::size_t Of(QStringView text, std::size_t seed) noexcept {
         const auto* p = reinterpret_cast<const unsigned char*>(text.utf16());
@@ -33,11 +38,25 @@ public:
         for (; bytes >= 16; bytes -= 16, p += 16)
             h = Mix(Word(p) ^ h ^ kOdd1, Word(p + 8) ^ kOdd2);
         if (bytes > 0) {
-            // The tail (at most 14 bytes) in two words, zero past its end; the length mixed in
-            // above keeps "a" apart from "a\0".
-            unsigned char tail[16] = {};
-            std::memcpy(tail, p, bytes);
-            h = Mix(Word(tail) ^ h ^ kOdd1, Word(tail + 8) ^ kOdd2);
+            // The tail (2 to 14 bytes) in two loads that may overlap each other or the bytes
+            // mixed in before, never reaching past the text; the length mixed in above keeps "a"
+            // apart from "a\0". (Copying the tail into a zeroed buffer first made the processor
+            // wait for the copy before it could load the words back.)
+            const unsigned char* end = p + bytes;
+            std::uint64_t first, last;
+            if (text.size() >= 8) {
+                first = Word(end - 16);
+                last = Word(end - 8);
+            } else if (bytes >= 8) {
+                first = Word(p);
+                last = Word(end - 8);
+            } else if (bytes >= 4) {
+                first = Half(p);
+                last = Half(end - 4);
+            } else {
+                first = last = std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8;
+            }
+            h = Mix(first ^ h ^ kOdd1, last ^ kOdd2);
         }
         return static_cast<std::size_t>(Mix(h ^ kOdd2, kOdd1));
     }
@@ -51,6 +70,11 @@ private:
         std::memcpy(&w, p, sizeof w);
         return w;
     }
+    static std::uint64_t Half(const unsigned char* p) noexcept {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
     // Both halves of the 128-bit product folded into one word: every input bit reaches many
     // output bits in one multiplication.
     static std::uint64_t Mix(std::uint64_t a, std::uint64_t b) noexcept {
@@ -60,5 +84,8 @@ private:
 
     std::size_t FSeed;
 };
+
+static_assert(!std::is_nothrow_invocable_v<const TTextHash&, const QString&>,
+              "tables of texts keep each entry's hash only for a hasher that may throw");
 
 } // namespace tallyrix
