@@ -14,6 +14,43 @@
 
 namespace tallyrix {
 
+namespace {
+
+// The payee numbers of the memos met last, one slot per hash value's low bits. Statements repeat
+// many memos word for word (a bill each month, the salary, a standing transfer), and the cleanup
+// of a text depends on that text alone: a memo met again is looked up instead of cleaned again.
+// A slot holds the latest memo that fell into it, so a memo that repeats often stays while the
+// one-off memos of card purchases pass through the other slots.
+class TRecentMemos {
+public:
+    TRecentMemos() : FSlots(new Slot[kSlots]) {}
+
+    // The payee number of memo (hash h) as remembered; false when memo is not in its slot.
+    bool Find(QStringView memo, std::uint64_t h, std::uint32_t& number) const {
+        const Slot& slot = FSlots[h & (kSlots - 1)];
+        if (slot.Hash != h || slot.Size != std::uint64_t(memo.size()) || !slot.Text) return false;
+        if (!std::equal(memo.utf16(), memo.utf16() + memo.size(), slot.Text)) return false;
+        number = slot.Number;
+        return true;
+    }
+    // Remembers memo's number; the memo's units must stay where they are while the table lives.
+    void Remember(QStringView memo, std::uint64_t h, std::uint32_t number) {
+        FSlots[h & (kSlots - 1)] = Slot{h, memo.utf16(), std::uint64_t(memo.size()), number};
+    }
+
+private:
+    static constexpr std::size_t kSlots = 2048;
+    struct Slot {
+        std::uint64_t Hash = 0;
+        const char16_t* Text = nullptr;
+        std::uint64_t Size = 0;
+        std::uint32_t Number = 0;
+    };
+    std::unique_ptr<Slot[]> FSlots;
+};
+
+} // namespace
+
 TPayeeCleanupAhead::TPayeeCleanupAhead(const QString& block, std::size_t capacity,
                                        const TRowFillOptions& options, std::size_t minimumRows)
     : FSwitch(options.SwitchPayeeMemo) {
@@ -150,6 +187,8 @@ void TPayeeCleanupAhead::Run() {
     std::uint32_t count = 0;
     TPayeeRoom room;
     QStringView payee;
+    TRecentMemos recent;
+    const TTextHash hash;
     const auto clean = [&](std::size_t k) {
         TMemoRef& ref = FMemos[k];
         std::uint32_t number = 0;
@@ -161,7 +200,10 @@ void TPayeeCleanupAhead::Run() {
             const TParsedTransaction* t = (*FRows)[k];
             if (t && NameOf(*t).isEmpty()) memo = MemoOf(*t);
         }
-        if (!memo.isEmpty() && CleanPayeeWithoutDateParser(memo, room, payee)) {
+        const std::uint64_t memoHash = memo.isEmpty() ? 0 : hash(memo);
+        if (memo.isEmpty() || recent.Find(memo, memoHash, number)) {
+            // Nothing to clean, or cleaned before (number 0 again where the cleanup declined).
+        } else if (CleanPayeeWithoutDateParser(memo, room, payee)) {
             const auto known = numbers.find(payee);
             if (known != numbers.end()) {
                 number = known->second;
@@ -173,8 +215,11 @@ void TPayeeCleanupAhead::Run() {
                 number = ++count;
                 numbers.emplace(text, number);
             }
-            if (number != 0) ++cleaned;
+            recent.Remember(memo, memoHash, number);
+        } else {
+            recent.Remember(memo, memoHash, 0);
         }
+        if (number != 0) ++cleaned;
         ref.LengthAndPayee |= number << kLengthBits;
     };
     std::size_t k = 0;
