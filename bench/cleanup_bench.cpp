@@ -1,6 +1,7 @@
 // The payee cleanup runs for every row of a statement without a payee column, and the check number
 // search for the check, name and memo cells of every row: a million-row file makes millions of
 // calls. Each case measures one typical cell.
+#include "ingest/CSVRow.h"
 #include "parsing/ParserCommons.h"
 
 #include <QRandomGenerator>
@@ -121,6 +122,20 @@ void BM_CleanPayeeStatementThread(benchmark::State& state, bool asView) {
 }
 BENCHMARK_CAPTURE(BM_CleanPayeeStatementThread, view, true);
 BENCHMARK_CAPTURE(BM_CleanPayeeStatementThread, text, false);
+
+// The parse's first look at every memo: whether it may hold a check word at all.
+void BM_MayHoldCheckWordStatement(benchmark::State& state) {
+    const QStringList texts = StatementDescriptions(4096);
+    int found = 0;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        found += detail::MayHoldCheckWord(texts.at(next));
+        next = next + 1 == texts.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MayHoldCheckWordStatement);
 
 void BM_ExtractCheckNumber(benchmark::State& state) {
     Run(state, ExtractCheckNumber, QStringLiteral("CHECK NO. 1234"));

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cmath>
@@ -308,8 +309,9 @@ bool MayHoldCheckWord(const QString& s) {
     static const bool kAllBeginWithCH = std::all_of(words.begin(), words.end(), [](const QString& w) {
         return w.size() >= 2 && w[0] == u'C' && w[1] == u'H';
     });
+    // Two bits per position that may begin a word; all set when the words do not all begin so.
     const auto mayBeginInEight = [](const QChar* units9) {
-        if (!kAllBeginWithCH) return true;
+        if (!kAllBeginWithCH) return 0xFFFF;
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
         const __m128i caseBit = _mm_set1_epi16(0x20);
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units9));
@@ -321,15 +323,22 @@ bool MayHoldCheckWord(const QString& s) {
         const __m128i c = _mm_cmpeq_epi16(_mm_or_si128(v, caseBit), _mm_set1_epi16(u'c'));
         const __m128i h = _mm_cmpeq_epi16(_mm_or_si128(w, caseBit), _mm_set1_epi16(u'h'));
         const __m128i may = _mm_or_si128(beyondV, _mm_and_si128(c, _mm_or_si128(h, beyondW)));
-        return _mm_movemask_epi8(may) != 0;
+        return _mm_movemask_epi8(may);
     };
 #endif
     const QChar* p = s.constData();
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
 #if defined(__SSE2__)
-        while (i + 9 <= n && !mayBeginInEight(p + i))
+        // Straight to the first position that may begin a word.
+        while (i + 9 <= n) {
+            const int may = mayBeginInEight(p + i);
+            if (may != 0) {
+                i += std::countr_zero(unsigned(may)) / 2;
+                break;
+            }
             i += 8;
+        }
 #endif
         while (i + 4 <= n && !mayBeginInFour(p + i))
             i += 4;
