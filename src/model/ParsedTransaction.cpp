@@ -429,7 +429,11 @@ void TParsedTransaction::SetMemoAndRawMemo(const QString& v) {
 }
 
 void TParsedTransaction::SetPayee(const QString& v) {
-    FPayee = NormalizeSymbols(v);
+    SetNormalizedPayee(NormalizeSymbols(v));
+}
+
+void TParsedTransaction::SetNormalizedPayee(const QString& v) {
+    FPayee = v;
     FOwnMappedPayee = StoreApart(&Detail::MappedPayee, FPayee, FPayee);
     Touch();
 }

@@ -116,6 +116,9 @@ public:
     // Also sets MappedPayee.
     const QString& Payee() const { return FPayee; }
     void SetPayee(const QString& v);
+    // SetPayee(v) for a v that NormalizeSymbols would return unchanged (a payee cleaned once for
+    // many rows and normalised then): the text is not scanned again.
+    void SetNormalizedPayee(const QString& v);
     const QString& RawName() const { return FRawName; }
     void SetRawName(const QString& v);
     const QString& Reference() const;

@@ -211,7 +211,8 @@ void TPayeeCleanupAhead::Run() {
                 std::unique_ptr<QString[]>& block = FPayees[count / kPayeeBlock];
                 if (!block) block = std::make_unique<QString[]>(kPayeeBlock);
                 QString& text = block[count % kPayeeBlock];
-                text = payee.toString();
+                // Normalised once here, so that the fill can take it for every row as it is.
+                text = NormalizeSymbols(payee.toString());
                 number = ++count;
                 numbers.emplace(text, number);
             }

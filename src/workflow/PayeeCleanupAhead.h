@@ -15,7 +15,8 @@ namespace tallyrix {
 class TParsedTransaction;
 struct TRowFillOptions;
 
-// A payee cleaned ahead of the fill, with the memo text it was cleaned from.
+// A payee cleaned ahead of the fill, with the memo text it was cleaned from. The payee is as
+// NormalizeSymbols gives it.
 struct TCleanedPayee {
     QStringView From;
     const QString* Payee = nullptr;

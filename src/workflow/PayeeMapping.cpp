@@ -187,9 +187,10 @@ const QString& TTextPool::Intern(const QString& text) {
 
 void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& options,
                               const TPayeeCategoryTables& tables, TTextPool* pool, const TCleanedPayee* cleaned) {
-    QString memo = T.RawMemo();
-    QString name = T.RawName();
-    if (options.SwitchPayeeMemo) std::swap(memo, name);
+    // The raw texts themselves, not copies: nothing below changes them, and every row of a large
+    // statement passes here (a copy of a shared text is an atomic count up and down again).
+    const QString& memo = options.SwitchPayeeMemo ? T.RawName() : T.RawMemo();
+    const QString& name = options.SwitchPayeeMemo ? T.RawMemo() : T.RawName();
 
     T.SetMemo(memo);
 
@@ -198,7 +199,7 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
     else if (options.AllowEmptyName)
         T.SetPayee(name);
     else if (cleaned && cleaned->From.data() == T.Memo().constData() && cleaned->From.size() == T.Memo().size())
-        T.SetPayee(*cleaned->Payee);
+        T.SetNormalizedPayee(*cleaned->Payee);
     else
         T.SetPayee(CleanPayee(T.Memo()));
 
@@ -221,7 +222,12 @@ void FillTransactionPayeeMemo(TParsedTransaction& T, const TRowFillOptions& opti
     }
 
     const QString& payee = T.Payee();
-    T.SetMappedPayee(ApplyMappingTable(payee, tables.Payee.LookupLines(), payee));
+    // Without a payee mapping the mapped payee is the payee itself.
+    const QStringList& payeeLines = tables.Payee.LookupLines();
+    if (payeeLines.isEmpty())
+        T.SetMappedPayee(payee);
+    else
+        T.SetMappedPayee(ApplyMappingTable(payee, payeeLines, payee));
 
     const QString& rawCategory = T.RawJustCategory();
     const QString byPayee = ApplyMappingTable(payee, tables.PayeeCategory.LookupLines(), rawCategory);

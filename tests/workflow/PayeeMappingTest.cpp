@@ -224,6 +224,7 @@ TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
                                   "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
                                   "",
                                   "BILL PAYMENT TO",
+                                  QStringLiteral("On\u2022line Banking bill payment to"),
                                   QStringLiteral("TRANSFER FROM SAVINGS ") + QString(5000, u'X')};
     // Memos that come back word for word are looked up by the thread, in a table where memos
     // share places: hundreds of them with payees of their own, each met five times.
