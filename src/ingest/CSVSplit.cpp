@@ -124,6 +124,13 @@ struct TCellSlots {
             cells[used] = text;
         return cells[used++];
     }
+    // The range v of line (which it lies within), sharing line's memory. The piece the previous
+    // split left in the slot is moved to the new range when it shares that memory too, as it does
+    // line after line of one file: no reference is counted up or down.
+    QString& ShareRange(const QString& line, QStringView v) {
+        if (used < cells.size() && MovePiece(cells[used], line, v)) return cells[used++];
+        return Share(SharedOrCopied(line, v));
+    }
     // A piece made for this cell takes its slot without another reference count.
     QString& Share(QString&& text) {
         if (used == cells.size())
@@ -150,7 +157,7 @@ void emitCell(QStringView field, TCellSlots& cells, const QString& line) {
     // a transaction keeps is then no allocation of its own, and a line that is one huge cell is
     // not copied each time it is split); a cell joined from several ranges, or from a line whose
     // blanks had to be mapped, is written into a slot.
-    const QString& cell = LiesWithin(v, line) ? cells.Share(SharedOrCopied(line, v)) : cells.Put(v);
+    const QString& cell = LiesWithin(v, line) ? cells.ShareRange(line, v) : cells.Put(v);
     if (v.isEmpty() || !TDateHelper::IsDotConsideredAsSeparator()) return;
     if (TDateHelper::IsDate(cell) && (v.contains(u'/') || v.contains(u'-')))
         TDateHelper::ConsiderDotAsSeparator(false);

@@ -93,6 +93,16 @@ QString SharedOrCopied(const QString& text, QStringView view) {
     return SharedPiece(text, view.data() - text.constData(), view.size());
 }
 
+bool MovePiece(QString& piece, const QString& text, QStringView view) {
+    QArrayData* header = const_cast<QString&>(text).data_ptr().d_ptr();
+    QString::DataPointer& d = piece.data_ptr();
+    if (!header || d.d_ptr() != header || view.isEmpty() || !LiesWithin(view, text)) return false;
+    // The piece's reference to the block stays; only the range it shows changes.
+    d.ptr = const_cast<char16_t*>(view.utf16());
+    d.size = view.size();
+    return true;
+}
+
 const void* BlockOf(const QString& text) {
     return const_cast<QString&>(text).data_ptr().d_ptr();
 }

@@ -83,6 +83,12 @@ bool LiesWithin(QStringView view, const QString& text);
 // else a copy.
 QString SharedOrCopied(const QString& text, QStringView view);
 
+// Points piece, a text sharing the memory text's characters lie in, at the range view of text
+// instead, keeping the one reference piece holds: no count changes, where replacing piece by a new
+// shared piece counts the block up and the old piece down. False, piece unchanged, when piece
+// shares no memory with text, text owns no memory, or view is not a non-empty range of text.
+bool MovePiece(QString& piece, const QString& text, QStringView view);
+
 // The block of memory text's characters lie in: equal for the pieces of one block (and for copies
 // of one text), null for a text without a block of its own (empty, raw data).
 const void* BlockOf(const QString& text);

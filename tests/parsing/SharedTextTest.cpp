@@ -135,3 +135,50 @@ TEST(SharedTextTest, SplitCellsShareTheirLine) {
     EXPECT_EQ(kept, QStringLiteral("POS PURCHASE"));
     EXPECT_EQ(cells[1], QStringLiteral("COFFEE"));
 }
+
+// Line after line of one block, the split moves the pieces in its cell slots instead of making new
+// ones: the cells show each line's fields, cells kept from an earlier line keep their text, and the
+// block's count of references stays exact (one for every text that shows a part of it).
+TEST(SharedTextTest, MovedPiecesKeepTheBlocksReferencesExact) {
+    QStringList texts = {QStringLiteral("own")};
+    for (int i = 0; i < 50; ++i)
+        texts.append(QStringLiteral("01/%1/2023,SHOP %2,-%3.50").arg(i % 28 + 1).arg(i).arg(i));
+    texts.append(QStringLiteral("x,\"quoted, folded\",y"));
+    QStringList lines = FillBlock(texts);
+    QString own = lines.takeFirst();
+    QStringList cells;
+    QStringList kept;
+    for (int i = 0; i < lines.size(); ++i) {
+        SplitCSVLine(lines[i], cells, u',');
+        if (i < 50) {
+            ASSERT_EQ(cells, (QStringList{QStringLiteral("01/%1/2023").arg(i % 28 + 1), QStringLiteral("SHOP %1").arg(i),
+                                          QStringLiteral("-%1.50").arg(i)}));
+            for (const QString& cell : cells)
+                ASSERT_TRUE(Inside(cell, lines[i])) << i;
+        }
+        if (i % 7 == 0) kept.append(cells[1]);
+    }
+    EXPECT_EQ(cells, (QStringList{"x", "quoted, folded", "y"}));
+    for (int k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(kept[k], QStringLiteral("SHOP %1").arg(k * 7));
+
+    // A piece of another text, a text of its own and an empty range are not moved.
+    QString other = QStringLiteral("other text");
+    other.detach();
+    QString foreign = SharedPiece(other, 0, 5);
+    EXPECT_FALSE(MovePiece(foreign, own, QStringView(own).first(2)));
+    EXPECT_EQ(foreign, QStringLiteral("other"));
+    QString copy = QStringLiteral("copy");
+    EXPECT_FALSE(MovePiece(copy, own, QStringView(own).first(2)));
+    EXPECT_FALSE(MovePiece(kept[0], own, QStringView(own).first(0)));
+    EXPECT_FALSE(MovePiece(kept[0], own, QStringView(other).first(2)));
+    EXPECT_EQ(kept[0], QStringLiteral("SHOP 0"));
+
+    // With one kept cell besides it, the first text still shares the block; alone, it holds it.
+    lines.clear();
+    cells.clear();
+    kept.resize(1);
+    EXPECT_FALSE(own.isDetached());
+    kept.clear();
+    EXPECT_TRUE(own.isDetached());
+}
