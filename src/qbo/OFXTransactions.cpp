@@ -4,6 +4,7 @@
 #include "model/ParsedTransaction.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Prefetch.h"
 #include "platform/Regional.h"
 #include "qbo/OFXParser.h"
 #include "qbo/OFXText.h"
@@ -576,6 +577,9 @@ bool generatesReference(const TParsedTransaction* t) {
 
 // How many generated references writing t takes (the test of writeTransaction and writeSplitParts),
 // with deterministic references off.
+// How far ahead the passes over the records ask for the next record's memory.
+constexpr std::size_t kRecordsAhead = 8;
+
 std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
     if (t->SplitParent() && splitSeparate) {
         std::uint32_t n = 0;
@@ -591,6 +595,7 @@ std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
 void appendRecords(QByteArray& out, TParsedTransaction* const* ts, std::size_t from, std::size_t to,
                    int codePage, qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
     for (std::size_t i = from; i < to; ++i) {
+        if (i + kRecordsAhead < to) PrefetchForRead(ts[i + kRecordsAhead], sizeof(TParsedTransaction));
         WriteTransactionBytes(out, ts[i], codePage);
         if (out.size() >= flushSize) {
             emit(out);
@@ -724,8 +729,10 @@ private:
         if (s.deterministicReference) return;
         for (std::size_t k = from; k < to; ++k) {
             std::uint32_t n = 0;
-            for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i)
+            for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i) {
+                if (i + 2 * kRecordsAhead < FCount) PrefetchForRead(FTs[i + 2 * kRecordsAhead]);
                 n += referencesTaken(FTs[i], s.splitSeparate);
+            }
             counts[k] = n;
         }
     }
@@ -762,8 +769,11 @@ private:
                 {
                     const LocalDocument local(p.document, counter);
                     ByteSink sink(p.bytes, FCodePage);
-                    for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i)
+                    for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i) {
+                        if (i + kRecordsAhead < end)
+                            PrefetchForRead(ts[i + kRecordsAhead], sizeof(TParsedTransaction));
                         writeTransaction(sink, ts[i], ts[i]->Account());
+                    }
                 }
                 p.counterAfter = counter;
                 {

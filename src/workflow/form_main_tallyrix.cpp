@@ -11,6 +11,7 @@
 #include "parsing/SharedText.h"
 #include "platform/Clock.h"
 #include "platform/FileIO.h"
+#include "platform/Prefetch.h"
 #include "platform/ProcessTuning.h"
 #include "platform/SpecialFolders.h"
 #include "qbo/OFXParser.h"
@@ -811,7 +812,10 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
     // The final type of an account is worked out from its text: once per run of its rows.
     const TParsedAccount* typed = nullptr;
     std::uint8_t typedType = 0;
-    for (const TGridRow& r : FRows) {
+    constexpr std::size_t kAhead = 16; // rows whose transaction is asked for ahead
+    for (std::size_t i = 0, count = FRows.size(); i < count; ++i) {
+        if (i + kAhead < count) PrefetchForRead(FRows[i + kAhead].Transaction);
+        const TGridRow& r = FRows[i];
         if (!r.Checked || !r.Transaction) continue;
         const TParsedAccount* A = r.Transaction->Account();
         if (!A) continue;
