@@ -126,12 +126,20 @@ bool IsBalanceCaption(const QString& text) {
     const char16_t front = trimmed.front().unicode();
     const char16_t first = front < 128 ? upperAscii(front) : trimmed.front().toUpper().unicode();
     const std::vector<QStringView>& candidates = first < 128 ? captions.ascii[first] : captions.other;
-    // Two ASCII second letters that differ settle a caption without the full comparison.
-    const char16_t second = trimmed.size() > 1 ? upperAscii(trimmed[1].unicode()) : 0;
+    // The second and third letters settle most candidates without the full comparison: an ASCII
+    // letter of the text differs from the caption's when their upper cases differ, or when the
+    // caption's is beyond ASCII and folds to no ASCII letter ("POS" is not "POČÁTEČNÍ").
+    const auto differsEarly = [&trimmed, &upperAscii](QStringView c) {
+        for (qsizetype k = 1; k < 3 && k < c.size() && k < trimmed.size(); ++k) {
+            const char16_t t = trimmed[k].unicode();
+            const char16_t u = c[k].unicode();
+            if (t >= 128) return false; // a letter beyond ASCII may fold to the caption's
+            if (u < 128 ? upperAscii(t) != u : QChar::toCaseFolded(char32_t(u)) >= 128) return true;
+        }
+        return false;
+    };
     for (const QStringView c : candidates) {
-        if (c.front() != first) continue;
-        if (second != 0 && second < 128 && c.size() > 1 && c[1].unicode() < 128 && c[1].unicode() != second)
-            continue;
+        if (c.front() != first || differsEarly(c)) continue;
         if (trimmed.startsWith(c, Qt::CaseInsensitive) && OnlyBalanceSuffix(trimmed.sliced(c.size())))
             return true;
     }

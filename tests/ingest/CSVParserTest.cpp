@@ -994,6 +994,9 @@ TEST(CSVBalanceCaptions, IsBalanceCaptionCases) {
         {"Oxening balance", false},         {"Salad", false},                 {"POS PURCHASE 1234", false},
         {"Bxlance forward", false},         {"S", false},                     {"", false},
         {QStringLiteral("\u017fALDO"), true}, {QStringLiteral("S\u00e1ldo"), false}, {"01/02/2023", false},
+        // Third letters: beyond ASCII in the caption, in the text, or both.
+        {QStringLiteral("Po\u010d\u00e1te\u010dn\u00ed z\u016fstatek"), true}, {"POCATECNI ZUSTATEK", false},
+        {QStringLiteral("SA\u017fDO"), false},    {QStringLiteral("Saldo ko\u0144cowe"), true},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(detail::IsBalanceCaption(text), expected) << text.toStdString();
