@@ -93,7 +93,9 @@ QStringList StatementDescriptions(int count) {
             texts << QStringLiteral("ATM WITHDRAWAL %1 MAIN ST BRANCH").arg(rng.bounded(100000, 1000000));
             break;
         case 6:
-            texts << QStringLiteral("ONLINE TRANSFER TO SAVINGS XXXXXX%1 REF #%2").arg(card).arg(i, 8, 10, QChar(u'0'));
+            texts << QStringLiteral("ONLINE TRANSFER TO SAVINGS XXXXXX%1 REF #%2")
+                         .arg(card)
+                         .arg(i, 8, 10, QChar(u'0'));
             break;
         default:
             texts << QStringLiteral("ACH CREDIT VENMO CASHOUT %1").arg(rng.bounded(1000000000u, 2000000000u));

@@ -284,7 +284,8 @@ bool HoldsNonZeroDigit(QStringView s) {
 bool KnownNoDate(QStringView s) {
     if (!HoldsNonZeroDigit(s)) return true;
     if (s.size() == 6 || s.size() == 8) return false;
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+    const auto digit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    return std::all_of(s.begin(), s.end(), digit);
 }
 
 std::uint64_t DateConfirmationCount() {

@@ -575,11 +575,11 @@ bool generatesReference(const TParsedTransaction* t) {
     return reference.isEmpty() || sourceReference(reference).isEmpty();
 }
 
-// How many generated references writing t takes (the test of writeTransaction and writeSplitParts),
-// with deterministic references off.
 // How far ahead the passes over the records ask for the next record's memory.
 constexpr std::size_t kRecordsAhead = 8;
 
+// How many generated references writing t takes (the test of writeTransaction and writeSplitParts),
+// with deterministic references off.
 std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
     if (t->SplitParent() && splitSeparate) {
         std::uint32_t n = 0;

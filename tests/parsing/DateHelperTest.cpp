@@ -332,7 +332,8 @@ TEST_F(DateHelperTest, KnownNoDateIsNeverADate) {
                 TDateHelper::ConsiderDotAsSeparator(dots);
                 const std::uint64_t confirmations = detail::DateConfirmationCount();
                 double date = -1;
-                ASSERT_FALSE(TDateHelper::ConvertDate(text, date, 2020)) << text.toStdString() << ' ' << order;
+                ASSERT_FALSE(TDateHelper::ConvertDate(text, date, 2020))
+                    << text.toStdString() << ' ' << order;
                 ASSERT_EQ(detail::DateConfirmationCount(), confirmations) << text.toStdString();
             }
         }

@@ -451,8 +451,8 @@ QString ExtractCheckNumber(const QString& s) {
         const QString first = Trim(t.mid(from)).section(u' ', 0, 0);
         bool ok = false;
         const int value = first.toInt(&ok);
-        const bool digits = !first.isEmpty() && std::all_of(first.begin() + (first[0] == u'+' || first[0] == u'-'),
-                                                            first.end(), IsAsciiDigit);
+        const qsizetype sign = !first.isEmpty() && (first[0] == u'+' || first[0] == u'-');
+        const bool digits = first.size() > sign && std::all_of(first.begin() + sign, first.end(), IsAsciiDigit);
         if (ok && digits && value != 0) return CleanCheckNumber(first);
     }
     return QString();

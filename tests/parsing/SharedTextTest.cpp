@@ -151,8 +151,9 @@ TEST(SharedTextTest, MovedPiecesKeepTheBlocksReferencesExact) {
     for (int i = 0; i < lines.size(); ++i) {
         SplitCSVLine(lines[i], cells, u',');
         if (i < 50) {
-            ASSERT_EQ(cells, (QStringList{QStringLiteral("01/%1/2023").arg(i % 28 + 1), QStringLiteral("SHOP %1").arg(i),
-                                          QStringLiteral("-%1.50").arg(i)}));
+            const QStringList expected = {QStringLiteral("01/%1/2023").arg(i % 28 + 1),
+                                          QStringLiteral("SHOP %1").arg(i), QStringLiteral("-%1.50").arg(i)};
+            ASSERT_EQ(cells, expected);
             for (const QString& cell : cells)
                 ASSERT_TRUE(Inside(cell, lines[i])) << i;
         }

@@ -217,15 +217,16 @@ TEST_F(PayeeMappingTest, PoolSharesEqualPayees) {
 // another text than the one the fill cleans; whether the thread works behind the parse, meets the
 // fill or finishes first, and for rows handed over at once when the parse is done.
 TEST_F(PayeeMappingTest, PayeesCleanedAheadAreTheFillsOwn) {
-    const QStringList distinct = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
-                                  "ACH CREDIT VENMO CASHOUT 4901163934",
-                                  "COFFEE SHOP 25/05/2018",
-                                  QStringLiteral("ACME\u2022STORE 123"),
-                                  "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
-                                  "",
-                                  "BILL PAYMENT TO",
-                                  QStringLiteral("On\u2022line Banking bill payment to"),
-                                  QStringLiteral("TRANSFER FROM SAVINGS ") + QString(5000, u'X')};
+    const QStringList distinct = {
+        "POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
+        "ACH CREDIT VENMO CASHOUT 4901163934",
+        "COFFEE SHOP 25/05/2018",
+        QStringLiteral("ACME\u2022STORE 123"),
+        "DEBIT CARD PURCHASE, AUT 010518 VISA DDA PUR AT STARBUCKS 123456 SEATTLE WA",
+        "",
+        "BILL PAYMENT TO",
+        QStringLiteral("On\u2022line Banking bill payment to"),
+        QStringLiteral("TRANSFER FROM SAVINGS ") + QString(5000, u'X')};
     // Memos that come back word for word are looked up by the thread, in a table where memos
     // share places: hundreds of them with payees of their own, each met five times.
     QStringList memos = distinct;
