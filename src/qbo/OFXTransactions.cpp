@@ -578,6 +578,12 @@ bool generatesReference(const TParsedTransaction* t) {
 // How far ahead the passes over the records ask for the next record's memory.
 constexpr std::size_t kRecordsAhead = 8;
 
+// Asks for the memory of record i + ahead of ts, when it is before end, while record i is worked on.
+void askAhead(TParsedTransaction* const* ts, std::size_t i, std::size_t end, std::size_t bytes,
+              std::size_t ahead = kRecordsAhead) {
+    if (i + ahead < end) PrefetchForRead(ts[i + ahead], bytes);
+}
+
 // How many generated references writing t takes (the test of writeTransaction and writeSplitParts),
 // with deterministic references off.
 std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
@@ -595,7 +601,7 @@ std::uint32_t referencesTaken(const TParsedTransaction* t, bool splitSeparate) {
 void appendRecords(QByteArray& out, TParsedTransaction* const* ts, std::size_t from, std::size_t to,
                    int codePage, qsizetype flushSize, const std::function<void(const QByteArray&)>& emit) {
     for (std::size_t i = from; i < to; ++i) {
-        if (i + kRecordsAhead < to) PrefetchForRead(ts[i + kRecordsAhead], sizeof(TParsedTransaction));
+        askAhead(ts, i, to, sizeof(TParsedTransaction));
         WriteTransactionBytes(out, ts[i], codePage);
         if (out.size() >= flushSize) {
             emit(out);
@@ -730,7 +736,7 @@ private:
         for (std::size_t k = from; k < to; ++k) {
             std::uint32_t n = 0;
             for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i) {
-                if (i + 2 * kRecordsAhead < FCount) PrefetchForRead(FTs[i + 2 * kRecordsAhead]);
+                askAhead(FTs, i, FCount, 64, 2 * kRecordsAhead); // only the line the test reads
                 n += referencesTaken(FTs[i], s.splitSeparate);
             }
             counts[k] = n;
@@ -770,8 +776,7 @@ private:
                     const LocalDocument local(p.document, counter);
                     ByteSink sink(p.bytes, FCodePage);
                     for (std::size_t i = pieceStart(k), end = pieceEnd(k); i < end; ++i) {
-                        if (i + kRecordsAhead < end)
-                            PrefetchForRead(ts[i + kRecordsAhead], sizeof(TParsedTransaction));
+                        askAhead(ts, i, end, sizeof(TParsedTransaction));
                         writeTransaction(sink, ts[i], ts[i]->Account());
                     }
                 }
