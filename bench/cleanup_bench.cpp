@@ -1,7 +1,7 @@
 // The payee cleanup runs for every row of a statement without a payee column, and the check number
 // search for the check, name and memo cells of every row: a million-row file makes millions of
 // calls. Each case measures one typical cell.
-#include "ingest/CSVRow.h"
+#include "rows/CSVRow.h"
 #include "parsing/ParserCommons.h"
 
 #include <QRandomGenerator>

@@ -6,7 +6,7 @@
 // rows are read after a header too.
 
 #include "StatementText.h"
-#include "ingest/Detection.h"
+#include "detect/Detection.h"
 #include "parsing/DateHelper.h"
 #include "platform/Regional.h"
 

@@ -3,8 +3,8 @@
 // in proportion to the cell at most, not a copy of it per test. Arguments are the cell's size in MB.
 // The .xlsx reader gets a package whose sheet holds such a cell: it must cost the time to inflate
 // it and keep no more than the cell limit of it.
-#include "ingest/CSVParser.h"
-#include "ingest/Workbook.h"
+#include "rows/CSVParser.h"
+#include "sources/Workbook.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"

@@ -4,7 +4,7 @@
 // run reports the size of the source and the memory of the process (current and peak resident
 // size): before the parse with only the source lines, after it with the transactions held.
 #include "StatementText.h"
-#include "ingest/CSVParser.h"
+#include "rows/CSVParser.h"
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"

@@ -2,7 +2,7 @@
 // start-up language from the locale by its codes (against the same choice when every locale code
 // also looked up the native language and country names, as the start-up did before), the first
 // message of a run (reads and parses the built-in German file) and every later message.
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 
 #include <benchmark/benchmark.h>
 

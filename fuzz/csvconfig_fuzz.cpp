@@ -7,9 +7,9 @@
 // The first byte picks the ANSI code page, the dot-as-date-separator setting, the layout used for
 // the column names (the record's own or a start line of 1 to 4, with or without a header) and
 // whether the line-break record is tried.
-#include "../tests/ingest/CSVReference.h"
-#include "ingest/CSVConfig.h"
-#include "ingest/CSVParser.h"
+#include "../tests/rows/CSVReference.h"
+#include "rows/CSVConfig.h"
+#include "rows/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"

@@ -2,8 +2,8 @@
 // detected mapping. The first byte picks "Parse as is", the date order handed to detection, the
 // system list separator and the decimal separator. Every column a field is mapped to must be one
 // of the source's column names; anything else is a detection fault and stops the run.
-#include "ingest/CSVParser.h"
-#include "ingest/Detection.h"
+#include "rows/CSVParser.h"
+#include "detect/Detection.h"
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the HTML table reader (an HTML page saved as .xls): charset sniffing,
 // decoding, tags, entities and colspans. Checks that no cell holds a line break or a tag's angle
 // bracket run and that the rows turn into delimited lines.
-#include "ingest/Workbook.h"
+#include "sources/Workbook.h"
 
 #include <QByteArrayView>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // account columns, a quantity and a split. The first byte picks the date order, whether a known
 // header line is put in front of the data (so that the mapping finds its columns), whether the
 // table has a header and the line it starts on.
-#include "ingest/CSVParser.h"
+#include "rows/CSVParser.h"
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"

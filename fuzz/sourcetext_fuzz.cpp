@@ -3,8 +3,8 @@
 // removal of leading blank lines and the fixed-width conversion of .TXT files, with the notes on
 // repaired damage. Checks that the lines hold no break and no NUL, that the join adds no line, and
 // that the fixed-width conversion keeps every line's length.
-#include "ingest/CSVParser.h"
-#include "ingest/SourceText.h"
+#include "rows/CSVParser.h"
+#include "sources/SourceText.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 

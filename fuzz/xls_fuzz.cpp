@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the .xls reader: a compound file (D0 CF 11 E0 first) goes through the
 // container and the record reader, anything else is taken as the BIFF8 records of a workbook
 // stream. Checks that every row read has at most 256 cells and that a failure gives its message.
-#include "ingest/Workbook.h"
+#include "sources/Workbook.h"
 
 #include <QByteArrayView>
 #include <cstddef>

@@ -6,7 +6,7 @@
 //   sharedStrings.xml, styles.xml and the sheet, which are stored in a valid zip package first,
 //   so that mutations reach the XML readers instead of failing the zip checksums.
 // Rows are then written as delimited lines and cleaned, as a workbook load does.
-#include "ingest/Workbook.h"
+#include "sources/Workbook.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -7,7 +7,7 @@
 
 #include "model/ParsedAccount.h"
 #include "platform/SpecialFolders.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SelfUpdateWindow.h"

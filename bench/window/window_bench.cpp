@@ -9,7 +9,7 @@
 
 #include "model/ParsedAccount.h"
 #include "model/ParsedTransactionView.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 

@@ -1,6 +1,6 @@
 #include "app/MyApp.h"
 
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include <QFile>
 

@@ -3,11 +3,11 @@
 #include "app/AppStart.h"
 #include "app/MyApp.h"
 #include "app/WindowModule.h"
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 #include "model/ParsedAccount.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "update/UsageNotice.h"
-#include "workflow/form_main_tallyrix.h"
+#include "workflow/MainWorkflow.h"
 
 #include "ui/MainWindow.h"
 

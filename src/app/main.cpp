@@ -5,13 +5,13 @@
 #include "app/CommandLineVerbs.h"
 #include "app/MyApp.h"
 #include "app/WindowModule.h"
-#include "i18n/translator.h"
-#include "ingest/CSVConfig.h"
+#include "i18n/NorvexTranslator.h"
+#include "rows/CSVConfig.h"
 #include "platform/EmbeddedModule.h"
 #include "platform/ProcessTuning.h"
-#include "settings/settings_helper.h"
-#include "update/self_updater.h"
-#include "workflow/form_main_tallyrix.h"
+#include "settings/Storage.h"
+#include "update/SelfUpdater.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Sending a translation to the maker: one multipart form POST over HTTP(S), waited for with a
 // local event loop and a time limit.
 
-#include "i18n/form_selftranslate.h"
+#include "i18n/SelfTranslate.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/Regional.h"
 #include "qbo/OFXText.h"
 #include "qbo/OFXWriterState.h"
-#include "qbo/currencies.h"
+#include "qbo/CurrencyList.h"
 
 #include <utility>
 

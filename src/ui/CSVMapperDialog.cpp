@@ -1,7 +1,7 @@
 #include "ui/CSVMapperDialog.h"
 
-#include "ingest/CSVMapper.h"
-#include "ingest/CSVParser.h"
+#include "rows/CSVMapper.h"
+#include "rows/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "ui/Dialogs.h"
 #include "ui/EventPump.h"

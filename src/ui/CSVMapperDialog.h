@@ -3,7 +3,7 @@
 // The column-mapping dialog: one chooser per field beside a preview of the source, the output
 // settings and the profile name. The choices are read back into the config only on "Save".
 
-#include "ingest/CSVConfig.h"
+#include "rows/CSVConfig.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // pages, documents, folders). The window reaches them only through this seam, so that tests
 // answer them instead of a person and no test blocks on a real modal dialog.
 
-#include "workflow/form_main_tallyrix.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QString>
 #include <QStringList>

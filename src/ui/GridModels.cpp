@@ -3,7 +3,7 @@
 #include "model/ParsedTransaction.h"
 #include "model/ParsedTransactionView.h"
 #include "workflow/PayeeMapping.h"
-#include "workflow/form_main_tallyrix.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QColor>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "model/ParsedTransactionView.h"
 #include "parsing/AmountHelper.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "ui/CSVMapperDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/FiDirWindow.h"

@@ -7,8 +7,8 @@
 
 #include "ui/AppIdentity.h"
 #include "ui/EventPump.h"
-#include "i18n/translator.h"
-#include "workflow/form_main_tallyrix.h"
+#include "i18n/NorvexTranslator.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QMainWindow>
 #include <QStringList>

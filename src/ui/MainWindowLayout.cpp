@@ -7,8 +7,8 @@
 #include "ui/Dialogs.h"
 #include "ui/SmallDialogs.h"
 
-#include "qbo/currencies.h"
-#include "workflow/form_main_tallyrix.h"
+#include "qbo/CurrencyList.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "ui/MainWindow.h"
 
-#include "i18n/form_selftranslate.h"
+#include "i18n/SelfTranslate.h"
 #include "model/ParsedTransactionView.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "ui/Dialogs.h"
 #include "ui/QtTranslations.h"
 #include "ui/SelfTranslateDialog.h"

@@ -3,8 +3,8 @@
 // The translation editor window: the two language lists, the text grid and "Save". The logic is
 // TSelfTranslate (i18n/); the window shows it and asks through the dialog seam.
 
-#include "i18n/form_selftranslate.h"
-#include "i18n/translator.h"
+#include "i18n/SelfTranslate.h"
+#include "i18n/NorvexTranslator.h"
 
 #include <QDialog>
 #include <memory>

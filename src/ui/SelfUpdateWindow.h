@@ -2,9 +2,9 @@
 
 // The "Auto Update" window and the menu action "Check For Updates...".
 
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 #include "ui/AppIdentity.h"
-#include "update/self_updater.h"
+#include "update/SelfUpdater.h"
 
 #include <QDialog>
 

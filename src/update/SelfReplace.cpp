@@ -1,7 +1,7 @@
 // The self-replacement half of the update: a setup start copies the running program over the
 // installed one and starts it. Kept apart from the download half so that a start of the program
 // links none of the network and signature code.
-#include "update/self_updater.h"
+#include "update/SelfUpdater.h"
 
 #include "platform/Elevation.h"
 

@@ -1,6 +1,6 @@
 #include "update/UpdateTexts.h"
 
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 
 namespace tallyrix {
 

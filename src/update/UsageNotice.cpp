@@ -1,6 +1,6 @@
 #include "update/UsageNotice.h"
 
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

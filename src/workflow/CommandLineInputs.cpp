@@ -1,7 +1,7 @@
 #include "workflow/CommandLineInputs.h"
 
-#include "i18n/translator.h"
-#include "ingest/SourceText.h"
+#include "i18n/NorvexTranslator.h"
+#include "sources/SourceText.h"
 #include "platform/FileIO.h"
 
 #include <QFile>

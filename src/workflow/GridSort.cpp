@@ -2,7 +2,7 @@
 
 #include "model/ParsedTransaction.h"
 #include "model/ParsedTransactionView.h"
-#include "workflow/form_main_tallyrix.h"
+#include "workflow/MainWorkflow.h"
 
 #include "model/TextHash.h"
 

@@ -1,12 +1,12 @@
 // The persisted settings of the main window: read during start-up, written when it closes.
 
-#include "ingest/CSVConfig.h"
+#include "rows/CSVConfig.h"
 #include "model/ParsedTransactionView.h"
 #include "parsing/DateHelper.h"
 #include "platform/Clock.h"
 #include "qbo/OFXParser.h"
-#include "settings/settings_helper.h"
-#include "workflow/form_main_tallyrix.h"
+#include "settings/Storage.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -38,9 +38,9 @@ TEST(ProgramStart, QuietConversionLoadsOnlyWhatItsInputNeeds) {
         const char* needed; // the workbook library this input must load, or nothing
     };
     const Case cases[] = {
-        {"ingest/workbooks/statement.csv", nullptr},
-        {"ingest/workbooks/date1904.xlsx", "libzip.so"},
-        {"ingest/workbooks/statement.xls", "libgsf-1.so"},
+        {"sources/workbooks/statement.csv", nullptr},
+        {"sources/workbooks/date1904.xlsx", "libzip.so"},
+        {"sources/workbooks/statement.xls", "libgsf-1.so"},
     };
     // The crypto library checks update packages; only libzip may bring it along.
     const QStringList windowOnly = {QStringLiteral("libQt6Widgets.so"), QStringLiteral("libQt6Gui.so"),

@@ -5,10 +5,10 @@
 // back by real OFX readers (libofx's ofxdump and python3-ofxparse) into one plain form that a test
 // compares with the rows its fixture holds.
 
-#include "ingest/CSVConfig.h"
+#include "rows/CSVConfig.h"
 #include "platform/CodePage.h"
 #include "qbo/OFXParser.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The translation editor's logic (grid rows, edited flag, saving with its fallback dialog) and the
 // upload of a language file to an HTTP server on 127.0.0.1.
 
-#include "i18n/form_selftranslate.h"
-#include "i18n/translator.h"
+#include "i18n/SelfTranslate.h"
+#include "i18n/NorvexTranslator.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The translation manager: language files on disk and built in, the file format, the start-up
 // language, re-translation of registered windows, and the built-in files' completeness.
 
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 #include "update/UpdateTexts.h"
 
 #include <QDir>

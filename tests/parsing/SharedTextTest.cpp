@@ -1,4 +1,4 @@
-#include "ingest/CSVParser.h"
+#include "rows/CSVParser.h"
 #include "parsing/SharedText.h"
 
 #include <QStringList>

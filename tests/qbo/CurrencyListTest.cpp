@@ -1,4 +1,4 @@
-#include "qbo/currencies.h"
+#include "qbo/CurrencyList.h"
 
 #include <QSet>
 #include <algorithm>

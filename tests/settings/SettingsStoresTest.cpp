@@ -1,5 +1,5 @@
 #include "platform/SpecialFolders.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/Regional.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "UiTestSupport.h"
 
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 #include "model/ParsedTransactionView.h"
 #include "ui/SelfTranslateDialog.h"
 #include "workflow/HintHelper.h"

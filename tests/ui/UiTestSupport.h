@@ -6,7 +6,7 @@
 
 #include "model/ParsedAccount.h"
 #include "qbo/OFXParser.h"
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 

@@ -4,7 +4,7 @@
 #include "../update/UpdateTestSupport.h"
 #include "UiTestSupport.h"
 
-#include "i18n/translator.h"
+#include "i18n/NorvexTranslator.h"
 #include "platform/Elevation.h"
 #include "platform/SpecialFolders.h"
 #include "ui/SelfUpdateWindow.h"

@@ -4,7 +4,7 @@
 #include "update/HttpClient.h"
 #include "update/PackageSignature.h"
 #include "update/VersionInfo.h"
-#include "update/self_updater.h"
+#include "update/SelfUpdater.h"
 
 #include "platform/Elevation.h"
 #include "platform/SpecialFolders.h"

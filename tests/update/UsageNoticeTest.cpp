@@ -3,7 +3,7 @@
 
 #include "update/UsageNotice.h"
 
-#include "settings/settings_helper.h"
+#include "settings/Storage.h"
 
 #include "UpdateTestSupport.h"
 

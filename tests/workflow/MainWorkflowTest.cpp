@@ -3,14 +3,14 @@
 
 #include "../parsing/FixedDateEnvironment.h"
 
-#include "i18n/translator.h"
-#include "ingest/CSVConfig.h"
+#include "i18n/NorvexTranslator.h"
+#include "rows/CSVConfig.h"
 #include "model/ParsedTransaction.h"
 #include "qbo/OFXParser.h"
 #include "settings/IniFile.h"
 #include "platform/SpecialFolders.h"
-#include "settings/settings_helper.h"
-#include "workflow/form_main_tallyrix.h"
+#include "settings/Storage.h"
+#include "workflow/MainWorkflow.h"
 #include "workflow/PayeeCleanupAhead.h"
 
 #include <QDir>

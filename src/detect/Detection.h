@@ -1,0 +1,159 @@
+#pragma once
+
+#include "rows/CSVConfig.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace tallyrix {
+
+// Builds the column mapping of a source by itself: the field separator, the line where the table
+// starts and whether it is a header, and which column feeds which field, first by the words of the
+// header (multilingual keyword lists) and then by the look of the values in the rows.
+//
+// Lines are the source lines without line breaks. Positions in comments are 0-based unless said.
+// Detection keeps nothing between calls except the "Parse as is" switch.
+
+// Fills config by detection: resets it, sets CDateFormat to dateFormat, detects the separator
+// (starting from the system list separator), the start line, the header and the columns.
+// ReadyWithoutReview is true with a header, else the verdict of DetectColumnsFromBody.
+void DetectCSVConfig(const QStringList& lines, const QString& dateFormat, TCSVConfig& config);
+
+// The process-wide "Parse as is" switch: when on, every line is a data row (start line 0, no
+// header) and columns are assigned from the values only.
+void SetNoBodyDetection(bool flag);
+bool NoBodyDetection();
+
+// The separator giving the most cells over the first 20 lines: defaultSeparator, then comma, tab,
+// semicolon and vertical bar; a tie keeps the earlier one. defaultSeparator when lines is empty.
+QChar DetectFieldSeparator(const QStringList& lines, QChar defaultSeparator);
+
+// The 0-based index of the line where the table begins: the line with the most header keywords
+// (at least 3) among lines holding no date or amount, or the first dated row after a skipped
+// opening-balance line. 0 when nothing better is found and always with "Parse as is".
+int FindHeaderLine(const QStringList& lines, QChar separator);
+
+// Whether the line with 1-based number startLine is a header: it exists, holds more than
+// separators and blanks, and no cell looks like a number (begins with "(", "-" or a digit and ends
+// with "(", ")", "-" or a digit).
+bool LooksLikeHeader(const QStringList& lines, QChar separator, int startLine);
+
+// Assigns columns to fields by their names (three passes: exact, starts-with, contains) on the
+// layout of config (start line, header, separator); every other column field is cleared. False
+// when the source is empty or no field found a column.
+bool DetectColumnsFromHeader(const QStringList& lines, TCSVConfig& config);
+
+// Assigns the columns still open by the values of the data rows: the first date column, one or two
+// amount columns with two decimals, a debit/credit indicator column, a cleared column ("*") and,
+// without memo or payee, the column with the longest text as the memo. True only when every
+// column has ended up assigned (then the final amount and memo choices are not made).
+bool DetectColumnsFromBody(const QStringList& lines, TCSVConfig& config);
+
+// Appends the non-empty column fields of config (not the output fields), in declaration order.
+void CollectMappedColumns(const TCSVConfig& config, QStringList& list);
+
+// One letter per cell: emptyLetter for a blank cell, "D" for a date in the current date format,
+// "F" for an amount with a fraction or a decimal mark, "N" for another amount, "S" for the rest.
+void GetRowSignature(const QStringList& cells, const QString& emptyLetter, QString& signature);
+
+namespace detail {
+
+// The keyword lists of detection as list texts for TMatchHelper (each keyword double-quoted,
+// comma-separated, in order, repeated entries kept), and the value word lists of body detection.
+struct TDetectionKeywords {
+    QString Reserved;
+    QString DateExact;
+    QString DateStartsWith;
+    QString DateContains;
+    QString DateNegative;
+    QString Credit;
+    QString Debit;
+    // Looked up in the exact pass only, besides Credit and Debit ("Af", "Bij").
+    QString CreditExact;
+    QString DebitExact;
+    // Captions that name both directions: never a money column.
+    QString MoneyNegative;
+    QString Amount;
+    QString Check;
+    QString CheckNegative;
+    QString Payee;
+    QString Memo;
+    QString Balance;
+    QString Currency;
+    QString AccountType;
+    QString Address;
+    QString BankID;
+    QString Gross;
+    QString Fee;
+    QString Indicator;
+    QString IndicatorExact; // exact pass only ("D/K")
+    QString Cleared;
+    QString Reference;
+    QString Reimbursed;
+    QString InvestmentAction;
+    QString Price;
+    QString SecurityName;
+    QString Quantity;
+    QString Commission;
+    QString AmountTransferred;
+    QString InvestmentItem;
+    QString Ticker;
+    // Used only to find the header line (contains mode).
+    QString HeaderLine;
+    int HeaderLineCount = 0;
+    // Cell values (upper-cased cells are compared whole).
+    QStringList IndicatorValues;
+    // The values that keep an indicator column found by its caption (more than body detection
+    // claims a column for).
+    QStringList IndicatorColumnValues;
+    QStringList CurrencyValues;
+};
+
+// Built on first use and kept.
+const TDetectionKeywords& DetectionKeywords();
+
+// True when TDateHelper::ConvertDate, in the date parser's present state, cannot read cell as a
+// date, shown from the characters of the text alone: no digit 1 to 9; or only digits, points,
+// commas and minus signs with a point while dots are no date separator; or digits, one point or
+// comma and digits, behind a minus or with 100 to 999999999 before the mark and one or two digits
+// after it (when the year for dates without one has three digits or more, or is none). A text
+// for which it holds leaves the parser's state as it was. False says nothing.
+bool CannotReadAsDate(const QString& cell);
+
+// True for an amount written plainly: an optional minus, 1 to 12 digits, a point and two digits,
+// on a system whose decimal separator is a point or a comma. For such a text NormalizeAmountText
+// gives the text itself and the strict TryParseAmount reads it, so body detection takes it for an
+// amount with two decimals without running either.
+bool IsPlainAmount(const QString& cell);
+
+// The cells SplitCSVLine gives for a line, as views into the line, into Mapped (the line with its
+// non-breaking spaces made blanks) or into Joined (fields whose quote characters inside were
+// dropped); the buffers are reused from line to line. Unlike SplitCSVLine it never tests a cell
+// for a date, which that one does only while dots count as date separators.
+struct TLineCells {
+    std::vector<QStringView> Cells;
+    QString Joined;
+    QString Mapped;
+};
+void SplitLineCells(const QString& line, QChar separator, TLineCells& cells);
+
+// DetectColumnsFromBody written step by step, every test made on every cell of every row, with no
+// shortcut. It defines the behaviour: the public function gives the same verdict, leaves the same
+// config and the same date-parser state (confirmed day/month order, dot flag) on every input, and
+// is tested against this one.
+bool DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig& config);
+
+// Checks the money columns that the values chose (amountsNamed: a caption named them, and then
+// nothing changes) against a running balance column: swaps money in and money out when the balance
+// says the other way round, takes as the amount the column a balance proves when the chosen one is
+// not (a balance written before the amount), and finds whole-number amounts. Acts only when the
+// balance agrees on nearly every row it can check. Reads at most a few thousand rows, once.
+void ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config, bool amountsNamed);
+
+} // namespace detail
+
+} // namespace tallyrix

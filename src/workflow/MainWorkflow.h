@@ -1,0 +1,335 @@
+#pragma once
+
+// The conversion state of the main window and every operation on it, without a window: loading a
+// source into the transaction list, parsing it again, the grid rows, the account boxes, the payee
+// and category tables, the output settings and the saving of the QBO file. The Qt window drives
+// this object and draws its state; the quiet command-line conversion drives it without a display.
+
+#include "rows/CSVConfig.h"
+#include "rows/CSVParser.h"
+#include "workflow/AccountMapping.h"
+#include "workflow/CommandLineInputs.h"
+#include "workflow/PayeeMapping.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace tallyrix {
+
+class TParsedTransaction;
+class TAtomicFileWriter;
+class TPayeeCleanupAhead;
+class TStorage;
+
+enum class TMessageIcon { Plain, Information, Error };
+
+// The pages the window brings to the front after a load.
+enum class TMainPage { Transactions, Source };
+
+// What needs a person or a screen. The window implements it with message boxes, dialogs and its
+// widgets; the quiet conversion prints messages to standard error and answers nothing.
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+    // A message box with the application name as caption; returns when it is closed.
+    virtual void ShowMessage(const QString& text, TMessageIcon icon) = 0;
+    // The one-line help text under the window.
+    virtual void SetHelpText(const QString& text) { (void)text; }
+    // What the last save changed to keep the QBO file within OFX limits, once per save: the window
+    // shows it in its help text, the quiet conversion prints it.
+    virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
+    // What was repaired while a damaged source was read (a NUL removed, an unclosed quote ended),
+    // one line naming the file and the line. The workflow also puts it in the help text, which is
+    // where the window shows it; a view without one (the quiet conversion) prints it.
+    virtual void ShowReadingNote(const QString& text) { (void)text; }
+    // Lets pending window messages run (long loads call it after every source row).
+    virtual void ProcessPendingEvents() {}
+    // Runs work to completion. work touches nothing the window shows (reading a file into a
+    // local list); a window may run it on another thread and keep painting meanwhile.
+    virtual void RunDetached(const std::function<void()>& work) { work(); }
+    // The mapping dialog: lets the user correct config and name the profile. False: cancelled.
+    virtual bool DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString& profileName) {
+        (void)lines, (void)config, (void)profileName;
+        return false;
+    }
+    // Shows the "Transactions" tab with the "Table View" page, or the "Source" tab with "Raw View".
+    virtual void ShowPage(TMainPage page) { (void)page; }
+    // The grid rows, the source table, the account boxes or the profile list changed as a whole.
+    virtual void GridChanged() {}
+    virtual void SourceTableChanged() {}
+    virtual void AccountBoxesChanged() {}
+    virtual void ProfileListChanged() {}
+    // The save dialog of "Convert": proposal is the proposed file name, folder the start folder.
+    // Returns the chosen path, empty when cancelled.
+    virtual QString ChooseOutputFile(const QString& folder, const QString& proposal) {
+        (void)folder, (void)proposal;
+        return QString();
+    }
+    // The open dialog of "Browse": folder is the start folder, fileName the proposed name.
+    // Returns the chosen files in the dialog's order, none when cancelled.
+    virtual QStringList ChooseInputFiles(const QString& folder, const QString& fileName) {
+        (void)folder, (void)fileName;
+        return {};
+    }
+    // Opens a written file with the program registered for its type.
+    virtual void OpenDocument(const QString& path) { (void)path; }
+};
+
+// One row of the transaction grid.
+struct TGridRow {
+    TParsedTransaction* Transaction = nullptr;
+    bool Checked = true;
+    bool Selected = false;
+    // The date was not read from the file (no date column, or a date text that does not read): the
+    // row starts unchecked, and the window marks it. Written anyway, it would carry today's date.
+    bool DateNotRead = false;
+};
+
+// Whether T's date was not read from its file: the date column's text is empty or did not read
+// (date 0), or there is no date column (the row parser then gives today's date and no text).
+bool DateNotReadFromFile(const TParsedTransaction& T);
+
+// The window's option values that the conversion reads; each has the persisted key noted.
+struct TMainOptions {
+    QString InputDateFormat = QStringLiteral("M/D/Y"); // "inputdateformat"
+    QString InputEncoding = QStringLiteral("[auto]");  // "inputencoding"
+    QString ShowDates = QStringLiteral("MM/DD/YYYY");  // "showdates"
+    bool ParseAsIs = false;                            // "nobodydetection"
+    int ChargesWithdrawals = 0;                        // "creditcardswitch": 0 "Negative", 1 "Positive"
+    TRowFillOptions RowFill;                           // "memopayeeduplicate", "allowemptyname"
+    bool OpenAfterSave = false;                        // "OpenAfterSave"
+    bool DeterministicReference = false;               // "deterministicreference"
+    QString Currency = QStringLiteral("USD");          // "DefaultCurrency"
+    bool ForceCurrency = false;                        // "ForceCurrency"
+    QString BankID;                                    // "DefaultBankID"
+    QString BranchID;                                  // "BranchNumber"
+    QString OutputEncoding = QStringLiteral("Western"); // "ofxoutputencoding"
+    QString INTUBID = QStringLiteral("3000");          // "INTUBID"
+    QString INTUBIDSupports;                           // "INTUBIDSUPPORTS"
+    QStringList INTUBIDList;                           // "INTUBIDList"
+    QString Balance;                                   // "End balance:" text, empty = 0
+    int Year = 0;                                      // "Set year if missing"
+    QString LoadPath;                                  // "loadpath" (file-name box)
+    QString SavePath;                                  // "savepath" (save dialog's file name)
+    QString SaveFolder;                                // the save dialog's start folder
+    QString OpenFolder;                                // the open dialog's start folder
+    int PayeeMappingHeight = 0;                        // "PayeeMapping.height"
+    int CategoryMappingHeight = 0;                     // "CategoryMapping.height"
+    int FormTop = 0, FormLeft = 0, FormWidth = 0, FormHeight = 0; // window geometry
+    bool Maximized = false;                            // "Maximized"
+    QString Language;                                  // "language"
+};
+
+class TMainWorkflow {
+public:
+    explicit TMainWorkflow(IMainView& view);
+    ~TMainWorkflow();
+    TMainWorkflow(const TMainWorkflow&) = delete;
+    TMainWorkflow& operator=(const TMainWorkflow&) = delete;
+
+    // --- Lists of the window's choice boxes ------------------------------------------------------
+    static const QStringList& InputDateFormats();  // "M/D/Y", "D/M/Y", "Y/M/D"
+    static const QStringList& InputEncodings();    // "[auto]", "Western (ANSI)", "UTF8", ...
+    static const QStringList& ShowDatesFormats();  // "MM/DD/YYYY", "DD/MM/YYYY", ...
+    static const QStringList& OutputEncodings();   // "Western", "Unicode", "Hebrew", "Japanese"
+    static QString FileNamePlaceholder();          // "Type a file name here or browse and load..."
+    static QString AutoProfileEntry();             // "[auto]", the word in the current language
+    // Puts the automatic entry's word of the current language into the profile list.
+    void RetranslateProfileList();
+
+    // --- Start-up and close ------------------------------------------------------------------------
+    // The conversion-related steps of the window's start-up: the settings of the application
+    // store (language, paths, tables, options, output settings, first start), the profiles
+    // folder and list and the profile choice. country is the user's country code ("ca" gives
+    // the Canadian defaults).
+    void StartUp(TStorage& store, const QString& makerFolder, const QString& country);
+    // Reads the remembered account choices and IDs and the window geometry (read after the
+    // command line has been handled).
+    void ReadRememberedAccounts(TStorage& store);
+    // Writes every persisted setting in the order of the window's close.
+    void SaveSettings(TStorage& store);
+    // The "US" and "Canada" buttons.
+    void SetUSDefaults();
+    void SetCanadaDefaults();
+
+    // --- Command line -----------------------------------------------------------------------------
+    // Set when a setup start was tried and did not end the process: the command line is ignored.
+    static bool SetupAttempted();
+    static void SetSetupAttempted(bool value);
+    // Two or more arguments, the last with the extension ".qbo" in any case (and no setup attempt).
+    static bool isCommandLineQuiet(const QStringList& args);
+    // Applies the command line (arguments without the program): the profile, the inputs and,
+    // when the last argument is a .qbo file, the conversion. True when a conversion was made.
+    bool LoadFromCommandLine(const QStringList& args);
+    // Whether the last SaveOFXFile wrote its file.
+    bool LastSaveSucceeded() const { return FLastSaveOk; }
+    // One message naming the rows whose date was not read from the file (they are not written
+    // unless checked); empty when every row has its date.
+    QString RowsWithoutDateMessage() const;
+    // How the conversion of the command line ended (see TQuietOutcome for the exit codes).
+    TQuietOutcome QuietOutcome() const { return FQuietOutcome; }
+    // Whether this start is the first one (the setting "installed" was missing).
+    bool FirstRun() const { return FFirstRun; }
+
+    // --- Loading and the transaction list ------------------------------------------------------
+    void LoadSourceFile(const QString& path);
+    int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName, bool RemapOnEmpty);
+    // "Browse": lets the user choose files and loads them into an empty grid, one after another.
+    void Browse();
+    // Loads files into an empty grid, one after another, as "Browse" does with the files chosen
+    // (also files dropped on the window).
+    void LoadFiles(const QStringList& files);
+    // Enter in the file-name box: reads the named file again, or browses when it names none.
+    void FileNameEntered();
+    // "Paste": text is the clipboard's text (null when it holds none).
+    void LoadClipboardText(const QString& text, bool hasText);
+    void ReloadCSVFile();
+    // Re-reads the file named by the file-name box (empties the grid first).
+    void RereadCurrentFile();
+    int ReviewMapping();
+    void ClearListView();
+    void UpdateTransactionsView();
+    void RepopulateItems();
+    void UpdateProfileList();
+    void UpdateAvailableControls();
+    bool ReviewMappingEnabled() const { return FReviewMappingEnabled; }
+    void LoadCSVHeader(const QStringList& Header);
+    bool LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row, const TCSVConfig& CSVConfig,
+                    const QString& aLabel);
+
+    // --- Grid rows --------------------------------------------------------------------------------
+    const std::vector<TGridRow>& GridRows() const { return FRows; }
+    void SetRowSelected(int row, bool selected);
+    void SelectAllRows();
+    void SetRowChecked(int row, bool checked);
+    bool SelectionBarVisible() const;
+    void CheckSelected();
+    void UncheckSelected();
+    void ChangeSignOfSelected();
+    void RowDoubleClicked(int row);
+    // Reorders the grid rows (the window's sort); order holds every row index once.
+    void ReorderRows(const std::vector<int>& order);
+    // A click on a grid column header: direction +1 ascending, -1 descending (see TGridSort).
+    void SortGrid(int column, int direction);
+    // A click on a source-table column header: all rows by the column's text.
+    void SortSourceTable(int column, int direction);
+
+    // --- Output -------------------------------------------------------------------------------
+    std::vector<TParsedTransaction*> PrepareTransactionList() const;
+    // The name "Convert" proposes for the output, from the file-name box.
+    QString ProposeOutputFileName() const;
+    // Hands the output settings to the writer, as "Convert" does before saving.
+    void ApplyOutputSettings();
+    // "Convert": proposal, dialog, settings, save, open, remembered account IDs.
+    void Convert();
+    bool SaveOFXFile(const QString& aFileName);
+    // otherTypes (when given) is set when a row of another group was passed over.
+    void PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes,
+                               bool* otherTypes = nullptr) const;
+
+    // --- Profiles -------------------------------------------------------------------------------
+    const QStringList& Profiles() const { return FProfiles; }
+    int ProfileIndex() const { return FProfileIndex; }
+    // Selects entry index (-1: none) and, unless the reaction is detached, re-parses.
+    void SelectProfile(int index);
+    QString CurrentProfileName() const;
+    const QString& ProfilesFolderPath() const { return FProfilesFolder; }
+    void SetProfilesFolder(const QString& folder) { FProfilesFolder = folder; }
+
+    // --- Option changes that re-parse or re-read ------------------------------------------------
+    void SetInputDateFormat(const QString& format); // re-parses
+    void SetChargesWithdrawals(int index);          // re-parses
+    void SetParseAsIs(bool on);                     // re-reads the file
+    void SetYear(int year);                         // re-reads the file
+    void SetRowFillOptions(const TRowFillOptions& options); // rebuilds the grid
+    void SetShowDates(const QString& format);       // refills the rows
+    void SetInputEncoding(const QString& choice);   // re-parses; applies when a file is next read
+
+    // --- State ----------------------------------------------------------------------------------
+    TMainOptions& Options() { return FOptions; }
+    const TMainOptions& Options() const { return FOptions; }
+    const QStringList& SourceLines() const { return FSourceLines; }
+    const QStringList& SourceTableHeader() const { return FSourceHeader; }
+    // Source lines shown as rows of the source table, by line index.
+    const std::vector<int>& SourceTableRows() const { return FSourceTableRows; }
+    // The cells of source-table row i (the line split as the last parse split it).
+    QStringList SourceTableCells(int i) const;
+    const std::vector<TParsedTransaction*>& Transactions() const { return FTransactions; }
+    const TCSVConfig& Conf() const { return conf; }
+    const QStringList& LoadList() const { return FLoadList; }
+    const QString& HelpText() const { return FHelpText; }
+    const QString& FileName() const { return FFileName; } // the file-name box
+    void SetFileName(const QString& path) { FFileName = path; }
+    QString SourceLabel() const { return FSourceLabel; }
+    TAccountMapping& AccountMapping() { return FAccounts; }
+    TPayeeCategoryTables& MappingTables() { return FTables; }
+    const TPayeeCategoryTables& MappingTables() const { return FTables; }
+    // Leaving one of the mapping tables: refreshes every row.
+    void MappingTablesEdited() { RepopulateItems(); }
+    // The INTU.BID box was left: its trimmed text goes to the top of its drop-down (at most 10).
+    void INTUBIDEdited(const QString& text);
+
+private:
+    // What a row fill depends on besides the transaction's own texts.
+    struct TFillKey {
+        bool SwitchPayeeMemo = false, MemoFromName = false, AllowEmptyName = false;
+        QStringList Payee, PayeeCategory, Category;
+        bool operator==(const TFillKey&) const = default;
+    };
+    TFillKey CurrentFillKey() const;
+    void SetHelpText(const QString& text);
+    void FillRow(TParsedTransaction& T);
+    void ChangeSign(TParsedTransaction& T, bool withSplits);
+    bool ProfileExists(const QString& name) const;
+    // A quiet conversion's input: false (with its message shown) when it cannot be read or names
+    // a file of loaded again; else it is added to loaded.
+    bool CheckQuietInput(const QString& path, QStringList& loaded);
+    // Hands each note of a damaged source to the view and shows them in the help text.
+    void ReportReadingNotes(const QString& label, const QStringList& notes);
+    // The user's download folder, or the documents folder when there is none.
+    static QString DownloadFolder();
+
+    IMainView& FView;
+    TMainOptions FOptions;
+    QStringList FSourceLines;
+    QString FSourceLabel;
+    QStringList FSourceHeader;
+    std::vector<int> FSourceTableRows;
+    QChar FSourceSeparator = QChar(u',');
+    std::vector<TParsedTransaction*> FTransactions; // in parse order
+    TTransactionList FOwned;                         // the same transactions, owned
+    TFillKey FFillKey;
+    std::size_t FFilledCount = 0;
+    bool FFillValid = false;
+    TStorage* FStore = nullptr;
+    TAtomicFileWriter* FOutput = nullptr; // the file being saved, while it is written
+    bool FKeepSourceLines = true;         // false while a quiet conversion reads its inputs
+    TTextPool FPayeePool;                 // shares equal payees during one fill of the rows
+    // Payees a quiet conversion cleans on a second thread from the parse of a file to its fill.
+    std::unique_ptr<TPayeeCleanupAhead> FPayeesAhead;
+    bool FFirstRun = false;
+    std::vector<TGridRow> FRows;
+    TCSVConfig conf;
+    QStringList FLoadList;
+    QStringList FProfiles;
+    int FProfileIndex = -1;
+    bool FProfileReactionAttached = true;
+    QString FProfilesFolder;
+    QString FHelpText;
+    QString FFileName;
+    std::uint32_t FTickStamp = 0;
+    std::uint32_t FRowsSinceProgress = 0; // rows loaded; every 64th looks at the clock
+    bool FReviewMappingEnabled = false;
+    bool FLastSaveOk = false;
+    TQuietOutcome FQuietOutcome = TQuietOutcome::NothingConverted;
+    TAccountMapping FAccounts;
+    TPayeeCategoryTables FTables;
+};
+
+} // namespace tallyrix
