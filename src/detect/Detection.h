@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/DetectionRecord.h"
+#include "detect/LineCells.h"
 #include "rows/CSVConfig.h"
 
 #include <QChar>
@@ -15,13 +17,19 @@ namespace tallyrix {
 // starts and whether it is a header, and which column feeds which field, first by the words of the
 // header (multilingual keyword lists) and then by the look of the values in the rows.
 //
+// Detection is a pipeline of evidence units (src/detect/*Evidence), each adding what it saw to a
+// TDetectionRecord, and one decision (TDetectionDecision) that turns the record into the mapping.
+// The functions below run the pipeline or one unit of it with the decision.
+//
 // Lines are the source lines without line breaks. Positions in comments are 0-based unless said.
 // Detection keeps nothing between calls except the "Parse as is" switch.
 
 // Fills config by detection: resets it, sets CDateFormat to dateFormat, detects the separator
 // (starting from the system list separator), the start line, the header and the columns.
-// ReadyWithoutReview is true with a header, else the verdict of DetectColumnsFromBody.
-void DetectCSVConfig(const QStringList& lines, const QString& dateFormat, TCSVConfig& config);
+// ReadyWithoutReview is true with a header, else when the values gave every column a field.
+// record (when given) receives every finding, and after them how the amounts carry their sign.
+void DetectCSVConfig(const QStringList& lines, const QString& dateFormat, TCSVConfig& config,
+                     TDetectionRecord* record = nullptr);
 
 // The process-wide "Parse as is" switch: when on, every line is a data row (start line 0, no
 // header) and columns are assigned from the values only.
@@ -37,9 +45,9 @@ QChar DetectFieldSeparator(const QStringList& lines, QChar defaultSeparator);
 // opening-balance line. 0 when nothing better is found and always with "Parse as is".
 int FindHeaderLine(const QStringList& lines, QChar separator);
 
-// Whether the line with 1-based number startLine is a header: it exists, holds more than
-// separators and blanks, and no cell looks like a number (begins with "(", "-" or a digit and ends
-// with "(", ")", "-" or a digit).
+// Whether the line with 1-based number startLine (0 reads as 1) is a header: it exists, holds more
+// than separators and blanks, and no cell looks like a number (begins with "(", "-" or a digit and
+// ends with "(", ")", "-" or a digit).
 bool LooksLikeHeader(const QStringList& lines, QChar separator, int startLine);
 
 // Assigns columns to fields by their names (three passes: exact, starts-with, contains) on the
@@ -115,31 +123,6 @@ struct TDetectionKeywords {
 
 // Built on first use and kept.
 const TDetectionKeywords& DetectionKeywords();
-
-// True when TDateHelper::ConvertDate, in the date parser's present state, cannot read cell as a
-// date, shown from the characters of the text alone: no digit 1 to 9; or only digits, points,
-// commas and minus signs with a point while dots are no date separator; or digits, one point or
-// comma and digits, behind a minus or with 100 to 999999999 before the mark and one or two digits
-// after it (when the year for dates without one has three digits or more, or is none). A text
-// for which it holds leaves the parser's state as it was. False says nothing.
-bool CannotReadAsDate(const QString& cell);
-
-// True for an amount written plainly: an optional minus, 1 to 12 digits, a point and two digits,
-// on a system whose decimal separator is a point or a comma. For such a text NormalizeAmountText
-// gives the text itself and the strict TryParseAmount reads it, so body detection takes it for an
-// amount with two decimals without running either.
-bool IsPlainAmount(const QString& cell);
-
-// The cells SplitCSVLine gives for a line, as views into the line, into Mapped (the line with its
-// non-breaking spaces made blanks) or into Joined (fields whose quote characters inside were
-// dropped); the buffers are reused from line to line. Unlike SplitCSVLine it never tests a cell
-// for a date, which that one does only while dots count as date separators.
-struct TLineCells {
-    std::vector<QStringView> Cells;
-    QString Joined;
-    QString Mapped;
-};
-void SplitLineCells(const QString& line, QChar separator, TLineCells& cells);
 
 // DetectColumnsFromBody written step by step, every test made on every cell of every row, with no
 // shortcut. It defines the behaviour: the public function gives the same verdict, leaves the same

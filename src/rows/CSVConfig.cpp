@@ -4,12 +4,12 @@
 
 #include "platform/FileIO.h"
 
-#include "rows/CSVParser.h"
 #include "parsing/DateHelper.h"
 #include "parsing/TextScan.h"
 #include "platform/CodePage.h"
 #include "platform/Regional.h"
 #include "platform/SpecialFolders.h"
+#include "rows/CSVParser.h"
 #include "settings/Storage.h"
 
 #include <QDir>
@@ -249,6 +249,12 @@ void ClearCSVConfigFields(const TCSVConfig& source, TCSVConfig& target) {
     target.CFieldSeparator = separator;
     target.CHasHeader = hasHeader;
     target.CDateFormat = dateFormat;
+}
+
+QString ProfileKeyOf(QString TCSVConfig::*field) {
+    for (const TProfileKey& k : kProfileKeys)
+        if (k.kind == TKeyKind::Text && k.field == field) return k.key;
+    return QString();
 }
 
 void ReadCSVConfig(const QStringList& lines, TCSVConfig& config) {

@@ -84,6 +84,10 @@ struct TCSVConfig {
 void ResetCSVConfig(TCSVConfig& config);
 // target := defaults, then StartLine, CFieldSeparator, CHasHeader and CDateFormat of source.
 void ClearCSVConfigFields(const TCSVConfig& source, TCSVConfig& target);
+
+// The profile key that stores a text field of the record ("DATE", "AMOUNT", "IN", ...); empty for
+// a field no profile stores.
+QString ProfileKeyOf(QString TCSVConfig::*field);
 // Fills config from the KEY=value lines of a profile (already decoded).
 void ReadCSVConfig(const QStringList& lines, TCSVConfig& config);
 // Replaces lines with the profile lines of config, in the fixed key order.

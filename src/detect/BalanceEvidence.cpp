@@ -4,11 +4,12 @@
 // order), or the balance of a row minus the balance of the row after it is the row's amount (newest
 // first). Where the values choose the columns (no header, or no caption naming them), that tells
 // which of two unsigned columns is money out, and which numeric column is the amount at all.
-#include "detect/Detection.h"
+#include "detect/BalanceEvidence.h"
 
+#include "detect/LineCells.h"
+#include "parsing/AmountHelper.h"
 #include "rows/CSVParser.h"
 #include "rows/CSVRow.h"
-#include "parsing/AmountHelper.h"
 
 #include <QStringView>
 #include <cmath>
@@ -110,7 +111,8 @@ const TColumnValues* Find(const std::vector<TColumnValues>& columns, int column)
 // The numeric column (other than the ones named in skip) that a balance column proves to be the
 // signed amount: the one with the most agreeing rows, the leftmost on a tie. -1 when none is
 // proven. balanceColumn receives the proving balance column.
-int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int* balanceColumn) {
+int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int* balanceColumn,
+                       int* agreedRows) {
     int best = -1;
     int bestAgreed = 0;
     for (const TColumnValues& amount : columns) {
@@ -123,6 +125,7 @@ int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int*
             best = amount.Column;
             bestAgreed = agreed;
             if (balanceColumn) *balanceColumn = balance.Column;
+            if (agreedRows) *agreedRows = agreed;
         }
     }
     return best;
@@ -130,13 +133,16 @@ int ProvenAmountColumn(const std::vector<TColumnValues>& columns, int skip, int*
 
 } // namespace
 
-void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config, bool amountsNamed) {
+void TBalanceEvidence::Add(const QStringList& lines, const TCSVConfig& config, bool amountsNamed,
+                           TDetectionRecord& record) {
     if (amountsNamed) return; // a caption naming the money columns stands
     QStringList names;
     if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return;
     const qsizetype header = config.CHasHeader ? 1 : 0;
     const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
     const int dateColumn = detail::FindColumn(config.DateField, names);
+    using detail::SplitLineCells;
+    using detail::TLineCells;
 
     // One pass: every cell of the rows read, as a number where it is one. A column is numeric when
     // at least one cell reads as an amount and nearly all its other non-empty cells do too (a stray
@@ -187,35 +193,54 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
     const int amountColumn = detail::FindColumn(config.AmountField, names);
     const int inColumn = detail::FindColumn(config.AmountInField, names);
     const int outColumn = detail::FindColumn(config.AmountOutField, names);
+    // The balance column that proves amounts, and on how many rows it agrees.
+    int balanceColumn = -1;
+    int agreedRows = 0;
     auto provesAny = [&](const std::vector<double>& amounts, int exceptA, int exceptB, bool opening) {
         for (const TColumnValues& balance : candidates)
             if (balance.Column != exceptA && balance.Column != exceptB &&
-                BalanceProves(amounts, balance.Values, nullptr, opening))
+                BalanceProves(amounts, balance.Values, &agreedRows, opening)) {
+                balanceColumn = balance.Column;
                 return true;
+            }
         return false;
+    };
+    auto finding = [&](ETopic topic, QString TCSVConfig::*field, int column) {
+        TFinding f;
+        f.Kind = EEvidence::BalanceProof;
+        f.Topic = topic;
+        f.Strength = EStrength::Proven;
+        f.Field = field;
+        f.Column = column;
+        f.ColumnName = column >= 0 ? names[column] : QString();
+        f.Line = static_cast<int>(firstData);
+        f.Count = agreedRows;
+        f.Total = static_cast<int>(rows);
+        f.Text = balanceColumn >= 0 ? names[balanceColumn] : QString();
+        record.Add(std::move(f));
     };
     // The balance column itself stays unmapped, as body detection leaves it: it may be the
     // balance before the row's transaction.
-    auto useSingle = [&](int amount) {
-        config.AmountField = names[amount];
-        config.AmountInField.clear();
-        config.AmountOutField.clear();
-    };
+    auto useSingle = [&](int amount) { finding(ETopic::SingleAmount, &TCSVConfig::AmountField, amount); };
 
     if (inColumn >= 0 && outColumn >= 0 && inColumn != outColumn) {
         // Two unsigned columns chosen by their values: the balance says which one is money out.
         const TColumnValues* in = Find(candidates, inColumn);
         const TColumnValues* out = Find(candidates, outColumn);
         if (!in || !out) return;
-        if (provesAny(InMinusOut(in->Values, out->Values), inColumn, outColumn, false)) return;
+        if (provesAny(InMinusOut(in->Values, out->Values), inColumn, outColumn, false)) {
+            finding(ETopic::Column, &TCSVConfig::AmountInField, inColumn);
+            finding(ETopic::Column, &TCSVConfig::AmountOutField, outColumn);
+            return;
+        }
         if (provesAny(InMinusOut(out->Values, in->Values), inColumn, outColumn, false)) {
-            std::swap(config.AmountInField, config.AmountOutField);
+            finding(ETopic::SwapInOut, nullptr, -1);
             return;
         }
         // One of them is the amount and the other its balance.
-        int balance = -1;
-        const int amount = ProvenAmountColumn(candidates, -1, &balance);
-        if ((amount == inColumn || amount == outColumn) && (balance == inColumn || balance == outColumn))
+        const int amount = ProvenAmountColumn(candidates, -1, &balanceColumn, &agreedRows);
+        if ((amount == inColumn || amount == outColumn) &&
+            (balanceColumn == inColumn || balanceColumn == outColumn))
             useSingle(amount);
         return;
     }
@@ -224,9 +249,11 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
         // The first column with two decimals may be a balance (written before the amount, or the
         // opening balance of the row): another column that the balance proves is the amount.
         const TColumnValues* amount = Find(candidates, amountColumn);
-        if (amount && provesAny(amount->Values, amountColumn, -1, true)) return;
-        int balance = -1;
-        const int proven = ProvenAmountColumn(candidates, amountColumn, &balance);
+        if (amount && provesAny(amount->Values, amountColumn, -1, true)) {
+            finding(ETopic::Column, &TCSVConfig::AmountField, amountColumn);
+            return;
+        }
+        const int proven = ProvenAmountColumn(candidates, amountColumn, &balanceColumn, &agreedRows);
         if (proven >= 0) useSingle(proven);
         return;
     }
@@ -234,8 +261,7 @@ void detail::ProveAmountsByBalance(const QStringList& lines, TCSVConfig& config,
     if (config.AmountInField.isEmpty() && config.AmountOutField.isEmpty()) {
         // No column with two decimals: whole amounts (currencies without cents, banks that drop
         // ".00") are the amount when the balance proves them.
-        int balance = -1;
-        const int proven = ProvenAmountColumn(candidates, -1, &balance);
+        const int proven = ProvenAmountColumn(candidates, -1, &balanceColumn, &agreedRows);
         if (proven >= 0) useSingle(proven);
     }
 }
