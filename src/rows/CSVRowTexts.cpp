@@ -3,6 +3,7 @@
 #include "rows/CSVRow.h"
 
 #include "parsing/DateHelper.h"
+#include "parsing/MatchHelper.h"
 #include "parsing/TextScan.h"
 #include "platform/Clock.h"
 
@@ -103,6 +104,91 @@ bool OnlyBalanceSuffix(QStringView rest) {
 }
 
 bool g_rowDateMemo = true;
+
+// Memo beginnings of the balance and total lines that statements mix into their rows. Such a row
+// is dropped when it has neither date nor amount. Repeated entries are kept as they are.
+constexpr const char16_t* kBalanceRowKeywords[] = {
+    u"START BALANCE",
+    u"CLOSING TOTAL",
+    u"TOTAL OF",
+    u"SUBTOTAL",
+    u"SALDO AWAL",
+    u"SALDO AKHIR",
+    u"CLOSING BALANCE",
+    u"NEW BALANCE",
+    u"OPENING BALANCE",
+    u"TOTALS YEAR",
+    u"BALANCE BROUGHT FORWARD",
+    u"Saldo oorgebring",
+    u"Average credit balance",
+    u"SALDO ANTERIOR",
+    u"SALDO INICIAL",
+    u"Openingsaldo",
+    u"Afsluitingsaldo",
+    u"BALANCE FORWARD",
+    u"TOTALS",
+    u"TOTAL WITHDRAWALS",
+    u"TOTAL DEPOSITS",
+    u"NET AMOUNT ACTIVITY",
+    u"CLOSING TOTALS",
+    u"TOTAL CHECKS",
+    u"TOTAL CHECKS PAID",
+    u"Votre ancien solde",
+    u"Votre nouveau solde",
+    u"TOTAL PAYMENT ACTIVITY",
+    u"TOTAL PURCHASE ACTIVITY",
+    u"TOTAL CHECKS PAID",
+    u"Total des opérations",
+    u"Nouveau solde",
+    u"TOTAL TRANSACTIONS THIS",
+    u"TOTAL OTHER",
+    u"SALDO INIZIALE",
+    u"SALDO FINALE",
+    u"TOTAL ATM",
+    u"Zůstatek",
+    u"ALANCE",
+    u"MINIMUM DUE",
+    u"PLEASE PAY AT LEAST",
+    u"OPEN BALANCE",
+    u"CLOSE BALANCE",
+    u"RESULTS TOTAL",
+    u"TOTAL TRANSACTIONS FOR",
+    u"TOTAL PURCHASES",
+    u"NET AMOUNT OF MONTHLY",
+    u"CLOSING BALANCE",
+    u"LESSTHAN",
+    u"TOTAL DEBITS",
+    u"TOTAL CREDITS",
+    u"TOTAL INTEREST",
+    u"TOTAL DEPOSIT",
+    u"TOTAL WITH",
+    u"TOTAL CHAR",
+    u"TOTAL PAY",
+    u"TOTAL EL",
+    u"TOTAL ADD",
+    u"TOTAL SUB",
+    u"TOTAL NEW",
+    u"TOTAL CHE",
+    u"TOTAL ATM",
+    u"TOTAL FEE",
+    u"TOTAL DES",
+};
+static_assert(std::size(kBalanceRowKeywords) == 64);
+
+// The keywords as one keyword-list text for TMatchHelper, built once.
+const QString& BalanceRowKeywordList() {
+    static const QString list = [] {
+        QString s;
+        for (const char16_t* keyword : kBalanceRowKeywords) {
+            if (!s.isEmpty()) s += u',';
+            s += u'"';
+            s += QStringView(keyword);
+            s += u'"';
+        }
+        return s;
+    }();
+    return list;
+}
 
 } // namespace
 
@@ -213,6 +299,10 @@ TRowDate TRowDateReader::Read(const QString& text, const QString& format, double
     FState = std::move(state);
     FKnown = true;
     return FResult;
+}
+
+bool IsBalanceRow(const QString& rawMemo) {
+    return TMatchHelper::Match(rawMemo, BalanceRowKeywordList(), false, true, QString());
 }
 
 } // namespace tallyrix::detail
