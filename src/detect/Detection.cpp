@@ -1,4 +1,5 @@
 #include "detect/Detection.h"
+#include "detect/DetectionKeywords.h"
 
 #include "rows/CSVParser.h"
 #include "rows/CSVRow.h"

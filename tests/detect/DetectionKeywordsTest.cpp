@@ -1,4 +1,4 @@
-#include "detect/Detection.h"
+#include "detect/DetectionKeywords.h"
 
 #include "parsing/MatchHelper.h"
 
@@ -7,6 +7,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 namespace tallyrix {
 namespace {
@@ -127,6 +128,48 @@ TEST(DetectionKeywordsTest, EveryListHoldsTheRecordedWords) {
         EXPECT_EQ(Joined(built - recorded), "") << "built, but not recorded";
     }
     EXPECT_EQ(Joined(names), "") << "sections of no list";
+}
+
+// The builder's rules on a small table: a word reaches the lists its row names and the lists the
+// rules derive from them, and no other.
+TEST(DetectionKeywordsTest, RowsFeedTheirListsAndTheDerivedOnes) {
+    using enum detail::EVocabularyList;
+    const detail::TVocabularyRow rows[] = {
+        {"de", Credit, "Haben"},
+        {"nl", Payee, "Naam"},
+        {"en", DateStartsWith | HeaderLine, "Txn"},
+        {"en", Memo | NamedListsOnly, "Desc"},
+        {"mul", Amount | NamedListsOnly | CurrencyValue, "eur"},
+        {"en", IndicatorValue, "cr"},
+        {"nl", Debit | IndicatorColumnValue, "Debet"},
+        {"en", Reserved, "say \"hi\""},
+    };
+    const K k = detail::BuildDetectionKeywords(rows);
+    struct Case {
+        const char* list;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"Credit", "HABEN"},
+        {"Debit", "DEBET"},
+        {"Payee", "NAAM"},
+        {"DateStartsWith", "TXN"},
+        {"Memo", "DESC"},
+        {"Amount", "EUR"},
+        {"Reserved", "SAY\"HI\""},
+        {"HeaderLine", "DEBET HABEN NAAM TXN"},
+        {"DateNegative", "\"\" DEBET HABEN"},
+        {"IndicatorValues", "CR"},
+        {"IndicatorColumnValues", "CR DEBET"},
+        {"CurrencyValues", "EUR"},
+    };
+    for (const TList& list : kLists) {
+        SCOPED_TRACE(list.Name);
+        const char* expected = "";
+        for (const Case& c : cases)
+            if (std::string_view(c.list) == list.Name) expected = c.words;
+        EXPECT_EQ(Joined(Words(k, list)), expected);
+    }
 }
 
 } // namespace
