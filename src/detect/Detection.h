@@ -70,59 +70,6 @@ void GetRowSignature(const QStringList& cells, const QString& emptyLetter, QStri
 
 namespace detail {
 
-// The keyword lists of detection as list texts for TMatchHelper (each keyword double-quoted,
-// comma-separated, in order, repeated entries kept), and the value word lists of body detection.
-struct TDetectionKeywords {
-    QString Reserved;
-    QString DateExact;
-    QString DateStartsWith;
-    QString DateContains;
-    QString DateNegative;
-    QString Credit;
-    QString Debit;
-    // Looked up in the exact pass only, besides Credit and Debit ("Af", "Bij").
-    QString CreditExact;
-    QString DebitExact;
-    // Captions that name both directions: never a money column.
-    QString MoneyNegative;
-    QString Amount;
-    QString Check;
-    QString CheckNegative;
-    QString Payee;
-    QString Memo;
-    QString Balance;
-    QString Currency;
-    QString AccountType;
-    QString Address;
-    QString BankID;
-    QString Gross;
-    QString Fee;
-    QString Indicator;
-    QString IndicatorExact; // exact pass only ("D/K")
-    QString Cleared;
-    QString Reference;
-    QString Reimbursed;
-    QString InvestmentAction;
-    QString Price;
-    QString SecurityName;
-    QString Quantity;
-    QString Commission;
-    QString AmountTransferred;
-    QString InvestmentItem;
-    QString Ticker;
-    // Used only to find the header line (contains mode).
-    QString HeaderLine;
-    int HeaderLineCount = 0;
-    // Cell values (upper-cased cells are compared whole).
-    QStringList IndicatorValues;
-    // The values that keep an indicator column found by its caption (more than body detection
-    // claims a column for).
-    QStringList IndicatorColumnValues;
-    QStringList CurrencyValues;
-};
-
-// Built on first use and kept.
-const TDetectionKeywords& DetectionKeywords();
 
 // DetectColumnsFromBody written step by step, every test made on every cell of every row, with no
 // shortcut. It defines the behaviour: the public function gives the same verdict, leaves the same

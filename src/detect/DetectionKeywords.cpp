@@ -1,445 +1,557 @@
-// The keyword vocabulary of column detection, kept as data in one place. Each list keeps its
-// order and its repeated entries: the first column, in column order, that matches any keyword of a
-// list is taken, so the order matters only through the columns, but the lists are kept as they are
-// used elsewhere (the header-line list is assembled from several of them).
-#include "detect/Detection.h"
+// The keyword vocabulary of column detection: one table of words, from which every keyword and
+// value list of detection is built.
+#include "detect/DetectionKeywords.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 
 namespace tallyrix {
+namespace detail {
 namespace {
 
-using detail::TDetectionKeywords;
+// The vocabulary, one row per word, grouped by the language the words were taken from. A row
+// names the lists the word feeds: {"de", Credit, "HABEN"} makes "Haben" a money-in caption, and by
+// the builder's rules also a header-line word and a caption that is never the date.
+//
+// Adding a language's words: add a group of rows with the language's ISO 639 code and a comment
+// naming the language (or add the rows to the group when it exists). Write each word once, naming
+// all its lists with "|"; a caption is compared in upper case without blanks and dots, so one
+// spelling covers its upper- and lower-case forms, while a value word (IndicatorValue,
+// IndicatorColumnValue, CurrencyValue) is compared whole with the upper-cased cell. Then add the
+// word, as TMatchHelper compares it, to the lists of tests/data/detect/keywords.txt it now feeds,
+// including those the builder derives (HeaderLine, DateNegative, IndicatorColumnValues): the
+// vocabulary test holds the table to that record.
+std::span<const TVocabularyRow> Vocabulary() {
+    using enum EVocabularyList;
+    constexpr EVocabularyList kAllDatePasses = DateExact | DateStartsWith | DateContains;
+    static constexpr TVocabularyRow kRows[] = {
+        // English
+        {"en", Reserved, "Debit Card No."},
+        {"en", Reserved, "PAYMENT METHOD"},
+        {"en", Reserved, "PAYMENT DUE DATE"},
+        {"en", kAllDatePasses, "DATE"},
+        {"en", kAllDatePasses, "COMPLETION TIME"},
+        {"en", DateExact | DateStartsWith, "TRANS"},
+        {"en", DateExact | DateContains, "TRANSACTION DATE"},
+        {"en", DateExact | DateContains, "BOOKING DATE"},
+        {"en", DateExact, "POST"},
+        {"en", DateExact, "TRAN"},
+        {"en", DateExact, "DATE OF TRANSACTION"},
+        {"en", DateExact, "POST DATE"},
+        {"en", DateExact, "EFF DATE"},
+        {"en", DateExact, "DATE OF"},
+        {"en", DateExact, "POSTING DATE"},
+        {"en", DateExact, "ENTRY DATE"},
+        {"en", DateExact, "VALUEDATE"},
+        {"en", DateExact, "POSTED"},
+        {"en", DateExact, "EFFECTIVE"},
+        {"en", DateExact, "TRANS DATE"},
+        {"en", DateExact, "TXN DATE"},
+        {"en", DateExact, "DATE PAID"},
+        {"en", DateExact, "TRANSMMDD"},
+        {"en", DateExact, "RECEIVED BY US"},
+        {"en", DateExact, "DUE DATE"},
+        {"en", DateExact, "DATE POSTED"},
+        {"en", DateExact, "VALUATIONDATE"},
+        {"en", DateExact, "COMPLETED DATE"},
+        {"en", DateStartsWith | DateContains, "MMDD"},
+        {"en", DateStartsWith | HeaderLine, "EFF"},
+        {"en", DateStartsWith | HeaderLine, "TXN"},
+        {"en", DateStartsWith, "EFFECT"},
+        {"en", Credit | IndicatorValue, "CREDIT"},
+        {"en", Credit, "PAYMENTS"},
+        {"en", Credit, "DEPOSIT"},
+        {"en", Credit, "MONEY IN"},
+        {"en", Credit, "ADDED"},
+        {"en", Credit, "ADDITION"},
+        {"en", Credit, "TO YOUR"},
+        {"en", Credit, "RECEIPT"},
+        {"en", Credit, "PAID IN"},
+        {"en", Credit, "DepositsCredits"},
+        {"en", Credit, "DEPOSIT CREDIT"},
+        {"en", Credit, "CREDIT AMOUNT"},
+        {"en", Credit, "CREDITS"},
+        {"en", Credit, "DEPOSIT/CREDIT"},
+        {"en", Credit, "Amount credit"},
+        {"en", Credit, "amount added"},
+        {"en", Debit | IndicatorValue, "DEBIT"},
+        {"en", Debit, "CHARGES"},
+        {"en", Debit, "WITHDRAWAL"},
+        {"en", Debit, "WTHDRAWAL"},
+        {"en", Debit, "WITHDRAWN"},
+        {"en", Debit, "MONEY OUT"},
+        {"en", Debit, "SUBTRACT"},
+        {"en", Debit, "FROM YOUR"},
+        {"en", Debit, "PAYMENT"},
+        {"en", Debit, "PAID OUT"},
+        {"en", Debit, "Subtractions"},
+        {"en", Debit, "ChequesDebits"},
+        {"en", Debit, "CHEQUE DEBIT"},
+        {"en", Debit, "DEBIT AMOUNT"},
+        {"en", Debit, "DEBITS"},
+        {"en", Debit, "CHEQUE/DEBIT"},
+        {"en", Debit, "AMOUNT DEBIT"},
+        {"en", Debit, "EXPENSE"},
+        {"en", MoneyNegative | Indicator, "CREDITDEBIT"},
+        {"en", MoneyNegative | Indicator, "DEBITCREDIT"},
+        {"en", MoneyNegative | Indicator, "CRDR"},
+        {"en", MoneyNegative | Indicator, "DRCR"},
+        {"en", MoneyNegative, "INDICATOR"},
+        {"en", Amount, "AMOUNT"},
+        {"en", Amount, "TRANSACTION AMOUNT"},
+        {"en", Amount, "TRANS AMOUNT"},
+        {"en", Amount, "net"},
+        {"en", Check, "CHECK"},
+        {"en", Check, "CHEQUE"},
+        {"en", Check, "SERIAL NO"},
+        {"en", Check, "SERIAL"},
+        {"en", Check, "NUMBER"},
+        {"en", Check, "CHECK NO."},
+        {"en", Check, "CHECK NUMBER"},
+        {"en", Check, "chkref"},
+        {"en", Check, "docnum"},
+        {"en", Check, "Instrument No"},
+        {"en", Check, "DRAFTNUMBER"},
+        {"en", Check, "CK NUM"},
+        {"en", Check, "CHECKNBR"},
+        {"en", CheckNegative | Payee, "VENDOR"},
+        {"en", CheckNegative, "account #"},
+        {"en", CheckNegative, "account number"},
+        {"en", CheckNegative, "acc. #"},
+        {"en", CheckNegative, "acc. number"},
+        {"en", CheckNegative, "acct. number"},
+        {"en", Payee, "payee"},
+        {"en", Payee, "name"},
+        {"en", Payee, "VENDOR NAME"},
+        {"en", Payee, "merchant"},
+        {"en", Memo, "DETAILS"},
+        {"en", Memo, "DESCRIPTION"},
+        {"en", Memo, "MEMO"},
+        {"en", Memo, "NARRATIVE"},
+        {"en", Memo, "Merchant Name"},
+        {"en", Memo, "SOURCE"},
+        {"en", Memo, "LOCATION"},
+        {"en", Memo, "TRANSACTION"},
+        {"en", Memo, "PARTICULARS"},
+        {"en", Memo, "ACTIVITY DESCRIPTION"},
+        {"en", Memo, "Payment type and details"},
+        {"en", Memo, "Merchant Name or Transaction Description"},
+        {"en", Memo, "TEXT"},
+        {"en", Memo, "ACTIVITY"},
+        {"en", Memo | NamedListsOnly, "Payments Credits"},
+        {"en", Memo | NamedListsOnly, "Purchases Cash Advances"},
+        {"en", Memo | NamedListsOnly, "Destination"},
+        {"en", Memo | NamedListsOnly, "PAYMENT PURPOSE"},
+        {"en", Memo | NamedListsOnly, "TRANSACTION DESCRIPTION"},
+        {"en", Memo | NamedListsOnly, "DETAIL"},
+        {"en", Memo | NamedListsOnly, "ADDITIONAL"},
+        {"en", Memo | NamedListsOnly, "DESC"},
+        {"en", Balance, "BALANCE"},
+        {"en", Balance, "RESULTING BALANCE"},
+        {"en", Balance, "STATEMENT BALANCE"},
+        {"en", Balance, "BOOKED BALANCE"},
+        {"en", Balance, "NEWBALANCE"},
+        {"en", Balance, "ACCOUNTBALANCE"},
+        {"en", Currency, "CCY"},
+        {"en", Currency, "Currency"},
+        {"en", AccountType, "ACCOUNT TYPE"},
+        {"en", Address, "ADDRESS"},
+        {"en", BankID, "BANKID"},
+        {"en", Gross, "GROSS"},
+        {"en", Fee, "FEE"},
+        {"en", Indicator | HeaderLine, "TRANSACTION TYPE"},
+        {"en", Indicator | HeaderLine, "TYPE"},
+        {"en", Indicator, "DEBITCREDITFLAG"},
+        {"en", Indicator, "BAICODE"},
+        {"en", IndicatorExact, "CD"},
+        {"en", IndicatorExact, "DC"},
+        {"en", Cleared, "CLEARED"},
+        {"en", Cleared, "RECONCILED"},
+        {"en", Reference, "FITID"},
+        {"en", Reference, "Reference ID"},
+        {"en", Reference, "Transaction ID"},
+        {"en", Reference, "Reference"},
+        {"en", Reference, "Ref"},
+        {"en", Reimbursed, "reimbursed"},
+        {"en", InvestmentAction, "investmentaction"},
+        {"en", InvestmentAction, "action"},
+        {"en", Price, "price"},
+        {"en", Price, "unit value"},
+        {"en", SecurityName | Ticker, "symbol"},
+        {"en", SecurityName, "security name"},
+        {"en", SecurityName, "fund"},
+        {"en", SecurityName, "investment option"},
+        {"en", SecurityName, "security"},
+        {"en", Quantity, "quantity"},
+        {"en", Quantity, "qty"},
+        {"en", Quantity, "shares"},
+        {"en", Quantity, "UNITS"},
+        {"en", Commission, "commission"},
+        {"en", Commission, "fees"},
+        {"en", AmountTransferred, "transferred"},
+        {"en", InvestmentItem, "ITEM"},
+        {"en", Ticker, "TICKER"},
+        {"en", HeaderLine, "OF TRANSACTION"},
+        {"en", HeaderLine, "POSTING"},
+        {"en", HeaderLine, "BOOKED AND"},
+        {"en", HeaderLine, "COMPLETION"},
+        {"en", HeaderLine, "GST TYPE"},
+        {"en", HeaderLine, "CATEGORY"},
+        {"en", HeaderLine, "Ledger"},
+        {"en", HeaderLine, "CODE"},
+        {"en", IndicatorValue, "CHARGE"},
+        {"en", IndicatorValue, "CR"},
+        {"en", IndicatorValue, "DR"},
+        {"en", IndicatorValue, "D"},
+        {"en", IndicatorValue, "CHK"},
+        {"en", IndicatorValue, "DEP"},
+        {"en", IndicatorColumnValue, "C"},
+        {"en", IndicatorColumnValue, "DB"},
+        {"en", IndicatorColumnValue, "DIRECT DEBIT"},
 
-constexpr const char* kReserved[] = {
-    "Debit Card No.", "vreemde valuta", "in euro's", "PAYMENT METHOD", "PAYMENT DUE DATE",
-};
+        // German
+        {"de", DateExact | DateContains, "Buchungsdatum"},
+        {"de", DateExact | DateContains, "Valutadatum"},
+        {"de", kAllDatePasses, "DATUM"},
+        {"de", Credit | IndicatorValue, "KREDIT"},
+        {"de", Credit, "HABEN"},
+        {"de", Debit, "Zahlung"},
+        {"de", Debit, "zurücktreten"},
+        {"de", Debit, "soll"},
+        {"de", Debit, "Ausgabe"},
+        {"de", MoneyNegative | Indicator, "SOLLHABEN"},
+        {"de", Amount, "menge"},
+        {"de", Amount, "wert"},
+        {"de", Amount, "Betrag"},
+        {"de", Check, "Schecknummer"},
+        {"de", Payee | Memo, "Transaktion"},
+        {"de", Payee, "Empfaenger"},
+        {"de", Payee, "Beguenstigter"},
+        {"de", Payee, "Zahlungspflichtiger"},
+        {"de", Memo | NamedListsOnly, "Buchungstext"},
+        {"de", Balance, "KONTOSTAND"},
+        {"de", Reference, "Referenz"},
+        // K (Kredit), S (Soll) and H (Haben) mark the direction in an indicator column.
+        {"de", IndicatorColumnValue, "K"},
+        {"de", IndicatorColumnValue, "S"},
+        {"de", IndicatorColumnValue, "H"},
 
-constexpr const char* kDateExact[] = {
-    "DATE",
-    "DATUM",
-    "POST",
-    "TRANS",
-    "TRAN",
-    "DIA",
-    "Data Mov",
-    "Data do",
-    "DATE OF TRANSACTION",
-    "POST DATE",
-    "EFF DATE",
-    "DATE OF",
-    "DATE OF TRANSACTION",
-    "OKFDATUM",
-    "COMPLETION TIME",
-    "TRANSACTION DATE",
-    "POSTING DATE",
-    "DATE OF TRANSACTION",
-    "TRANSACTION DATE",
-    "ENTRY DATE",
-    "VALUEDATE",
-    "OKFDATUM",
-    "Dt balancete",
-    "Dt. movimento",
-    "DATA",
-    "DATE DE L'OPÉRATION",
-    "DATE D'INSCRIPTION",
-    "POSTED",
-    "DATEDE",
-    "EFFECTIVE",
-    "TRANS DATE",
-    "OKFDATUM",
-    "Дата",
-    "日付",
-    "TXN DATE",
-    "BOKFDATUM",
-    "FECHA",
-    "OKFDATUM",
-    "EFF DATE",
-    "DATE PAID",
-    "TRANSMMDD",
-    "RECEIVED BY US",
-    "DUE DATE",
-    "Dt. Contábil",
-    "DATE POSTED",
-    "Buchungsdatum",
-    "Valutadatum",
-    "VALUATIONDATE",
-    "FECHAPROC",
-    "FECHAVALOR",
-    "FECHATRANS",
-    "FECHAENTRADA",
-};
+        // French
+        {"fr", DateExact, "DATE DE L'OPÉRATION"},
+        {"fr", DateExact, "DATE D'INSCRIPTION"},
+        {"fr", kAllDatePasses, "DATE DE"},
+        {"fr", Credit | IndicatorValue, "CRÉDIT"},
+        {"fr", Credit, "Dépôt"},
+        {"fr", Debit | IndicatorValue, "DÉBIT"},
+        {"fr", Debit, "Retrait"},
+        {"fr", Amount, "MONTANT"},
+        {"fr", Check, "Numéro de mouvement"},
+        {"fr", Memo, "Libell"},
+        {"fr", Memo | NamedListsOnly, "DESCRIPTION DE L'OPÉRATION"},
+        {"fr", Memo | NamedListsOnly, "NOM"},
+        {"fr", Memo | NamedListsOnly, "Opération"},
+        {"fr", Balance, "SOLDE"},
+        {"fr", Balance, "ANCIEN SOLDE"},
+        {"fr", Currency, "DEVISE"},
+        {"fr", Price, "COURS"},
+        {"fr", Quantity, "QUANTITE"},
 
-constexpr const char* kDateStartsWith[] = {
-    "DATE", "DATUM", "DIA",   "Data Mov", "Data do", "data", "DATE DE",    "BOKFDATUM",       "OKFDATUM",
-    "EFF",  "TRANS", "FECHA", "MMDD",     "EFFECT",  "Txn",  "DtContábil", "COMPLETION TIME",
-};
+        // Spanish; CRŽDITO, CR_DITO and CRDITO (and the like) are CRÉDITO as read from files
+        // decoded with another code page.
+        {"es", kAllDatePasses, "FECHA"},
+        {"es", DateExact, "FECHAPROC"},
+        {"es", DateExact, "FECHAVALOR"},
+        {"es", DateExact, "FECHATRANS"},
+        {"es", DateExact, "FECHAENTRADA"},
+        {"es", Credit | IndicatorValue, "CRÉDITO"},
+        {"es", Credit | IndicatorValue, "CRŽDITO"},
+        {"es", Credit | IndicatorValue, "CRDITO"},
+        {"es", Credit, "CR_DITO"},
+        {"es", Credit, "ABONOS"},
+        {"es", Credit, "ABONO"},
+        {"es", Credit, "MONTO DEL DEPOSITO"},
+        {"es", Debit | IndicatorValue, "DÉBITO"},
+        {"es", Debit | IndicatorValue, "DŽBITO"},
+        {"es", Debit | IndicatorValue, "DBITO"},
+        {"es", Debit, "D_BITO"},
+        {"es", Debit, "CARGOS"},
+        {"es", Debit, "CARGO"},
+        {"es", Debit, "MONTO DEL RETIRO"},
+        {"es", Debit, "RETIRO"},
+        {"es", Amount, "Cantidad"},
+        {"es", Amount, "IMPORTE"},
+        {"es", Amount, "MONTO"},
+        {"es", Check, "Dcto"},
+        {"es", Check, "Nœmero de Referencia"},
+        {"es", Check, "Nmero de Referencia"},
+        {"es", Check, "N_mero de Referencia"},
+        {"es", Memo, "Descripción"},
+        {"es", Memo, "DESCRIPCION"},
+        {"es", Balance, "saldo"},
+        {"es", Currency, "MONEDA"},
+        {"es", Indicator, "CrŽditoDŽbito"},
+        {"es", Indicator, "CrditoDbito"},
+        {"es", Indicator, "Cr_ditoD_bito"},
+        {"es", Reference, "REFERENCIA"},
+        {"es", HeaderLine, "OPER"},
+        {"es", HeaderLine, "LIQ"},
 
-constexpr const char* kDateContains[] = {
-    "DATE",
-    "DATUM",
-    "DIA",
-    "Data Mov",
-    "Data do",
-    "DATE DE",
-    "BOKFDATUM",
-    "OKFDATUM",
-    "TRANSACTION DATE",
-    "Data Valuta",
-    "FECHA",
-    "MMDD",
-    "TANGGAL",
-    "Buchungsdatum",
-    "Valutadatum",
-    "COMPLETION TIME",
-};
+        // Portuguese
+        {"pt", kAllDatePasses, "DIA"},
+        {"pt", kAllDatePasses, "Data Mov"},
+        {"pt", kAllDatePasses, "Data do"},
+        {"pt", DateExact | DateStartsWith, "DATA"},
+        {"pt", DateExact | DateStartsWith, "Dt. Contábil"},
+        {"pt", DateExact, "Dt balancete"},
+        {"pt", DateExact, "Dt. movimento"},
+        {"pt", Credit, "entrada"},
+        {"pt", Credit, "entradas"},
+        {"pt", Credit, "créditos"},
+        {"pt", Debit, "saídas"},
+        {"pt", Debit, "débitos"},
+        {"pt", Amount, "Valor"},
+        {"pt", Amount, "Movimento"},
+        {"pt", Check, "Nr. Doc."},
+        {"pt", Memo, "HISTÓRICO"},
+        {"pt", Memo, "DESCRIÇÃO"},
+        {"pt", Memo, "Favorecido"},
+        {"pt", Memo, "Lançamento"},
+        {"pt", Memo, "Nome do"},
 
-constexpr const char* kCredit[] = {
-    "PAYMENTS",       "CREDIT",
-    "DEPOSIT",        "MONEY IN",
-    "ADDED",          "ADDITION",
-    "TO YOUR",        "RECEIPT",
-    "Dépôt",          "PAID IN",
-    "CRÉDITO",        "DepositsCredits",
-    "DEPOSIT CREDIT", "entrada",
-    "créditos",       "Crédit",
-    "CRÉDIT",         "ABONOS",
-    "CREDIT AMOUNT",  "ENTRATE",
-    "CREDITS",        "MONTO DEL DEPOSITO",
-    "DEPOSIT/CREDIT", "Dépôt",
-    "entradas",       "Kredit",
-    "CRŽDITO",        "CR_DITO",
-    "CRDITO",         "Credit Amount",
-    "Amount credit",  "paid in",
-    "money in",       "Deposit",
-    "Приход",         "amount added",
-    "CRÉDITO",
-};
+        // Italian
+        {"it", DateContains, "Data Valuta"},
+        {"it", Credit, "ENTRATE"},
+        {"it", Debit, "USCITE"},
+        // Avere and Dare name the money columns only as the whole caption.
+        {"it", CreditExact, "AVERE"},
+        {"it", DebitExact, "DARE"},
+        {"it", Amount, "IMPORTO"},
+        {"it", Memo, "DESCRIZIONE"},
+        {"it", HeaderLine, "OPERAZIONE"},
 
-constexpr const char* kDebit[] = {
-    "CHARGES",      "DEBIT",         "WITHDRAWAL",   "WTHDRAWAL", "WITHDRAWN",        "MONEY OUT",
-    "SUBTRACT",     "FROM YOUR",     "PAYMENT",      "Retrait",   "PAID OUT",         "Subtractions",
-    "DÉBIT",        "ChequesDebits", "CHEQUE DEBIT", "saídas",    "débitos",          "Débit",
-    "CARGOS",       "DEBIT AMOUNT",  "USCITE",       "DEBITS",    "MONTO DEL RETIRO", "RETIRO",
-    "CHEQUE/DEBIT", "DŽBITO",        "D_BITO",       "DBITO",     "AMOUNT DEBIT",     "Zahlung",
-    "zurücktreten", "Расход",        "soll",         "Ausgabe",   "subtract",         "支払総額",
-    "DÉBITO",       "EXPENSE",       "saídas",
-};
+        // Dutch
+        {"nl", Reserved, "vreemde valuta"},
+        {"nl", Reserved, "in euro's"},
+        {"nl", DateExact, "BOEKDATUM"},
+        // Bij and Af name the money columns only as the whole caption.
+        {"nl", CreditExact | IndicatorValue, "BIJ"},
+        {"nl", DebitExact | IndicatorValue, "AF"},
+        {"nl", Debit | IndicatorColumnValue, "DEBET"},
+        {"nl", MoneyNegative | Indicator, "CREDITDEBET"},
+        {"nl", MoneyNegative | Indicator, "DEBETCREDIT"},
+        {"nl", MoneyNegative | Indicator, "AFBIJ"},
+        {"nl", MoneyNegative | Indicator, "BIJAF"},
+        {"nl", Amount, "Bedrag"},
+        {"nl", Payee, "Naam"},
+        {"nl", Memo | NamedListsOnly, "Omschrijving"},
+        {"nl", HeaderLine, "transactie"},
+        {"nl", HeaderLine, "boeking"},
 
-constexpr const char* kAmount[] = {
-    "AMOUNT",    "transaksiebedrag",
-    "Valor",     "Bedrag",
-    "MONTANT",   "TRANSACTION AMOUNT",
-    "BELOPP",    "Připsáno",
-    "Cantidad",  "TRANS AMOUNT",
-    "MONTANT",   "menge",
-    "wert",      "net",
-    "MUTASI",    "量",
-    "Betrag",    "USD",
-    "Movimento", "EUR",
-    "GBP",       "CAD",
-    "AUD",       "USD",
-    "NZD",       "BRL",
-    "AED",
-};
+        // Afrikaans
+        {"af", Amount, "transaksiebedrag"},
+        {"af", Memo, "beskrywing"},
 
-constexpr const char* kCheck[] = {
-    "CHECK",
-    "CHEQUE",
-    "SERIAL NO",
-    "SERIAL",
-    "SERIAL NO",
-    "Nr. Doc.",
-    "NUMBER",
-    "CHECK NO.",
-    "CHECK NUMBER",
-    "chkref",
-    "docnum",
-    "Schecknummer",
-    "Numéro de mouvement",
-    "Nœmero de Referencia",
-    "Nmero de Referencia",
-    "N_mero de Referencia",
-    "Dcto",
-    "Instrument No",
-    "DRAFTNUMBER",
-    "CK NUM",
-    "CHECKNBR",
-};
+        // Danish
+        {"da", DateExact, "DATO"},
+        {"da", DateExact, "BOGFØRINGSDATO"},
+        {"da", Credit, "INDBETALING"},
+        {"da", Debit, "UDBETALING"},
+        {"da", Debit, "HÆVNING"},
+        {"da", MoneyNegative | Indicator, "DEBETKREDIT"},
+        {"da", MoneyNegative | Indicator, "KREDITDEBET"},
+        {"da", IndicatorExact, "DK"},
+        {"da", IndicatorExact, "KD"},
+        {"da", Amount, "BELØB"},
+        {"da", Memo, "TEKST"},
+        {"da", Memo, "MEDDELELSE"},
 
-constexpr const char* kCheckNegative[] = {
-    "VENDOR", "account #", "account number", "acc. #", "acc. number", "acct. number", "accountnumber",
-};
+        // Norwegian
+        {"no", Credit, "INNPÅKONTO"},
+        {"no", Debit, "UTFRAKONTO"},
+        {"no", Amount, "BELØP"},
 
-constexpr const char* kPayee[] = {
-    "payee",      "name",          "VENDOR NAME",         "vendor",   "Naam",
-    "Empfaenger", "Beguenstigter", "Zahlungspflichtiger", "merchant", "Transaktion",
-};
+        // Swedish; OKFDATUM is BOKFDATUM with its first letter lost, as some exports write it.
+        {"sv", kAllDatePasses, "BOKFDATUM"},
+        {"sv", kAllDatePasses, "OKFDATUM"},
+        {"sv", Credit, "INSÄTTNING"},
+        {"sv", Debit, "UTTAG"},
+        {"sv", Amount, "BELOPP"},
+        {"sv", Amount, "SUMMA"},
+        {"sv", Memo, "eskrivning"},
+        {"sv", HeaderLine, "Kategori"},
 
-constexpr const char* kMemo[] = {
-    "DETAILS",
-    "DESCRIPTION",
-    "MEMO",
-    "NARRATIVE",
-    "Merchant Name",
-    "SOURCE",
-    "LOCATION",
-    "TRANSACTION",
-    "beskrywing",
-    "HISTÓRICO",
-    "Histórico",
-    "PARTICULARS",
-    "Descrição",
-    "ACTIVITY DESCRIPTION",
-    "Payment type and details",
-    "Payments Credits",
-    "Purchases Cash Advances",
-    "Favorecido",
-    "DESCRIPTION DE L'OPÉRATION",
-    "Omschrijving",
-    "Libell",
-    "Destination",
-    "MERCHANT NAME OR TRANSACTION DESCRIPTION",
-    "eskrivning",
-    "TEXT",
-    "DESCRIZIONE",
-    "Popis transakce",
-    "Descripción",
-    "PAYMENT PURPOSE",
-    "ACTIVITY",
-    "Transaktion",
-    "TRANSACTION DESCRIPTION",
-    "DETAIL",
-    "ADDITIONAL",
-    "Lançamento",
-    "KETERANGAN",
-    "NOM",
-    "DESC",
-    "Buchungstext",
-    "Opération",
-    "DETAILS",
-    "DESCRIPTION",
-    "MEMO",
-    "NARRATIVE",
-    "Merchant Name",
-    "SOURCE",
-    "LOCATION",
-    "TRANSACTION",
-    "beskrywing",
-    "eskrivning",
-    "HISTÓRICO",
-    "PARTICULARS",
-    "ACTIVITY DESCRIPTION",
-    "Payment type and details",
-    "Nome do",
-    "Favorecido",
-    "Libell",
-    "Merchant Name or Transaction Description",
-    "TEXT",
-    "DESCRIZIONE",
-    "Descripción",
-    "DESCRIPCION",
-    "ACTIVITY",
-    "DESCRIÇÃO",
-    "Transaktion",
-    "Lançamento",
-    "descrição",
-};
+        // Finnish
+        {"fi", Amount, "MÄÄRÄ"},
 
-constexpr const char* kBalance[] = {
-    "BALANCE",      "SOLDE",          "saldo",      "RESULTING BALANCE", "STATEMENT BALANCE",
-    "ANCIEN SOLDE", "BOOKED BALANCE", "NEWBALANCE", "ACCOUNTBALANCE",
-};
+        // Czech
+        {"cs", Credit, "PŘÍJEM"},
+        {"cs", Credit, "PŘÍJMY"},
+        {"cs", Debit, "VÝDAJ"},
+        {"cs", Amount, "Připsáno"},
+        {"cs", Amount, "ČÁSTKA"},
+        {"cs", Amount, "OBJEM"},
+        {"cs", Memo, "POPIS"},
+        {"cs", Memo | NamedListsOnly, "Popis transakce"},
+        {"cs", Balance, "ZŮSTATEK"},
 
-constexpr const char* kCurrency[] = {
-    "CCY", "Currency", "MONEDA", "DEVISE", "Валюта",
-};
+        // Polish
+        {"pl", Credit, "WPŁYWY"},
+        {"pl", Credit, "UZNANIA"},
+        {"pl", Debit, "OBCIĄŻENIA"},
+        {"pl", Amount, "KWOTA"},
+        {"pl", Amount, "SUMA"},
+        {"pl", Memo, "OPIS"},
 
-constexpr const char* kAccountType[] = {
-    "ACCOUNT TYPE",
-    "Тип счета",
-};
+        // Hungarian
+        {"hu", DateExact | DateContains, "DÁTUM"},
+        {"hu", Credit, "JÓVÁÍRÁS"},
+        {"hu", Debit, "TERHELÉS"},
+        {"hu", Amount, "ÖSSZEG"},
+        {"hu", Memo, "KÖZLEMÉNY"},
+        {"hu", Balance, "EGYENLEG"},
 
-constexpr const char* kAddress[] = {
-    "ADDRESS",
-};
+        // Lithuanian
+        {"lt", Credit, "KREDITAS"},
+        {"lt", Debit, "DEBETAS"},
+        {"lt", Memo, "PAIŠKINIMAI"},
+        {"lt", Balance, "LIKUTIS"},
 
-constexpr const char* kBankID[] = {
-    "BANKID",
-};
+        // Croatian
+        {"hr", Amount, "IZNOS"},
 
-constexpr const char* kGross[] = {
-    "GROSS",
-};
+        // Slovenian
+        {"sl", Amount, "ZNESEK"},
 
-constexpr const char* kFee[] = {
-    "FEE",
-};
+        // Turkish
+        {"tr", Amount, "TUTAR"},
 
-constexpr const char* kIndicator[] = {
-    "TRANSACTIONTYPE", "CRDR", "DRCR",    "CrŽditoDŽbito", "CrditoDbito", "Cr_ditoD_bito", "DEBITCREDIT",
-    "DEBITCREDITFLAG", "TYPE", "BAICODE",
-};
+        // Indonesian
+        {"id", DateContains, "TANGGAL"},
+        {"id", Amount, "MUTASI"},
+        {"id", Memo | NamedListsOnly, "KETERANGAN"},
 
-constexpr const char* kCleared[] = {
-    "CLEARED",
-    "RECONCILED",
-};
+        // Russian
+        {"ru", DateExact, "Дата"},
+        {"ru", Credit, "Приход"},
+        {"ru", Debit, "Расход"},
+        {"ru", Currency, "Валюта"},
+        {"ru", AccountType, "Тип счета"},
 
-constexpr const char* kReference[] = {
-    "FITID",    "Reference ID", "Transaction ID", "Reference", "Ref",
-    "Референс", "Referenz",     "REFERENCIA",     "REF",
-};
+        // Serbian
+        {"sr", Reference, "Референс"},
 
-constexpr const char* kReimbursed[] = {
-    "reimbursed",
-};
+        // Japanese
+        {"ja", DateExact, "日付"},
+        {"ja", Debit, "支払総額"},
+        {"ja", Amount, "量"},
 
-constexpr const char* kInvestmentAction[] = {
-    "investmentaction",
-    "action",
-};
-
-constexpr const char* kPrice[] = {
-    "price",
-    "COURS",
-    "unit value",
-};
-
-constexpr const char* kSecurityName[] = {
-    "security name", "symbol", "fund", "investment option", "security",
-};
-
-constexpr const char* kQuantity[] = {
-    "quantity", "qty", "shares", "QUANTITE", "UNITS",
-};
-
-constexpr const char* kCommission[] = {
-    "commission",
-    "fees",
-};
-
-constexpr const char* kAmountTransferred[] = {
-    "transferred",
-};
-
-constexpr const char* kInvestmentItem[] = {
-    "ITEM",
-};
-
-constexpr const char* kTicker[] = {
-    "TICKER",
-    "SYMBOL",
-};
-
-// Words of further bank vocabularies (Dutch, Danish, Czech, Hungarian, Polish, Lithuanian, a few
-// Nordic and South Slavic ones, and more English, German, Spanish and Italian captions), appended
-// to the lists above so that those keep their order and always come first.
-constexpr const char* kDateExactMore[] = {
-    "BOOKING DATE", "BOOKINGDATE", "COMPLETED DATE", "BOEKDATUM", "DATO", "BOGFØRINGSDATO", "DÁTUM",
-};
-constexpr const char* kDateContainsMore[] = {
-    "DÁTUM",
-    "BOOKING DATE",
-};
-constexpr const char* kCreditMore[] = {
-    "HABEN",    "INDBETALING", "PŘÍJEM", "PŘÍJMY",     "WPŁYWY",     "UZNANIA",
-    "JÓVÁÍRÁS", "KREDITAS",    "ABONO",  "INNPÅKONTO", "INSÄTTNING",
-};
-constexpr const char* kDebitMore[] = {
-    "DEBET",    "UDBETALING", "HÆVNING", "VÝDAJ",      "OBCIĄŻENIA",
-    "TERHELÉS", "DEBETAS",    "CARGO",   "UTFRAKONTO", "UTTAG",
-};
-// Short captions that are money columns only as the whole caption ("Af", "Bij", "Dare", "Avere").
-constexpr const char* kCreditExact[] = {
-    "BIJ",
-    "AVERE",
-};
-constexpr const char* kDebitExact[] = {
-    "AF",
-    "DARE",
-};
-constexpr const char* kAmountMore[] = {
-    "IMPORTE", "IMPORTO", "BELØB", "ČÁSTKA", "KWOTA", "ÖSSZEG", "SUMA",  "MONTO",
-    "SUMMA",   "OBJEM",   "IZNOS", "ZNESEK", "MÄÄRÄ", "BELØP",  "TUTAR",
-};
-constexpr const char* kMemoMore[] = {
-    "TEKST", "POPIS", "OPIS", "KÖZLEMÉNY", "PAIŠKINIMAI", "MEDDELELSE",
-};
-constexpr const char* kBalanceMore[] = {
-    "EGYENLEG",
-    "ZŮSTATEK",
-    "LIKUTIS",
-    "KONTOSTAND",
-};
-// A caption naming both directions ("Credit Debit Indicator", "CreditDebet", "Af Bij") is the
-// debit/credit indicator: its credit or debit word does not make it a money column.
-constexpr const char* kIndicatorMore[] = {
-    "CREDITDEBIT", "CREDITDEBET", "DEBETCREDIT", "AFBIJ", "BIJAF", "SOLLHABEN", "DEBETKREDIT", "KREDITDEBET",
-};
-constexpr const char* kIndicatorExact[] = {
-    "DK",
-    "KD",
-    "CD",
-    "DC",
-};
-constexpr const char* kMoneyNegative[] = {
-    "CREDITDEBIT", "DEBITCREDIT", "CREDITDEBET", "DEBETCREDIT", "INDICATOR",   "CRDR",
-    "DRCR",        "AFBIJ",       "BIJAF",       "SOLLHABEN",   "DEBETKREDIT", "KREDITDEBET",
-};
-// Values that keep an indicator column found by its caption: the body's indicator words and the
-// further one-letter and national marks of the row parser (C, K for credit, S for Soll, H for
-// Haben, DEBET). Body detection does not claim a column for these alone.
-constexpr const char* kIndicatorColumnValuesMore[] = {
-    "C", "K", "S", "H", "DB", "DEBET", "KREDIT", "DIRECT DEBIT",
-};
-constexpr const char* kCurrencyValuesMore[] = {
-    "CHF", "DKK", "SEK", "NOK", "PLN", "CZK", "HUF", "JPY", "LTL",
-};
-
-constexpr const char* kIndicatorValues[] = {
-    "CRDITO", "DBITO",  "CRŽDITO", "DŽBITO", "DÉBIT", "CRÉDIT",  "DEBIT",  "CREDIT", "CHARGE", "CR",
-    "DR",     "KREDIT", "D",       "BIJ",    "AF",    "CRÉDITO", "DÉBITO", "CHK",    "DEP",
-};
-
-constexpr const char* kCurrencyValues[] = {
-    "EUR", "USD", "CAD", "AUD", "GBP",
-};
-
-constexpr const char* kHeaderLineExtra[] = {
-    "DATE",   "EFF",   "POST",       "TRANS",      "TRAN",       "OF TRANSACTION", "POSTING",
-    "POSTED", "Datum", "transactie", "boeking",    "DATE DE",    "EFFECTIVE",      "TXN",
-    "OPER",   "LIQ",   "BOOKED AND", "OPERAZIONE", "COMPLETION",
-};
-
-constexpr const char* kHeaderLineTypes[] = {
-    "TRANSACTION TYPE",
-    "TYPE",
-    "GST TYPE",
-};
-
-constexpr const char* kHeaderLineCategories[] = {
-    "CATEGORY",
-    "Ledger",
-    "CODE",
-    "Kategori",
-};
-
-template <std::size_t N>
-void Append(QStringList& keywords, const char* const (&words)[N], std::size_t count = N) {
-    for (std::size_t i = 0; i < count && i < N; ++i)
-        keywords.append(QString::fromUtf8(words[i]));
+        // Currency codes: as a caption they name the amount column (only USD also counts as a
+        // header-line word and a caption that is never the date); as a cell value they make a
+        // currency column.
+        {"mul", Amount | CurrencyValue, "USD"},
+        {"mul", Amount | NamedListsOnly | CurrencyValue, "EUR"},
+        {"mul", Amount | NamedListsOnly | CurrencyValue, "GBP"},
+        {"mul", Amount | NamedListsOnly | CurrencyValue, "CAD"},
+        {"mul", Amount | NamedListsOnly | CurrencyValue, "AUD"},
+        {"mul", Amount | NamedListsOnly, "NZD"},
+        {"mul", Amount | NamedListsOnly, "BRL"},
+        {"mul", Amount | NamedListsOnly, "AED"},
+        {"mul", CurrencyValue, "CHF"},
+        {"mul", CurrencyValue, "DKK"},
+        {"mul", CurrencyValue, "SEK"},
+        {"mul", CurrencyValue, "NOK"},
+        {"mul", CurrencyValue, "PLN"},
+        {"mul", CurrencyValue, "CZK"},
+        {"mul", CurrencyValue, "HUF"},
+        {"mul", CurrencyValue, "JPY"},
+        {"mul", CurrencyValue, "LTL"},
+    };
+    // A row that names no list other than NamedListsOnly would be a word that is nowhere.
+    static_assert([] {
+        for (const TVocabularyRow& row : kRows)
+            if (!HasAny(row.Lists, EVocabularyList(~std::uint64_t(NamedListsOnly))) || row.Word[0] == '\0')
+                return false;
+        return true;
+    }());
+    return kRows;
 }
 
-template <std::size_t N>
-void AppendLast(QStringList& keywords, const char* const (&words)[N], std::size_t count) {
-    for (std::size_t i = N - count; i < N; ++i)
-        keywords.append(QString::fromUtf8(words[i]));
-}
+// Where each list of the table goes: a keyword list text or a value list.
+struct TTextTarget {
+    EVocabularyList List;
+    QString TDetectionKeywords::*Text;
+};
+
+struct TValueTarget {
+    EVocabularyList List;
+    QStringList TDetectionKeywords::*Values;
+};
+
+using L = EVocabularyList;
+using K = TDetectionKeywords;
+
+constexpr TTextTarget kTextTargets[] = {
+    {L::Reserved, &K::Reserved},
+    {L::DateExact, &K::DateExact},
+    {L::DateStartsWith, &K::DateStartsWith},
+    {L::DateContains, &K::DateContains},
+    {L::Credit, &K::Credit},
+    {L::Debit, &K::Debit},
+    {L::CreditExact, &K::CreditExact},
+    {L::DebitExact, &K::DebitExact},
+    {L::MoneyNegative, &K::MoneyNegative},
+    {L::Amount, &K::Amount},
+    {L::Check, &K::Check},
+    {L::CheckNegative, &K::CheckNegative},
+    {L::Payee, &K::Payee},
+    {L::Memo, &K::Memo},
+    {L::Balance, &K::Balance},
+    {L::Currency, &K::Currency},
+    {L::AccountType, &K::AccountType},
+    {L::Address, &K::Address},
+    {L::BankID, &K::BankID},
+    {L::Gross, &K::Gross},
+    {L::Fee, &K::Fee},
+    {L::Indicator, &K::Indicator},
+    {L::IndicatorExact, &K::IndicatorExact},
+    {L::Cleared, &K::Cleared},
+    {L::Reference, &K::Reference},
+    {L::Reimbursed, &K::Reimbursed},
+    {L::InvestmentAction, &K::InvestmentAction},
+    {L::Price, &K::Price},
+    {L::SecurityName, &K::SecurityName},
+    {L::Quantity, &K::Quantity},
+    {L::Commission, &K::Commission},
+    {L::AmountTransferred, &K::AmountTransferred},
+    {L::InvestmentItem, &K::InvestmentItem},
+    {L::Ticker, &K::Ticker},
+    {L::HeaderLine, &K::HeaderLine},
+};
+
+constexpr TValueTarget kValueTargets[] = {
+    {L::IndicatorValue, &K::IndicatorValues},
+    {L::IndicatorColumnValue, &K::IndicatorColumnValues},
+    {L::CurrencyValue, &K::CurrencyValues},
+};
+
+// Every list a row can name reaches the keywords.
+static_assert([] {
+    std::uint64_t covered = std::uint64_t(L::NamedListsOnly);
+    for (const TTextTarget& target : kTextTargets)
+        covered |= std::uint64_t(target.List);
+    for (const TValueTarget& target : kValueTargets)
+        covered |= std::uint64_t(target.List);
+    return covered == (std::uint64_t(L::NamedListsOnly) << 1) - 1;
+}());
+
+// The lists whose captions also mark the header line, and those whose captions are never the date.
+constexpr EVocabularyList kHeaderLineSources =
+    L::DateExact | L::Credit | L::Debit | L::Amount | L::Memo | L::Payee | L::Check | L::Balance;
+constexpr EVocabularyList kDateNegativeSources = L::Credit | L::Debit | L::Amount | L::Balance;
 
 // A list text for TMatchHelper: every keyword in double quotes (inner quotes doubled), separated by
-// commas. A leading empty entry becomes a leading comma (an empty keyword that matches nothing in
-// the modes it is used with).
+// commas. An empty entry leaves nothing between its commas (an empty keyword).
 QString ListText(const QStringList& keywords) {
     QString text;
     for (qsizetype i = 0; i < keywords.size(); ++i) {
@@ -452,129 +564,43 @@ QString ListText(const QStringList& keywords) {
     return text;
 }
 
-template <std::size_t N> QString ListText(const char* const (&words)[N]) {
-    QStringList keywords;
-    Append(keywords, words);
-    return ListText(keywords);
-}
-
-template <std::size_t N> QStringList Values(const char* const (&words)[N]) {
-    QStringList values;
-    Append(values, words);
-    return values;
-}
-
-static_assert(std::size(kDateExact) == 52 && std::size(kDateStartsWith) == 17 &&
-              std::size(kDateContains) == 16);
-static_assert(std::size(kCredit) == 37 && std::size(kDebit) == 39 && std::size(kAmount) == 27);
-static_assert(std::size(kCheck) == 21 && std::size(kPayee) == 10 && std::size(kMemo) == 67);
-static_assert(std::size(kBalance) == 9 && std::size(kHeaderLineExtra) == 19);
-
-// The words of the amount list, up to "Movimento": the negative date list and the header-line list
-// take these without the currency codes that follow them.
-constexpr std::size_t kAmountWords = 19;
-// The tail of the memo list, from its second "DETAILS".
-constexpr std::size_t kMemoTail = 27;
-
-// A list followed by its further vocabulary.
-template <std::size_t N, std::size_t M>
-QString ListText(const char* const (&words)[N], const char* const (&more)[M]) {
-    QStringList keywords;
-    Append(keywords, words);
-    Append(keywords, more);
-    return ListText(keywords);
-}
-
-TDetectionKeywords Build() {
-    TDetectionKeywords k;
-    k.Reserved = ListText(kReserved);
-    {
-        QStringList exact;
-        Append(exact, kDateExact);
-        Append(exact, kDateExactMore);
-        k.DateExact = ListText(exact);
-    }
-    k.DateStartsWith = ListText(kDateStartsWith);
-    k.DateContains = ListText(kDateContains, kDateContainsMore);
-    {
-        // A column named like a money or balance column is never the date ("Balance Date").
-        QStringList negative{QString()};
-        Append(negative, kDebit);
-        Append(negative, kCredit);
-        Append(negative, kAmount, kAmountWords);
-        Append(negative, kBalance);
-        Append(negative, kDebitMore);
-        Append(negative, kCreditMore);
-        Append(negative, kAmountMore);
-        Append(negative, kBalanceMore);
-        k.DateNegative = ListText(negative);
-    }
-    k.Credit = ListText(kCredit, kCreditMore);
-    k.Debit = ListText(kDebit, kDebitMore);
-    k.CreditExact = ListText(kCreditExact);
-    k.DebitExact = ListText(kDebitExact);
-    k.MoneyNegative = ListText(kMoneyNegative);
-    k.Amount = ListText(kAmount, kAmountMore);
-    k.Check = ListText(kCheck);
-    k.CheckNegative = ListText(kCheckNegative);
-    k.Payee = ListText(kPayee);
-    k.Memo = ListText(kMemo, kMemoMore);
-    k.Balance = ListText(kBalance, kBalanceMore);
-    k.Currency = ListText(kCurrency);
-    k.AccountType = ListText(kAccountType);
-    k.Address = ListText(kAddress);
-    k.BankID = ListText(kBankID);
-    k.Gross = ListText(kGross);
-    k.Fee = ListText(kFee);
-    k.Indicator = ListText(kIndicator, kIndicatorMore);
-    k.IndicatorExact = ListText(kIndicatorExact);
-    k.Cleared = ListText(kCleared);
-    k.Reference = ListText(kReference);
-    k.Reimbursed = ListText(kReimbursed);
-    k.InvestmentAction = ListText(kInvestmentAction);
-    k.Price = ListText(kPrice);
-    k.SecurityName = ListText(kSecurityName);
-    k.Quantity = ListText(kQuantity);
-    k.Commission = ListText(kCommission);
-    k.AmountTransferred = ListText(kAmountTransferred);
-    k.InvestmentItem = ListText(kInvestmentItem);
-    k.Ticker = ListText(kTicker);
-    {
-        QStringList header;
-        Append(header, kDateExact);
-        Append(header, kHeaderLineExtra);
-        Append(header, kAmount, kAmountWords);
-        Append(header, kDebit);
-        Append(header, kCredit);
-        AppendLast(header, kMemo, kMemoTail);
-        Append(header, kHeaderLineTypes);
-        Append(header, kPayee);
-        Append(header, kHeaderLineCategories);
-        Append(header, kCheck);
-        Append(header, kBalance);
-        // The further vocabulary counts as header words too.
-        Append(header, kDateExactMore);
-        Append(header, kAmountMore);
-        Append(header, kDebitMore);
-        Append(header, kCreditMore);
-        Append(header, kMemoMore);
-        Append(header, kBalanceMore);
-        k.HeaderLineCount = static_cast<int>(header.size());
-        k.HeaderLine = ListText(header);
-    }
-    k.IndicatorValues = Values(kIndicatorValues);
-    k.IndicatorColumnValues = k.IndicatorValues;
-    Append(k.IndicatorColumnValues, kIndicatorColumnValuesMore);
-    k.CurrencyValues = Values(kCurrencyValues);
-    Append(k.CurrencyValues, kCurrencyValuesMore);
-    return k;
+// The position of a list's bit.
+constexpr int Slot(EVocabularyList list) {
+    return std::countr_zero(std::uint64_t(list));
 }
 
 } // namespace
 
-const detail::TDetectionKeywords& detail::DetectionKeywords() {
-    static const TDetectionKeywords keywords = Build();
+TDetectionKeywords BuildDetectionKeywords(std::span<const TVocabularyRow> rows) {
+    std::array<QStringList, 64> words;
+    // The leading empty keyword of the negative date list.
+    QStringList dateNegative{QString()};
+    for (const TVocabularyRow& row : rows) {
+        const QString word = QString::fromUtf8(row.Word);
+        EVocabularyList lists = row.Lists;
+        if (HasAny(lists, L::IndicatorValue)) lists = lists | L::IndicatorColumnValue;
+        if (!HasAny(lists, L::NamedListsOnly)) {
+            if (HasAny(lists, kHeaderLineSources)) lists = lists | L::HeaderLine;
+            if (HasAny(lists, kDateNegativeSources)) dateNegative.append(word);
+        }
+        for (std::uint64_t bits = std::uint64_t(lists); bits != 0; bits &= bits - 1)
+            words[std::size_t(std::countr_zero(bits))].append(word);
+    }
+
+    TDetectionKeywords k;
+    for (const TTextTarget& target : kTextTargets)
+        k.*target.Text = ListText(words[Slot(target.List)]);
+    k.DateNegative = ListText(dateNegative);
+    for (const TValueTarget& target : kValueTargets)
+        for (const QString& word : words[Slot(target.List)])
+            (k.*target.Values).append(word.toUpper());
+    return k;
+}
+
+const TDetectionKeywords& DetectionKeywords() {
+    static const TDetectionKeywords keywords = BuildDetectionKeywords(Vocabulary());
     return keywords;
 }
 
+} // namespace detail
 } // namespace tallyrix

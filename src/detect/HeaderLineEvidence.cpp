@@ -1,6 +1,7 @@
 #include "detect/HeaderLineEvidence.h"
 
 #include "detect/Detection.h"
+#include "detect/DetectionKeywords.h"
 #include "detect/LineCells.h"
 #include "rows/CSVParser.h"
 

@@ -1,6 +1,7 @@
 #include "detect/HeaderWordsEvidence.h"
 
 #include "detect/Detection.h"
+#include "detect/DetectionKeywords.h"
 #include "parsing/MatchHelper.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "detect/ValueShapeEvidence.h"
 
 #include "detect/Detection.h"
+#include "detect/DetectionKeywords.h"
 #include "detect/LineCells.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"

@@ -8,7 +8,6 @@
 #include "model/ParsedTransaction.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
-#include "parsing/MatchHelper.h"
 #include "platform/Clock.h"
 #include "platform/Regional.h"
 
@@ -74,24 +73,6 @@ std::string Mapping(const TCSVConfig& c) {
     add("SPLIT1", c.Split1Field);
     add("SPLIT2", c.Split2Field);
     return parts.join(u' ').toStdString();
-}
-
-TEST_F(DetectionTest, KeywordListsKeepTheirEntries) {
-    const detail::TDetectionKeywords& k = detail::DetectionKeywords();
-    // The base lists, then the further bank vocabulary (53 header words: 7 date, 15 amount,
-    // 10 debit, 11 credit, 6 memo, 4 balance).
-    EXPECT_EQ(k.HeaderLineCount, 240 + 53);
-    const QStringList exact = TMatchHelper::Keywords(k.DateExact);
-    EXPECT_EQ(exact.size(), 52 + 7);
-    EXPECT_EQ(exact.at(51), QStringLiteral("FECHAENTRADA"));
-    // The negative date list starts with an empty keyword, then debit, credit, 19 amount words and
-    // the balance words, then the further debit, credit, amount and balance words.
-    const QStringList negative = TMatchHelper::Keywords(k.DateNegative);
-    EXPECT_EQ(negative.size(), 1 + 39 + 37 + 19 + 9 + 10 + 11 + 15 + 4);
-    EXPECT_EQ(negative.front(), QString());
-    EXPECT_EQ(TMatchHelper::Keywords(k.Memo).size(), 67 + 6);
-    EXPECT_EQ(k.IndicatorValues.size(), 19);
-    EXPECT_EQ(k.IndicatorColumnValues.size(), 19 + 8);
 }
 
 TEST_F(DetectionTest, FieldSeparator) {
