@@ -16,6 +16,9 @@
 
 using namespace tallyrix;
 
+// The version the program compares with its own before it calls the entry.
+extern "C" __attribute__((visibility("default"))) const char tallyrix_window_version[] = TALLYRIX_VERSION;
+
 extern "C" __attribute__((visibility("default"))) int tallyrix_window_start(int* argcPointer, char** argv,
                                                                             int setupAttempted) {
     static_assert(std::is_same_v<decltype(tallyrix_window_start), TWindowStartFunction>);
@@ -55,4 +58,3 @@ extern "C" __attribute__((visibility("default"))) int tallyrix_window_start(int*
     ReleaseModelRegistries();
     return 0;
 }
-

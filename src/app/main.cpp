@@ -6,9 +6,8 @@
 #include "app/MyApp.h"
 #include "app/WindowModule.h"
 #include "i18n/NorvexTranslator.h"
-#include "rows/CSVConfig.h"
-#include "platform/EmbeddedModule.h"
 #include "platform/ProcessTuning.h"
+#include "rows/CSVConfig.h"
 #include "settings/Storage.h"
 #include "update/SelfUpdater.h"
 #include "workflow/MainWorkflow.h"
@@ -18,10 +17,6 @@
 #include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
-
-// The window module's bytes, placed in the program by the build (window_module.S).
-extern "C" const unsigned char tallyrix_window_module[];
-extern "C" const unsigned char tallyrix_window_module_end[];
 
 using namespace tallyrix;
 
@@ -61,7 +56,8 @@ public:
     // The messages in the user's language, as in the window: the one chosen there, else the
     // locale's. Chosen, and its file read, when the first message needs it.
     TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
-    TNorvexTranslator::StartOnFirstText(makerFolder, AppStorage().ReadString(QStringLiteral("language"), QString()));
+    TNorvexTranslator::StartOnFirstText(makerFolder,
+                                        AppStorage().ReadString(QStringLiteral("language"), QString()));
     // The window would have shown its messages; a script needs to know the outcome too.
     workflow.LoadFromCommandLine(args);
     const int code = QuietExitCode(workflow.QuietOutcome());
@@ -81,15 +77,15 @@ bool HasDisplay() {
 }
 
 int StartWindow(int& argc, char** argv, bool setupAttempted) {
+    // The module is looked for beside the program file itself, wherever it was started from.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     QString error;
-    void* entry = TEmbeddedModule::Load(tallyrix_window_module,
-                                        std::size_t(tallyrix_window_module_end - tallyrix_window_module),
-                                        "tallyrix-window", TALLYRIX_WINDOW_START_NAME, &error);
-    if (!entry) {
+    TWindowStartFunction* start = LoadWindowModule(QFileInfo(program).absolutePath(), &error);
+    if (!start) {
         std::fprintf(stderr, "The window could not be started: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    return reinterpret_cast<TWindowStartFunction*>(entry)(&argc, argv, setupAttempted ? 1 : 0);
+    return start(&argc, argv, setupAttempted ? 1 : 0);
 }
 
 } // namespace

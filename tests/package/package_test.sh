@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: CPack builds it from the build tree, dpkg -x unpacks it into
 # a temporary root, and there the desktop entry, icon, AppStream metainfo and man page must be
-# valid, and the installed program must convert a statement, pass its own --check and answer
-# --help and --version without a display.
-#   package_test.sh BUILD_DIR TEST_DATA_DIR
+# valid, the installed program must convert a statement, pass its own --check and answer --help
+# and --version without a display, and start its window from the module installed with it.
+#   package_test.sh BUILD_DIR TEST_DATA_DIR LIBDIR   (LIBDIR: CMAKE_INSTALL_LIBDIR, lib/<triplet>)
 set -euo pipefail
 BUILD=$1
 DATA=$2
+LIBDIR=$3
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -14,17 +15,22 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 (cd "$BUILD" && cpack -G DEB -B "$WORK/cpack" >"$WORK/cpack.log" 2>&1) || { cat "$WORK/cpack.log"; fail "cpack"; }
 DEB=$(ls "$WORK"/cpack/tallyrix_*.deb)
 dpkg-deb --field "$DEB" Package Depends | tee "$WORK/fields"
-grep -q '^Depends:.*libqt6core6' "$WORK/fields" || fail "the package does not depend on Qt Core"
+# The window module is scanned too: its Qt Widgets and Qt Gui are dependencies of the package.
+for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+    grep -q "^Depends:.*$lib" "$WORK/fields" || fail "the package does not depend on $lib"
+done
 ROOT=$WORK/root
 dpkg -x "$DEB" "$ROOT"
 
 ID=com.korvane.Tallyrix
-for f in usr/bin/tallyrix usr/share/applications/$ID.desktop usr/share/icons/hicolor/scalable/apps/$ID.svg \
+MODULE=usr/$LIBDIR/tallyrix/tallyrix_window.so
+for f in usr/bin/tallyrix $MODULE usr/share/applications/$ID.desktop usr/share/icons/hicolor/scalable/apps/$ID.svg \
          usr/share/metainfo/$ID.metainfo.xml usr/share/man/man1/tallyrix.1; do
     [ -f "$ROOT/$f" ] || fail "$f is not in the package"
 done
-# Nothing else: no libraries, headers or test programs.
-EXTRA=$(cd "$ROOT" && find . -type f | grep -v -e '^./usr/bin/tallyrix$' -e '^./usr/share/' || true)
+# Nothing else: no other libraries, headers or test programs.
+EXTRA=$(cd "$ROOT" && find . -type f |
+        grep -v -e '^./usr/bin/tallyrix$' -e "^./$MODULE\$" -e '^./usr/share/' || true)
 [ -z "$EXTRA" ] || fail "unexpected files: $EXTRA"
 
 appstreamcli validate --no-net --strict "$ROOT/usr/share/metainfo/$ID.metainfo.xml" || fail "metainfo"
@@ -57,4 +63,21 @@ tr -d '\r' <"$WORK/march.qbo" >"$WORK/march.txt"
 for line in '<TRNAMT>-54.21' '<TRNAMT>1500.00' '<INTU.BID>3000' '<ACCTTYPE>CHECKING'; do
     grep -qx -- "$line" "$WORK/march.txt" || fail "no line $line in the QBO file"
 done
+# An interactive start (without a screen) loads the window from the installed module and stays
+# open until it is ended here.
+QT_QPA_PLATFORM=offscreen "$EXE" 2>"$WORK/window-err" &
+PID=$!
+WINDOW=""
+for _ in $(seq 600); do
+    if grep -q "/$MODULE\$" "/proc/$PID/maps" 2>/dev/null && grep -q libQt6Widgets "/proc/$PID/maps"; then
+        WINDOW=loaded
+        break
+    fi
+    kill -0 "$PID" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$PID" 2>/dev/null || true
+wait "$PID" 2>/dev/null || true
+[ -n "$WINDOW" ] || fail "the window did not start from $MODULE: $(cat "$WORK/window-err")"
+
 echo "package test passed: $(basename "$DEB")"
