@@ -1,10 +1,7 @@
 #include "workflow/MainWorkflow.h"
 
-#include "i18n/NorvexTranslator.h"
-#include "rows/CSVParser.h"
 #include "detect/Detection.h"
-#include "sources/SourceText.h"
-#include "sources/Workbook.h"
+#include "i18n/NorvexTranslator.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/AmountHelper.h"
 #include "parsing/DateHelper.h"
@@ -15,14 +12,17 @@
 #include "platform/ProcessTuning.h"
 #include "platform/SpecialFolders.h"
 #include "qbo/OFXParser.h"
+#include "rows/CSVParser.h"
 #include "settings/Storage.h"
+#include "sources/SourceText.h"
+#include "sources/Workbook.h"
 #include "workflow/CommandLineInputs.h"
 #include "workflow/PayeeCleanupAhead.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
-#include <QFileInfo>
 
 namespace tallyrix {
 
@@ -53,11 +53,14 @@ constexpr TMainMessage kNoTransactionsMessage = {
     10476, "I could not find any transactions in this file. Please check the source tab."};
 constexpr TMainMessage kNothingFoundHelp = {
     10027, "The file is loaded, but no bank or credit card transactions are found."};
-constexpr TMainMessage kFoundHelp = {10028, "The file is loaded and %d bank or credit card transactions are found."};
-constexpr TMainMessage kCannotOpen = {10049, "Cannot open the file. If you have it opened in Excel, please close it first."};
+constexpr TMainMessage kFoundHelp = {10028,
+                                     "The file is loaded and %d bank or credit card transactions are found."};
+constexpr TMainMessage kCannotOpen = {
+    10049, "Cannot open the file. If you have it opened in Excel, please close it first."};
 constexpr TMainMessage kCannotSave = {10063, "Cannot save to this file"};
 constexpr TMainMessage kClipboardLabel = {10203, "Clipboard"};
-constexpr TMainMessage kClipboardEmpty = {10204, "Clipboard appears to be empty. Please your data to clipboard first"};
+constexpr TMainMessage kClipboardEmpty = {
+    10204, "Clipboard appears to be empty. Please your data to clipboard first"};
 constexpr TMainMessage kAutoProfile = {10421, "auto"};
 constexpr TMainMessage kProfileWithoutColumns = {
     10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
@@ -100,7 +103,8 @@ TMainWorkflow::~TMainWorkflow() {
 // --- Lists ----------------------------------------------------------------------------------------
 
 const QStringList& TMainWorkflow::InputDateFormats() {
-    static const QStringList list = {QStringLiteral("M/D/Y"), QStringLiteral("D/M/Y"), QStringLiteral("Y/M/D")};
+    static const QStringList list = {QStringLiteral("M/D/Y"), QStringLiteral("D/M/Y"),
+                                     QStringLiteral("Y/M/D")};
     return list;
 }
 
@@ -119,8 +123,8 @@ const QStringList& TMainWorkflow::ShowDatesFormats() {
 }
 
 const QStringList& TMainWorkflow::OutputEncodings() {
-    static const QStringList list = {QStringLiteral("Western"), QStringLiteral("Unicode"), QStringLiteral("Hebrew"),
-                                     QStringLiteral("Japanese")};
+    static const QStringList list = {QStringLiteral("Western"), QStringLiteral("Unicode"),
+                                     QStringLiteral("Hebrew"), QStringLiteral("Japanese")};
     return list;
 }
 
@@ -249,7 +253,8 @@ void TMainWorkflow::SetHelpText(const QString& text) {
 }
 
 bool TMainWorkflow::ProfileExists(const QString& name) const {
-    return !FProfilesFolder.isEmpty() && QFileInfo(FProfilesFolder + name + QStringLiteral(".csvmap")).isFile();
+    return !FProfilesFolder.isEmpty() &&
+           QFileInfo(FProfilesFolder + name + QStringLiteral(".csvmap")).isFile();
 }
 
 void TMainWorkflow::LoadSourceFile(const QString& path) {
@@ -264,14 +269,16 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
             QStringList lines;
             QString label, error;
             bool read = false;
-            FView.RunDetached(
-                [&] { read = LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error, &notes); });
+            FView.RunDetached([&] {
+                read = LoadTextFileLines(path, FOptions.InputEncoding, lines, label, &error, &notes);
+            });
             if (read) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
             } else {
-                FView.ShowMessage(error == CannotOpenFileMessage() ? QString(kCannotOpen) : error, TMessageIcon::Error);
+                FView.ShowMessage(error == CannotOpenFileMessage() ? QString(kCannotOpen) : error,
+                                  TMessageIcon::Error);
             }
             break;
         }
@@ -504,9 +511,9 @@ void TMainWorkflow::ClearListView() {
 }
 
 TMainWorkflow::TFillKey TMainWorkflow::CurrentFillKey() const {
-    return {FOptions.RowFill.SwitchPayeeMemo,      FOptions.RowFill.MemoFromName,
-            FOptions.RowFill.AllowEmptyName,        FTables.Payee.LookupLines(),
-            FTables.PayeeCategory.LookupLines(),    FTables.Category.LookupLines()};
+    return {FOptions.RowFill.SwitchPayeeMemo,    FOptions.RowFill.MemoFromName,
+            FOptions.RowFill.AllowEmptyName,     FTables.Payee.LookupLines(),
+            FTables.PayeeCategory.LookupLines(), FTables.Category.LookupLines()};
 }
 
 bool DateNotReadFromFile(const TParsedTransaction& T) {
@@ -585,7 +592,8 @@ void TMainWorkflow::FillRow(TParsedTransaction& T) {
 void TMainWorkflow::UpdateProfileList() {
     const QStringList names = ListProfileNames(FProfilesFolder);
     if (names.isEmpty()) return;
-    const QString current = FProfileIndex >= 0 && FProfileIndex < FProfiles.size() ? FProfiles[FProfileIndex] : QString();
+    const QString current =
+        FProfileIndex >= 0 && FProfileIndex < FProfiles.size() ? FProfiles[FProfileIndex] : QString();
     // The automatic entry stays chosen even when its word changed with the language.
     const bool automatic = FProfileIndex == 0 && !current.isEmpty();
     FProfiles.clear();
@@ -729,7 +737,8 @@ void TMainWorkflow::ApplyOutputSettings() {
     TOFXParser::SetLimitMemo(true, 155);
     TOFXParser::SetEncoding(FOptions.OutputEncoding);
     double balance = 0;
-    if (!FOptions.Balance.trimmed().isEmpty() && !TryParseAmount(FOptions.Balance, balance, false)) balance = 0;
+    if (!FOptions.Balance.trimmed().isEmpty() && !TryParseAmount(FOptions.Balance, balance, false))
+        balance = 0;
     TOFXParser::SetBalance(balance);
     TOFXParser::SetDecimalSeparator(QChar(u'.'));
     TOFXParser::SetDefaultCurrency(FOptions.Currency);
@@ -792,7 +801,9 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
                                           bool* otherTypes) const {
     bool typeOpen = false;
     const TParsedAccount* current = nullptr;
-    const auto inGroup = [&](std::uint8_t t) { return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end(); };
+    const auto inGroup = [&](std::uint8_t t) {
+        return std::find(ATypes.begin(), ATypes.end(), t) != ATypes.end();
+    };
     // While a file is saved, the records go to it as bytes (AddTransactionsBytes) behind the lines
     // written before them; the lines of statement openings and closings stay in OFXLines until
     // the next record, and the caller writes what is left in it after the last one. The records

@@ -97,33 +97,33 @@ bool DateNotReadFromFile(const TParsedTransaction& T);
 
 // The window's option values that the conversion reads; each has the persisted key noted.
 struct TMainOptions {
-    QString InputDateFormat = QStringLiteral("M/D/Y"); // "inputdateformat"
-    QString InputEncoding = QStringLiteral("[auto]");  // "inputencoding"
-    QString ShowDates = QStringLiteral("MM/DD/YYYY");  // "showdates"
-    bool ParseAsIs = false;                            // "nobodydetection"
-    int ChargesWithdrawals = 0;                        // "creditcardswitch": 0 "Negative", 1 "Positive"
-    TRowFillOptions RowFill;                           // "memopayeeduplicate", "allowemptyname"
-    bool OpenAfterSave = false;                        // "OpenAfterSave"
-    bool DeterministicReference = false;               // "deterministicreference"
-    QString Currency = QStringLiteral("USD");          // "DefaultCurrency"
-    bool ForceCurrency = false;                        // "ForceCurrency"
-    QString BankID;                                    // "DefaultBankID"
-    QString BranchID;                                  // "BranchNumber"
+    QString InputDateFormat = QStringLiteral("M/D/Y");  // "inputdateformat"
+    QString InputEncoding = QStringLiteral("[auto]");   // "inputencoding"
+    QString ShowDates = QStringLiteral("MM/DD/YYYY");   // "showdates"
+    bool ParseAsIs = false;                             // "nobodydetection"
+    int ChargesWithdrawals = 0;                         // "creditcardswitch": 0 "Negative", 1 "Positive"
+    TRowFillOptions RowFill;                            // "memopayeeduplicate", "allowemptyname"
+    bool OpenAfterSave = false;                         // "OpenAfterSave"
+    bool DeterministicReference = false;                // "deterministicreference"
+    QString Currency = QStringLiteral("USD");           // "DefaultCurrency"
+    bool ForceCurrency = false;                         // "ForceCurrency"
+    QString BankID;                                     // "DefaultBankID"
+    QString BranchID;                                   // "BranchNumber"
     QString OutputEncoding = QStringLiteral("Western"); // "ofxoutputencoding"
-    QString INTUBID = QStringLiteral("3000");          // "INTUBID"
-    QString INTUBIDSupports;                           // "INTUBIDSUPPORTS"
-    QStringList INTUBIDList;                           // "INTUBIDList"
-    QString Balance;                                   // "End balance:" text, empty = 0
-    int Year = 0;                                      // "Set year if missing"
-    QString LoadPath;                                  // "loadpath" (file-name box)
-    QString SavePath;                                  // "savepath" (save dialog's file name)
-    QString SaveFolder;                                // the save dialog's start folder
-    QString OpenFolder;                                // the open dialog's start folder
-    int PayeeMappingHeight = 0;                        // "PayeeMapping.height"
-    int CategoryMappingHeight = 0;                     // "CategoryMapping.height"
+    QString INTUBID = QStringLiteral("3000");           // "INTUBID"
+    QString INTUBIDSupports;                            // "INTUBIDSUPPORTS"
+    QStringList INTUBIDList;                            // "INTUBIDList"
+    QString Balance;                                    // "End balance:" text, empty = 0
+    int Year = 0;                                       // "Set year if missing"
+    QString LoadPath;                                   // "loadpath" (file-name box)
+    QString SavePath;                                   // "savepath" (save dialog's file name)
+    QString SaveFolder;                                 // the save dialog's start folder
+    QString OpenFolder;                                 // the open dialog's start folder
+    int PayeeMappingHeight = 0;                         // "PayeeMapping.height"
+    int CategoryMappingHeight = 0;                      // "CategoryMapping.height"
     int FormTop = 0, FormLeft = 0, FormWidth = 0, FormHeight = 0; // window geometry
-    bool Maximized = false;                            // "Maximized"
-    QString Language;                                  // "language"
+    bool Maximized = false;                                       // "Maximized"
+    QString Language;                                             // "language"
 };
 
 class TMainWorkflow {
@@ -134,12 +134,12 @@ public:
     TMainWorkflow& operator=(const TMainWorkflow&) = delete;
 
     // --- Lists of the window's choice boxes ------------------------------------------------------
-    static const QStringList& InputDateFormats();  // "M/D/Y", "D/M/Y", "Y/M/D"
-    static const QStringList& InputEncodings();    // "[auto]", "Western (ANSI)", "UTF8", ...
-    static const QStringList& ShowDatesFormats();  // "MM/DD/YYYY", "DD/MM/YYYY", ...
-    static const QStringList& OutputEncodings();   // "Western", "Unicode", "Hebrew", "Japanese"
-    static QString FileNamePlaceholder();          // "Type a file name here or browse and load..."
-    static QString AutoProfileEntry();             // "[auto]", the word in the current language
+    static const QStringList& InputDateFormats(); // "M/D/Y", "D/M/Y", "Y/M/D"
+    static const QStringList& InputEncodings();   // "[auto]", "Western (ANSI)", "UTF8", ...
+    static const QStringList& ShowDatesFormats(); // "MM/DD/YYYY", "DD/MM/YYYY", ...
+    static const QStringList& OutputEncodings();  // "Western", "Unicode", "Hebrew", "Japanese"
+    static QString FileNamePlaceholder();         // "Type a file name here or browse and load..."
+    static QString AutoProfileEntry();            // "[auto]", the word in the current language
     // Puts the automatic entry's word of the current language into the profile list.
     void RetranslateProfileList();
 
@@ -179,7 +179,8 @@ public:
 
     // --- Loading and the transaction list ------------------------------------------------------
     void LoadSourceFile(const QString& path);
-    int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName, bool RemapOnEmpty);
+    int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName,
+                         bool RemapOnEmpty);
     // "Browse": lets the user choose files and loads them into an empty grid, one after another.
     void Browse();
     // Loads files into an empty grid, one after another, as "Browse" does with the files chosen
@@ -200,8 +201,8 @@ public:
     void UpdateAvailableControls();
     bool ReviewMappingEnabled() const { return FReviewMappingEnabled; }
     void LoadCSVHeader(const QStringList& Header);
-    bool LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row, const TCSVConfig& CSVConfig,
-                    const QString& aLabel);
+    bool LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row,
+                    const TCSVConfig& CSVConfig, const QString& aLabel);
 
     // --- Grid rows --------------------------------------------------------------------------------
     const std::vector<TGridRow>& GridRows() const { return FRows; }
@@ -243,13 +244,13 @@ public:
     void SetProfilesFolder(const QString& folder) { FProfilesFolder = folder; }
 
     // --- Option changes that re-parse or re-read ------------------------------------------------
-    void SetInputDateFormat(const QString& format); // re-parses
-    void SetChargesWithdrawals(int index);          // re-parses
-    void SetParseAsIs(bool on);                     // re-reads the file
-    void SetYear(int year);                         // re-reads the file
+    void SetInputDateFormat(const QString& format);         // re-parses
+    void SetChargesWithdrawals(int index);                  // re-parses
+    void SetParseAsIs(bool on);                             // re-reads the file
+    void SetYear(int year);                                 // re-reads the file
     void SetRowFillOptions(const TRowFillOptions& options); // rebuilds the grid
-    void SetShowDates(const QString& format);       // refills the rows
-    void SetInputEncoding(const QString& choice);   // re-parses; applies when a file is next read
+    void SetShowDates(const QString& format);               // refills the rows
+    void SetInputEncoding(const QString& choice);           // re-parses; applies when a file is next read
 
     // --- State ----------------------------------------------------------------------------------
     TMainOptions& Options() { return FOptions; }
@@ -303,7 +304,7 @@ private:
     std::vector<int> FSourceTableRows;
     QChar FSourceSeparator = QChar(u',');
     std::vector<TParsedTransaction*> FTransactions; // in parse order
-    TTransactionList FOwned;                         // the same transactions, owned
+    TTransactionList FOwned;                        // the same transactions, owned
     TFillKey FFillKey;
     std::size_t FFilledCount = 0;
     bool FFillValid = false;

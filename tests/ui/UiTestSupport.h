@@ -122,8 +122,7 @@ protected:
         f.write(bytes);
         return path;
     }
-    template <class W>
-    W* Find(const char* name) {
+    template <class W> W* Find(const char* name) {
         W* w = FWindow->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
