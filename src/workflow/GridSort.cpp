@@ -137,24 +137,7 @@ std::vector<int> TGridSort::Order(const std::vector<TGridRow>& rows, int column,
     return order;
 }
 
-} // namespace tallyrix
-
-// --- The window's sort operations --------------------------------------------------------------
-
-namespace tallyrix {
-
-void TMainWorkflow::SortGrid(int column, int direction) {
-    ReorderRows(TGridSort::Order(FRows, column, direction));
-}
-
-void TMainWorkflow::SortSourceTable(int column, int direction) {
-    if (direction == 0 || FSourceTableRows.size() < 2) return;
-    // Each row is split once for its key, not once per comparison.
-    std::vector<QString> keys(FSourceTableRows.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QStringList cells = SourceTableCells(static_cast<int>(i));
-        if (column >= 0 && column < cells.size()) keys[i] = cells[column];
-    }
+std::vector<int> TGridSort::TextOrder(const std::vector<QString>& keys, int direction) {
     // Sorted as (rank, position) pairs: equal texts keep their order.
     const std::vector<int> rank = TextRanks(keys);
     std::vector<std::pair<int, int>> pairs(keys.size());
@@ -164,11 +147,7 @@ void TMainWorkflow::SortSourceTable(int column, int direction) {
     std::vector<int> order(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i)
         order[i] = pairs[i].second;
-    std::vector<int> rows(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        rows[i] = FSourceTableRows[order[i]];
-    FSourceTableRows = std::move(rows);
-    FView.SourceTableChanged();
+    return order;
 }
 
 } // namespace tallyrix
