@@ -1,7 +1,7 @@
 // The main window's conversion logic driven without a window: loads, re-parses, grid rows, sign
 // changes, profiles, the output name, the document assembly and the persisted settings.
 
-#include "../parsing/FixedDateEnvironment.h"
+#include "ConversionTestSupport.h"
 
 #include "i18n/NorvexTranslator.h"
 #include "model/ParsedTransaction.h"
@@ -20,10 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace tallyrix {
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -77,35 +73,20 @@ const char* const kChecking = "Date,Description,Amount\n"
                               "01/06/2024,PAYROLL DEPOSIT,1500.00\n"
                               "01/07/2024,GROCERY STORE,-82.13\n";
 
-class MainWorkflowTest : public FixedDateEnvironment {
+class MainWorkflowTest : public ConversionFixture {
 protected:
     void SetUp() override {
-        FixedDateEnvironment::SetUp();
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        TRegional::SetAnsiCodePage(1252);
-        ASSERT_TRUE(FDir.isValid());
-        FMaker = FDir.path() + QStringLiteral("/Korvane/");
-        QDir().mkpath(FMaker);
+        ConversionFixture::SetUp();
+        if (HasFatalFailure()) return;
         FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
         FWork = std::make_unique<TMainWorkflow>(FView);
         FWork->StartUp(FStore, FMaker, QString());
     }
     void TearDown() override {
         FWork.reset();
-        FStore.Close();
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        FixedDateEnvironment::TearDown();
+        ConversionFixture::TearDown();
     }
 
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.path() + u'/' + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     void WriteProfile(const QString& name, const TCSVConfig& config) {
         QStringList lines;
         WriteCSVConfig(config, lines);
@@ -125,9 +106,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir FDir;
-    QString FMaker;
-    TStorage FStore;
     TRecordingView FView;
     std::unique_ptr<TMainWorkflow> FWork;
 };
