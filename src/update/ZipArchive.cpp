@@ -44,6 +44,27 @@ QString DecodeName(const QByteArray& bytes) {
     return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
 }
 
+struct TNameLengths {
+    uint16_t Name = 0;
+    uint16_t Extra = 0;
+};
+
+// The fields both headers of an entry share, from fields (the "version needed to extract" of the
+// header's fixed bytes), and then the name, which follows the fixed bytes at the file's position.
+// Returns the lengths of the name and the extra field.
+TNameLengths ReadFileHeader(QFile& file, const char* fields, TZipFileHeader& header) {
+    header.VersionNeeded = Le16(fields);
+    header.Flags = Le16(fields + 2);
+    header.CompressionMethod = Le16(fields + 4);
+    header.LastModified = Le32(fields + 6);
+    header.Crc32 = Le32(fields + 10);
+    header.CompressedSize = Le32(fields + 14);
+    header.UncompressedSize = Le32(fields + 18);
+    const TNameLengths lengths{Le16(fields + 22), Le16(fields + 24)};
+    header.FileName = DecodeName(ReadExact(file, lengths.Name));
+    return lengths;
+}
+
 // A deflated entry: raw DEFLATE (no zlib header, 32 KB window) read through the entry's window.
 class TZipInflateStream : public TZipStream {
 public:
@@ -215,20 +236,11 @@ void TZipArchive::ReadDirectory() {
         TZipEntry entry;
         TCentralDirectoryFile& c = entry.Central;
         c.VersionMadeBy = Le16(p + 4);
-        c.VersionNeeded = Le16(p + 6);
-        c.Flags = Le16(p + 8);
-        c.CompressionMethod = Le16(p + 10);
-        c.LastModified = Le32(p + 12);
-        c.Crc32 = Le32(p + 16);
-        c.CompressedSize = Le32(p + 20);
-        c.UncompressedSize = Le32(p + 24);
-        const uint16_t nameLength = Le16(p + 28);
-        const uint16_t extraLength = Le16(p + 30);
+        const TNameLengths lengths = ReadFileHeader(FFile, p + 6, c);
         const uint16_t commentLength = Le16(p + 32);
         c.ExternalAttributes = Le32(p + 38);
         c.LocalHeaderOffset = Le32(p + 42);
-        c.FileName = DecodeName(ReadExact(FFile, nameLength));
-        if (!FFile.seek(FFile.pos() + extraLength + commentLength)) CannotOpen();
+        if (!FFile.seek(FFile.pos() + lengths.Extra + commentLength)) CannotOpen();
         FDirectory.Entries.Add(entry);
     }
 
@@ -239,17 +251,9 @@ void TZipArchive::ReadDirectory() {
         const char* p = h.constData();
         if (Le32(p) != LocalSignature) CannotOpen();
         TLocalFile& l = entry.Local;
-        l.VersionNeeded = Le16(p + 4);
-        l.Flags = Le16(p + 6);
-        l.CompressionMethod = Le16(p + 8);
-        l.LastModified = Le32(p + 10);
-        l.Crc32 = Le32(p + 14);
-        l.CompressedSize = Le32(p + 18);
-        l.UncompressedSize = Le32(p + 22);
-        const uint16_t nameLength = Le16(p + 26);
-        const uint16_t extraLength = Le16(p + 28);
-        l.FileName = DecodeName(ReadExact(FFile, nameLength));
-        l.DataOffset = int64_t(entry.Central.LocalHeaderOffset) + LocalHeaderSize + nameLength + extraLength;
+        const TNameLengths lengths = ReadFileHeader(FFile, p + 4, l);
+        l.DataOffset =
+            int64_t(entry.Central.LocalHeaderOffset) + LocalHeaderSize + lengths.Name + lengths.Extra;
     }
 }
 

@@ -59,8 +59,9 @@ struct TEndOfCentralDir {
     uint16_t CommentLength = 0;
 };
 
-struct TCentralDirectoryFile {
-    uint16_t VersionMadeBy = 0;
+// The fields the central directory header and the local header of an entry both hold, in the same
+// order and widths (from "version needed to extract" on).
+struct TZipFileHeader {
     uint16_t VersionNeeded = 0;
     uint16_t Flags = 0;
     uint16_t CompressionMethod = 0;
@@ -68,20 +69,16 @@ struct TCentralDirectoryFile {
     uint32_t Crc32 = 0;
     uint32_t CompressedSize = 0;
     uint32_t UncompressedSize = 0;
-    uint32_t ExternalAttributes = 0;
-    uint32_t LocalHeaderOffset = 0;
     QString FileName;
 };
 
-struct TLocalFile {
-    uint16_t VersionNeeded = 0;
-    uint16_t Flags = 0;
-    uint16_t CompressionMethod = 0;
-    uint32_t LastModified = 0;
-    uint32_t Crc32 = 0;
-    uint32_t CompressedSize = 0;
-    uint32_t UncompressedSize = 0;
-    QString FileName;
+struct TCentralDirectoryFile : TZipFileHeader {
+    uint16_t VersionMadeBy = 0;
+    uint32_t ExternalAttributes = 0;
+    uint32_t LocalHeaderOffset = 0;
+};
+
+struct TLocalFile : TZipFileHeader {
     int64_t DataOffset = 0; // local header offset + 30 + name length + extra length
 };
 

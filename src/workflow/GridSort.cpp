@@ -24,10 +24,14 @@ TSortValue SortValueOf(int column) {
         const char16_t* Caption;
         TSortValue Value;
     } kNumeric[] = {
-        {u"Row #", TSortValue::Row},           {u"Date", TSortValue::Date},
-        {u"Amount", TSortValue::Amount},       {u"Deposit", TSortValue::AmountIn},
-        {u"Withdrawal", TSortValue::AmountOut}, {u"Price", TSortValue::Price},
-        {u"Quantity of Shares", TSortValue::Quantity}, {u"Commission", TSortValue::Commission},
+        {u"Row #", TSortValue::Row},
+        {u"Date", TSortValue::Date},
+        {u"Amount", TSortValue::Amount},
+        {u"Deposit", TSortValue::AmountIn},
+        {u"Withdrawal", TSortValue::AmountOut},
+        {u"Price", TSortValue::Price},
+        {u"Quantity of Shares", TSortValue::Quantity},
+        {u"Commission", TSortValue::Commission},
     };
     for (const auto& entry : kNumeric)
         if (caption == QStringView(entry.Caption)) return entry.Value;
@@ -36,15 +40,24 @@ TSortValue SortValueOf(int column) {
 
 double ValueOf(const TParsedTransaction& T, TSortValue v) {
     switch (v) {
-    case TSortValue::Row: return T.Row();
-    case TSortValue::Date: return T.Date();
-    case TSortValue::Amount: return T.Amount();
-    case TSortValue::AmountIn: return T.AmountIn();
-    case TSortValue::AmountOut: return T.AmountOut();
-    case TSortValue::Price: return T.Price();
-    case TSortValue::Quantity: return T.Quantity();
-    case TSortValue::Commission: return T.Commission();
-    case TSortValue::None: break;
+    case TSortValue::Row:
+        return T.Row();
+    case TSortValue::Date:
+        return T.Date();
+    case TSortValue::Amount:
+        return T.Amount();
+    case TSortValue::AmountIn:
+        return T.AmountIn();
+    case TSortValue::AmountOut:
+        return T.AmountOut();
+    case TSortValue::Price:
+        return T.Price();
+    case TSortValue::Quantity:
+        return T.Quantity();
+    case TSortValue::Commission:
+        return T.Commission();
+    case TSortValue::None:
+        break;
     }
     return 0;
 }
@@ -93,7 +106,8 @@ std::vector<int> TGridSort::Order(const std::vector<TGridRow>& rows, int column,
         std::size_t begin = 0;
         while (begin < order.size()) {
             std::size_t end = begin;
-            while (end < order.size() && rows[end].Transaction) ++end;
+            while (end < order.size() && rows[end].Transaction)
+                ++end;
             run.clear();
             for (std::size_t i = begin; i < end; ++i)
                 run.emplace_back(keyOf(static_cast<int>(i)), static_cast<int>(i));
@@ -123,24 +137,7 @@ std::vector<int> TGridSort::Order(const std::vector<TGridRow>& rows, int column,
     return order;
 }
 
-} // namespace tallyrix
-
-// --- The window's sort operations --------------------------------------------------------------
-
-namespace tallyrix {
-
-void TMainWorkflow::SortGrid(int column, int direction) {
-    ReorderRows(TGridSort::Order(FRows, column, direction));
-}
-
-void TMainWorkflow::SortSourceTable(int column, int direction) {
-    if (direction == 0 || FSourceTableRows.size() < 2) return;
-    // Each row is split once for its key, not once per comparison.
-    std::vector<QString> keys(FSourceTableRows.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const QStringList cells = SourceTableCells(static_cast<int>(i));
-        if (column >= 0 && column < cells.size()) keys[i] = cells[column];
-    }
+std::vector<int> TGridSort::TextOrder(const std::vector<QString>& keys, int direction) {
     // Sorted as (rank, position) pairs: equal texts keep their order.
     const std::vector<int> rank = TextRanks(keys);
     std::vector<std::pair<int, int>> pairs(keys.size());
@@ -150,11 +147,7 @@ void TMainWorkflow::SortSourceTable(int column, int direction) {
     std::vector<int> order(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i)
         order[i] = pairs[i].second;
-    std::vector<int> rows(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        rows[i] = FSourceTableRows[order[i]];
-    FSourceTableRows = std::move(rows);
-    FView.SourceTableChanged();
+    return order;
 }
 
 } // namespace tallyrix

@@ -9,13 +9,13 @@
 #include "rows/CSVParser.h"
 #include "workflow/AccountMapping.h"
 #include "workflow/CommandLineInputs.h"
+#include "workflow/MainView.h"
 #include "workflow/PayeeMapping.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -26,60 +26,6 @@ class TParsedTransaction;
 class TAtomicFileWriter;
 class TPayeeCleanupAhead;
 class TStorage;
-
-enum class TMessageIcon { Plain, Information, Error };
-
-// The pages the window brings to the front after a load.
-enum class TMainPage { Transactions, Source };
-
-// What needs a person or a screen. The window implements it with message boxes, dialogs and its
-// widgets; the quiet conversion prints messages to standard error and answers nothing.
-class IMainView {
-public:
-    virtual ~IMainView() = default;
-    // A message box with the application name as caption; returns when it is closed.
-    virtual void ShowMessage(const QString& text, TMessageIcon icon) = 0;
-    // The one-line help text under the window.
-    virtual void SetHelpText(const QString& text) { (void)text; }
-    // What the last save changed to keep the QBO file within OFX limits, once per save: the window
-    // shows it in its help text, the quiet conversion prints it.
-    virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
-    // What was repaired while a damaged source was read (a NUL removed, an unclosed quote ended),
-    // one line naming the file and the line. The workflow also puts it in the help text, which is
-    // where the window shows it; a view without one (the quiet conversion) prints it.
-    virtual void ShowReadingNote(const QString& text) { (void)text; }
-    // Lets pending window messages run (long loads call it after every source row).
-    virtual void ProcessPendingEvents() {}
-    // Runs work to completion. work touches nothing the window shows (reading a file into a
-    // local list); a window may run it on another thread and keep painting meanwhile.
-    virtual void RunDetached(const std::function<void()>& work) { work(); }
-    // The mapping dialog: lets the user correct config and name the profile. False: cancelled.
-    virtual bool DoCSVMapping(const QStringList& lines, TCSVConfig& config, QString& profileName) {
-        (void)lines, (void)config, (void)profileName;
-        return false;
-    }
-    // Shows the "Transactions" tab with the "Table View" page, or the "Source" tab with "Raw View".
-    virtual void ShowPage(TMainPage page) { (void)page; }
-    // The grid rows, the source table, the account boxes or the profile list changed as a whole.
-    virtual void GridChanged() {}
-    virtual void SourceTableChanged() {}
-    virtual void AccountBoxesChanged() {}
-    virtual void ProfileListChanged() {}
-    // The save dialog of "Convert": proposal is the proposed file name, folder the start folder.
-    // Returns the chosen path, empty when cancelled.
-    virtual QString ChooseOutputFile(const QString& folder, const QString& proposal) {
-        (void)folder, (void)proposal;
-        return QString();
-    }
-    // The open dialog of "Browse": folder is the start folder, fileName the proposed name.
-    // Returns the chosen files in the dialog's order, none when cancelled.
-    virtual QStringList ChooseInputFiles(const QString& folder, const QString& fileName) {
-        (void)folder, (void)fileName;
-        return {};
-    }
-    // Opens a written file with the program registered for its type.
-    virtual void OpenDocument(const QString& path) { (void)path; }
-};
 
 // One row of the transaction grid.
 struct TGridRow {
@@ -97,33 +43,33 @@ bool DateNotReadFromFile(const TParsedTransaction& T);
 
 // The window's option values that the conversion reads; each has the persisted key noted.
 struct TMainOptions {
-    QString InputDateFormat = QStringLiteral("M/D/Y"); // "inputdateformat"
-    QString InputEncoding = QStringLiteral("[auto]");  // "inputencoding"
-    QString ShowDates = QStringLiteral("MM/DD/YYYY");  // "showdates"
-    bool ParseAsIs = false;                            // "nobodydetection"
-    int ChargesWithdrawals = 0;                        // "creditcardswitch": 0 "Negative", 1 "Positive"
-    TRowFillOptions RowFill;                           // "memopayeeduplicate", "allowemptyname"
-    bool OpenAfterSave = false;                        // "OpenAfterSave"
-    bool DeterministicReference = false;               // "deterministicreference"
-    QString Currency = QStringLiteral("USD");          // "DefaultCurrency"
-    bool ForceCurrency = false;                        // "ForceCurrency"
-    QString BankID;                                    // "DefaultBankID"
-    QString BranchID;                                  // "BranchNumber"
+    QString InputDateFormat = QStringLiteral("M/D/Y");  // "inputdateformat"
+    QString InputEncoding = QStringLiteral("[auto]");   // "inputencoding"
+    QString ShowDates = QStringLiteral("MM/DD/YYYY");   // "showdates"
+    bool ParseAsIs = false;                             // "nobodydetection"
+    int ChargesWithdrawals = 0;                         // "creditcardswitch": 0 "Negative", 1 "Positive"
+    TRowFillOptions RowFill;                            // "memopayeeduplicate", "allowemptyname"
+    bool OpenAfterSave = false;                         // "OpenAfterSave"
+    bool DeterministicReference = false;                // "deterministicreference"
+    QString Currency = QStringLiteral("USD");           // "DefaultCurrency"
+    bool ForceCurrency = false;                         // "ForceCurrency"
+    QString BankID;                                     // "DefaultBankID"
+    QString BranchID;                                   // "BranchNumber"
     QString OutputEncoding = QStringLiteral("Western"); // "ofxoutputencoding"
-    QString INTUBID = QStringLiteral("3000");          // "INTUBID"
-    QString INTUBIDSupports;                           // "INTUBIDSUPPORTS"
-    QStringList INTUBIDList;                           // "INTUBIDList"
-    QString Balance;                                   // "End balance:" text, empty = 0
-    int Year = 0;                                      // "Set year if missing"
-    QString LoadPath;                                  // "loadpath" (file-name box)
-    QString SavePath;                                  // "savepath" (save dialog's file name)
-    QString SaveFolder;                                // the save dialog's start folder
-    QString OpenFolder;                                // the open dialog's start folder
-    int PayeeMappingHeight = 0;                        // "PayeeMapping.height"
-    int CategoryMappingHeight = 0;                     // "CategoryMapping.height"
+    QString INTUBID = QStringLiteral("3000");           // "INTUBID"
+    QString INTUBIDSupports;                            // "INTUBIDSUPPORTS"
+    QStringList INTUBIDList;                            // "INTUBIDList"
+    QString Balance;                                    // "End balance:" text, empty = 0
+    int Year = 0;                                       // "Set year if missing"
+    QString LoadPath;                                   // "loadpath" (file-name box)
+    QString SavePath;                                   // "savepath" (save dialog's file name)
+    QString SaveFolder;                                 // the save dialog's start folder
+    QString OpenFolder;                                 // the open dialog's start folder
+    int PayeeMappingHeight = 0;                         // "PayeeMapping.height"
+    int CategoryMappingHeight = 0;                      // "CategoryMapping.height"
     int FormTop = 0, FormLeft = 0, FormWidth = 0, FormHeight = 0; // window geometry
-    bool Maximized = false;                            // "Maximized"
-    QString Language;                                  // "language"
+    bool Maximized = false;                                       // "Maximized"
+    QString Language;                                             // "language"
 };
 
 class TMainWorkflow {
@@ -134,12 +80,12 @@ public:
     TMainWorkflow& operator=(const TMainWorkflow&) = delete;
 
     // --- Lists of the window's choice boxes ------------------------------------------------------
-    static const QStringList& InputDateFormats();  // "M/D/Y", "D/M/Y", "Y/M/D"
-    static const QStringList& InputEncodings();    // "[auto]", "Western (ANSI)", "UTF8", ...
-    static const QStringList& ShowDatesFormats();  // "MM/DD/YYYY", "DD/MM/YYYY", ...
-    static const QStringList& OutputEncodings();   // "Western", "Unicode", "Hebrew", "Japanese"
-    static QString FileNamePlaceholder();          // "Type a file name here or browse and load..."
-    static QString AutoProfileEntry();             // "[auto]", the word in the current language
+    static const QStringList& InputDateFormats(); // "M/D/Y", "D/M/Y", "Y/M/D"
+    static const QStringList& InputEncodings();   // "[auto]", "Western (ANSI)", "UTF8", ...
+    static const QStringList& ShowDatesFormats(); // "MM/DD/YYYY", "DD/MM/YYYY", ...
+    static const QStringList& OutputEncodings();  // "Western", "Unicode", "Hebrew", "Japanese"
+    static QString FileNamePlaceholder();         // "Type a file name here or browse and load..."
+    static QString AutoProfileEntry();            // "[auto]", the word in the current language
     // Puts the automatic entry's word of the current language into the profile list.
     void RetranslateProfileList();
 
@@ -179,7 +125,8 @@ public:
 
     // --- Loading and the transaction list ------------------------------------------------------
     void LoadSourceFile(const QString& path);
-    int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName, bool RemapOnEmpty);
+    int LoadTransactions(const QString& aLabel, QStringList* Lines, const QString& ProfileName,
+                         bool RemapOnEmpty);
     // "Browse": lets the user choose files and loads them into an empty grid, one after another.
     void Browse();
     // Loads files into an empty grid, one after another, as "Browse" does with the files chosen
@@ -200,8 +147,8 @@ public:
     void UpdateAvailableControls();
     bool ReviewMappingEnabled() const { return FReviewMappingEnabled; }
     void LoadCSVHeader(const QStringList& Header);
-    bool LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row, const TCSVConfig& CSVConfig,
-                    const QString& aLabel);
+    bool LoadCSVRow(int RowNumber, const QStringList& Header, const QStringList& Row,
+                    const TCSVConfig& CSVConfig, const QString& aLabel);
 
     // --- Grid rows --------------------------------------------------------------------------------
     const std::vector<TGridRow>& GridRows() const { return FRows; }
@@ -243,13 +190,13 @@ public:
     void SetProfilesFolder(const QString& folder) { FProfilesFolder = folder; }
 
     // --- Option changes that re-parse or re-read ------------------------------------------------
-    void SetInputDateFormat(const QString& format); // re-parses
-    void SetChargesWithdrawals(int index);          // re-parses
-    void SetParseAsIs(bool on);                     // re-reads the file
-    void SetYear(int year);                         // re-reads the file
+    void SetInputDateFormat(const QString& format);         // re-parses
+    void SetChargesWithdrawals(int index);                  // re-parses
+    void SetParseAsIs(bool on);                             // re-reads the file
+    void SetYear(int year);                                 // re-reads the file
     void SetRowFillOptions(const TRowFillOptions& options); // rebuilds the grid
-    void SetShowDates(const QString& format);       // refills the rows
-    void SetInputEncoding(const QString& choice);   // re-parses; applies when a file is next read
+    void SetShowDates(const QString& format);               // refills the rows
+    void SetInputEncoding(const QString& choice);           // re-parses; applies when a file is next read
 
     // --- State ----------------------------------------------------------------------------------
     TMainOptions& Options() { return FOptions; }
@@ -294,6 +241,12 @@ private:
     void ReportReadingNotes(const QString& label, const QStringList& notes);
     // The user's download folder, or the documents folder when there is none.
     static QString DownloadFolder();
+    // The file name of path (what follows its last "/"), and its folder (up to and with that "/",
+    // empty when it has none).
+    static QString FileNameOf(const QString& path);
+    static QString FolderOf(const QString& path);
+    // Whether the file name of arg ends in ".qbo", in any letter case.
+    static bool HasQboExtension(const QString& arg);
 
     IMainView& FView;
     TMainOptions FOptions;
@@ -303,7 +256,7 @@ private:
     std::vector<int> FSourceTableRows;
     QChar FSourceSeparator = QChar(u',');
     std::vector<TParsedTransaction*> FTransactions; // in parse order
-    TTransactionList FOwned;                         // the same transactions, owned
+    TTransactionList FOwned;                        // the same transactions, owned
     TFillKey FFillKey;
     std::size_t FFilledCount = 0;
     bool FFillValid = false;

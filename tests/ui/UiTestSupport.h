@@ -2,27 +2,15 @@
 
 // The dialog seam answered by a test, and a main window on a temporary settings folder.
 
-#include "../parsing/FixedDateEnvironment.h"
+#include "ConversionTestSupport.h"
 
-#include "model/ParsedAccount.h"
-#include "qbo/OFXParser.h"
-#include "settings/Storage.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace tallyrix {
 
@@ -69,27 +57,19 @@ public:
     bool QuestionAnswer = false;
 };
 
-class MainWindowFixture : public FixedDateEnvironment {
+class MainWindowFixture : public ConversionFixture {
 protected:
     void SetUp() override {
-        FixedDateEnvironment::SetUp();
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        TRegional::SetAnsiCodePage(1252);
-        ASSERT_TRUE(FDir.isValid());
-        FMaker = FDir.path() + QStringLiteral("/Korvane/");
-        QDir().mkpath(FMaker);
+        ConversionFixture::SetUp();
+        if (HasFatalFailure()) return;
         auto dialogs = std::make_unique<TAnsweringDialogs>();
         FDialogs = dialogs.get();
         SetDialogs(std::move(dialogs));
     }
     void TearDown() override {
         FWindow.reset();
-        FStore.Close();
         SetDialogs(nullptr);
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        FixedDateEnvironment::TearDown();
+        ConversionFixture::TearDown();
     }
 
     // A window started as the program starts it (settings from the temporary folder).
@@ -114,24 +94,12 @@ protected:
         FWindow.reset();
     }
 
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.path() + u'/' + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    template <class W>
-    W* Find(const char* name) {
+    template <class W> W* Find(const char* name) {
         W* w = FWindow->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
 
-    QTemporaryDir FDir;
-    QString FMaker;
-    TStorage FStore;
     TAnsweringDialogs* FDialogs = nullptr;
     std::unique_ptr<TfmMain> FWindow;
 };

@@ -36,6 +36,64 @@ QByteArray Program() {
     return bytes;
 }
 
+// One stored entry of a hand-made archive. Some tools give the local header a longer extra field
+// than the central one and put a comment only in the central one; the reader must skip each by its
+// own length.
+struct TRawEntry {
+    QByteArray Name, Data;
+    uint16_t VersionNeeded, Flags;
+    uint32_t LastModified, Crc32;
+    QByteArray LocalExtra, CentralExtra, Comment;
+};
+
+void AppendLe(QByteArray& out, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// The fields both headers hold, from "version needed to extract" to the extra field's length.
+void AppendSharedFields(QByteArray& out, const TRawEntry& e, const QByteArray& extra) {
+    AppendLe(out, e.VersionNeeded, 2);
+    AppendLe(out, e.Flags, 2);
+    AppendLe(out, 0, 2); // stored
+    AppendLe(out, e.LastModified, 4);
+    AppendLe(out, e.Crc32, 4);
+    AppendLe(out, uint32_t(e.Data.size()), 4);
+    AppendLe(out, uint32_t(e.Data.size()), 4);
+    AppendLe(out, uint32_t(e.Name.size()), 2);
+    AppendLe(out, uint32_t(extra.size()), 2);
+}
+
+QByteArray HandMadeZip(const std::vector<TRawEntry>& entries, std::vector<uint32_t>& localOffsets) {
+    QByteArray zip, central;
+    for (const TRawEntry& e : entries) {
+        localOffsets.push_back(uint32_t(zip.size()));
+        zip += "PK\x03\x04";
+        AppendSharedFields(zip, e, e.LocalExtra);
+        zip += e.Name + e.LocalExtra + e.Data;
+
+        central += "PK\x01\x02";
+        AppendLe(central, 0x031E, 2); // made by: Unix, 3.0
+        AppendSharedFields(central, e, e.CentralExtra);
+        AppendLe(central, uint32_t(e.Comment.size()), 2);
+        AppendLe(central, 0, 2);          // disk number start
+        AppendLe(central, 0, 2);          // internal attributes
+        AppendLe(central, 0x81A40000, 4); // a regular file, rw-r--r--
+        AppendLe(central, localOffsets.back(), 4);
+        central += e.Name + e.CentralExtra + e.Comment;
+    }
+    const uint32_t centralOffset = uint32_t(zip.size());
+    zip += central + "PK\x05\x06";
+    AppendLe(zip, 0, 2);
+    AppendLe(zip, 0, 2);
+    AppendLe(zip, uint32_t(entries.size()), 2);
+    AppendLe(zip, uint32_t(entries.size()), 2);
+    AppendLe(zip, uint32_t(central.size()), 4);
+    AppendLe(zip, centralOffset, 4);
+    AppendLe(zip, 0, 2);
+    return zip;
+}
+
 class ZipArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override { TestApp(); }
@@ -111,6 +169,46 @@ TEST_F(ZipArchiveTest, ArchivesThatOpenAndArchivesThatAreRejected) {
     ASSERT_TRUE(WriteFile(Path(QStringLiteral("short.zip")), good.left(22)));
     EXPECT_EQ(OpenError(Path(QStringLiteral("short.zip"))), "Can't open zip archive");
     EXPECT_EQ(OpenError(Path(QStringLiteral("none.zip"))), "Can't open zip archive");
+}
+
+TEST_F(ZipArchiveTest, BothHeadersOfAnEntryAreReadAndTheirExtraFieldsAndCommentSkipped) {
+    const std::vector<TRawEntry> entries = {
+        {"first.txt", "123456789", 20, 0x0002, 0x58A16C3Bu, 0xCBF43926u,
+         QByteArray("UT\x05\x00\x03\x11\x22\x33\x44ux\x0b\x00\x01\x04\xe8\x03\x00\x00\x04\xe8\x03\x00\x00",
+                    24),
+         QByteArray("UT\x05\x00\x03\x11\x22\x33\x44", 9), "a comment in the central header only"},
+        {"dir/second.bin", "abc", 10, 0x0800, 0x21000000u, 0x352441C2u, {}, {}, {}},
+    };
+    std::vector<uint32_t> localOffsets;
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("hand.zip")), HandMadeZip(entries, localOffsets)));
+
+    TZipArchive archive;
+    archive.OpenArchive(Path(QStringLiteral("hand.zip")));
+    ASSERT_EQ(archive.ZipEntries().Count(), int(entries.size()));
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const TRawEntry& e = entries[i];
+        const TZipEntry& entry = archive.ZipEntries()[i];
+        SCOPED_TRACE(e.Name.toStdString());
+        for (const TZipFileHeader* header : {static_cast<const TZipFileHeader*>(&entry.Central),
+                                             static_cast<const TZipFileHeader*>(&entry.Local)}) {
+            EXPECT_EQ(header->VersionNeeded, e.VersionNeeded);
+            EXPECT_EQ(header->Flags, e.Flags);
+            EXPECT_EQ(header->CompressionMethod, 0);
+            EXPECT_EQ(header->LastModified, e.LastModified);
+            EXPECT_EQ(header->Crc32, e.Crc32);
+            EXPECT_EQ(header->CompressedSize, uint32_t(e.Data.size()));
+            EXPECT_EQ(header->UncompressedSize, uint32_t(e.Data.size()));
+            EXPECT_EQ(header->FileName, QString::fromLatin1(e.Name));
+        }
+        EXPECT_EQ(entry.Central.VersionMadeBy, 0x031E);
+        EXPECT_EQ(entry.Central.ExternalAttributes, 0x81A40000u);
+        EXPECT_EQ(entry.Central.LocalHeaderOffset, localOffsets[i]);
+        EXPECT_EQ(entry.Local.DataOffset,
+                  int64_t(localOffsets[i]) + 30 + e.Name.size() + e.LocalExtra.size());
+        std::unique_ptr<TZipStream> stream = archive.OpenFile(QString::fromLatin1(e.Name));
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(ReadAll(*stream), e.Data);
+    }
 }
 
 TEST_F(ZipArchiveTest, FoldersOtherMethodsAndDamagedDataRaiseTheirTexts) {

@@ -1,14 +1,14 @@
 // The main window's conversion logic driven without a window: loads, re-parses, grid rows, sign
 // changes, profiles, the output name, the document assembly and the persisted settings.
 
-#include "../parsing/FixedDateEnvironment.h"
+#include "ConversionTestSupport.h"
 
 #include "i18n/NorvexTranslator.h"
-#include "rows/CSVConfig.h"
 #include "model/ParsedTransaction.h"
-#include "qbo/OFXParser.h"
-#include "settings/IniFile.h"
 #include "platform/SpecialFolders.h"
+#include "qbo/OFXParser.h"
+#include "rows/CSVConfig.h"
+#include "settings/IniFile.h"
 #include "settings/Storage.h"
 #include "workflow/MainWorkflow.h"
 #include "workflow/PayeeCleanupAhead.h"
@@ -20,10 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace tallyrix {
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -77,35 +73,20 @@ const char* const kChecking = "Date,Description,Amount\n"
                               "01/06/2024,PAYROLL DEPOSIT,1500.00\n"
                               "01/07/2024,GROCERY STORE,-82.13\n";
 
-class MainWorkflowTest : public FixedDateEnvironment {
+class MainWorkflowTest : public ConversionFixture {
 protected:
     void SetUp() override {
-        FixedDateEnvironment::SetUp();
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        TRegional::SetAnsiCodePage(1252);
-        ASSERT_TRUE(FDir.isValid());
-        FMaker = FDir.path() + QStringLiteral("/Korvane/");
-        QDir().mkpath(FMaker);
+        ConversionFixture::SetUp();
+        if (HasFatalFailure()) return;
         FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
         FWork = std::make_unique<TMainWorkflow>(FView);
         FWork->StartUp(FStore, FMaker, QString());
     }
     void TearDown() override {
         FWork.reset();
-        FStore.Close();
-        ReleaseModelRegistries();
-        TOFXParser::ResetSettings();
-        FixedDateEnvironment::TearDown();
+        ConversionFixture::TearDown();
     }
 
-    QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.path() + u'/' + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     void WriteProfile(const QString& name, const TCSVConfig& config) {
         QStringList lines;
         WriteCSVConfig(config, lines);
@@ -125,9 +106,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir FDir;
-    QString FMaker;
-    TStorage FStore;
     TRecordingView FView;
     std::unique_ptr<TMainWorkflow> FWork;
 };
@@ -367,11 +345,14 @@ TEST_F(MainWorkflowTest, MessagesAndTheAutomaticEntryFollowTheLanguage) {
     EXPECT_EQ(FWork->ProfileIndex(), 0);
 
     FWork->LoadSourceFile(WriteFile("notes.csv", "just some words\nand more words\n"));
-    EXPECT_EQ(FView.Messages, QStringList({"В этом файле не найдено ни одной операции. Проверьте вкладку «Источник»."}));
-    EXPECT_TRUE(FView.HelpTexts.contains("Файл загружен, но банковские операции и операции по кредитной карте не найдены."));
+    EXPECT_EQ(FView.Messages,
+              QStringList({"В этом файле не найдено ни одной операции. Проверьте вкладку «Источник»."}));
+    EXPECT_TRUE(FView.HelpTexts.contains(
+        "Файл загружен, но банковские операции и операции по кредитной карте не найдены."));
     FWork->LoadClipboardText("Date\tDescription\tAmount\n01/05/2024\tSHOP\t-1.00\n", true);
     EXPECT_EQ(FWork->SourceLabel(), "Буфер обмена");
-    EXPECT_EQ(FWork->HelpText(), "Файл загружен, найдено банковских операций и операций по кредитной карте: 1.");
+    EXPECT_EQ(FWork->HelpText(),
+              "Файл загружен, найдено банковских операций и операций по кредитной карте: 1.");
     FWork->LoadClipboardText(QString(), false);
     EXPECT_EQ(FView.Messages.last(), "Буфер обмена, похоже, пуст. Сначала скопируйте данные в буфер обмена");
 
@@ -381,7 +362,8 @@ TEST_F(MainWorkflowTest, MessagesAndTheAutomaticEntryFollowTheLanguage) {
     FWork->LoadClipboardText(QString(), false);
     EXPECT_EQ(FView.Messages.last(), "Clipboard appears to be empty. Please your data to clipboard first");
     FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
-    EXPECT_TRUE(FView.HelpTexts.contains("The file is loaded and 3 bank or credit card transactions are found."));
+    EXPECT_TRUE(
+        FView.HelpTexts.contains("The file is loaded and 3 bank or credit card transactions are found."));
 }
 
 TEST_F(MainWorkflowTest, ProfileWinsAndTheWindowsDateOrderOverridesItsOwn) {
@@ -671,13 +653,16 @@ TEST_F(MainWorkflowTest, CommandLineProfileInputsAndOutput) {
 // thread may ask about), symbols and rows the parse drops again (no amount) included.
 TEST_F(MainWorkflowTest, QuietConversionOfALargeFileFillsThePayeesTheWindowDoes) {
     const QStringList memos = {"POS PURCHASE 5956 STARBUCKS STORE #6326 SEATTLE WA",
-                               "ACH CREDIT VENMO CASHOUT 4901163934", "COFFEE SHOP 25/05/2018",
-                               QStringLiteral("ACME\u2022STORE 123"), "RECURRING TRANSFER TO SAVINGS",
+                               "ACH CREDIT VENMO CASHOUT 4901163934",
+                               "COFFEE SHOP 25/05/2018",
+                               QStringLiteral("ACME\u2022STORE 123"),
+                               "RECURRING TRANSFER TO SAVINGS",
                                "CHECK 1234"};
     QString text = QStringLiteral("Date,Description,Amount\n");
     const int rows = int(TPayeeCleanupAhead::kMinimumRows) + 2000;
     for (int i = 0; i < rows; ++i) {
-        text += QStringLiteral("01/%1/2024,%2 %3,-1.00\n").arg(i % 28 + 1).arg(memos.at(i % memos.size())).arg(i);
+        text +=
+            QStringLiteral("01/%1/2024,%2 %3,-1.00\n").arg(i % 28 + 1).arg(memos.at(i % memos.size())).arg(i);
         if (i % 500 == 7) text += QStringLiteral("01/01/2024,NOTICE TO ACME STORE %1,\n").arg(i);
     }
     const QString path = WriteFile("large.csv", text.toUtf8());

@@ -1,20 +1,13 @@
 #pragma once
 
-// Shared by the mapping tests: readable failure output for Qt's text types (found by
-// argument-dependent lookup in the global namespace; internal linkage so that other test files may
-// print them their own way) and short constructors of texts and lists.
+// Shared by the mapping tests: short constructors of texts and lists (and, from the shared test
+// support, readable failure output for Qt's text types).
+
+#include "ConversionTestSupport.h"
 
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << "[" << list.join(QStringLiteral(" | ")).toStdString() << "]";
-}
 
 namespace mappingtest {
 

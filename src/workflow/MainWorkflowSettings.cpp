@@ -1,10 +1,10 @@
 // The persisted settings of the main window: read during start-up, written when it closes.
 
-#include "rows/CSVConfig.h"
 #include "model/ParsedTransactionView.h"
 #include "parsing/DateHelper.h"
 #include "platform/Clock.h"
 #include "qbo/OFXParser.h"
+#include "rows/CSVConfig.h"
 #include "settings/Storage.h"
 #include "workflow/MainWorkflow.h"
 
@@ -63,9 +63,11 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
     FOptions.Language = store.ReadString(QStringLiteral("language"), FOptions.Language);
 
     FOptions.LoadPath = ExistingFile(store, QStringLiteral("loadpath"));
-    if (!FOptions.LoadPath.isEmpty()) FOptions.OpenFolder = QFileInfo(FOptions.LoadPath).absolutePath() + u'/';
+    if (!FOptions.LoadPath.isEmpty())
+        FOptions.OpenFolder = QFileInfo(FOptions.LoadPath).absolutePath() + u'/';
     FOptions.SavePath = ExistingFile(store, QStringLiteral("savepath"));
-    if (!FOptions.SavePath.isEmpty()) FOptions.SaveFolder = QFileInfo(FOptions.SavePath).absolutePath() + u'/';
+    if (!FOptions.SavePath.isEmpty())
+        FOptions.SaveFolder = QFileInfo(FOptions.SavePath).absolutePath() + u'/';
 
     QStringList lines;
     store.ReadStringList(QStringLiteral("payeemapping"), lines);
@@ -74,7 +76,8 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
     FTables.PayeeCategory.SetLines(lines);
     store.ReadStringList(QStringLiteral("categorymapping"), lines);
     FTables.Category.SetLines(lines);
-    FOptions.PayeeMappingHeight = store.ReadInteger(QStringLiteral("PayeeMapping.height"), FOptions.PayeeMappingHeight);
+    FOptions.PayeeMappingHeight =
+        store.ReadInteger(QStringLiteral("PayeeMapping.height"), FOptions.PayeeMappingHeight);
     FOptions.CategoryMappingHeight =
         store.ReadInteger(QStringLiteral("CategoryMapping.height"), FOptions.CategoryMappingHeight);
 
@@ -99,7 +102,8 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
     FOptions.ForceCurrency = store.ReadBoolean(QStringLiteral("ForceCurrency"), FOptions.ForceCurrency);
     FOptions.DeterministicReference =
         store.ReadBoolean(QStringLiteral("deterministicreference"), FOptions.DeterministicReference);
-    FOptions.RowFill.MemoFromName = store.ReadBoolean(QStringLiteral("memopayeeduplicate"), FOptions.RowFill.MemoFromName);
+    FOptions.RowFill.MemoFromName =
+        store.ReadBoolean(QStringLiteral("memopayeeduplicate"), FOptions.RowFill.MemoFromName);
     FOptions.RowFill.AllowEmptyName =
         store.ReadBoolean(QStringLiteral("allowemptyname"), FOptions.RowFill.AllowEmptyName);
     FOptions.INTUBID = store.ReadString(QStringLiteral("INTUBID"), FOptions.INTUBID);
@@ -107,8 +111,10 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
 
     FOptions.InputDateFormat =
         Choice(store, QStringLiteral("inputdateformat"), InputDateFormats(), InputDateFormats().first());
-    FOptions.InputEncoding = Choice(store, QStringLiteral("inputencoding"), InputEncodings(), InputEncodings().first());
-    FOptions.ShowDates = Choice(store, QStringLiteral("showdates"), ShowDatesFormats(), ShowDatesFormats().first());
+    FOptions.InputEncoding =
+        Choice(store, QStringLiteral("inputencoding"), InputEncodings(), InputEncodings().first());
+    FOptions.ShowDates =
+        Choice(store, QStringLiteral("showdates"), ShowDatesFormats(), ShowDatesFormats().first());
     TParsedTransactionView::SetViewDateFormat(TDateHelper::NormalizeDateFormat(FOptions.ShowDates));
     TParsedTransactionView::SetFormats(false);
 
