@@ -29,9 +29,10 @@ namespace {
 using namespace ofxtest;
 
 const QString kDtdFolder = QStringLiteral("/usr/share/libofx7/libofx/dtd");
-// The reader script lives beside this source file.
+// The reader script lives beside this source file (found from the test data folder: a compiler
+// cache may record this file's own path relative to the build folder).
 const QString kReaderScript =
-    QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/readers/ofxparse_read.py";
+    QFileInfo(QStringLiteral(TALLYRIX_TEST_DATA "/../qbo/readers/ofxparse_read.py")).absoluteFilePath();
 
 // --- What the document itself holds -------------------------------------------------------------
 
