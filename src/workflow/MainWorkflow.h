@@ -5,6 +5,7 @@
 // and category tables, the output settings and the saving of the QBO file. The Qt window drives
 // this object and draws its state; the quiet command-line conversion drives it without a display.
 
+#include "detect/DetectionRecord.h"
 #include "rows/CSVConfig.h"
 #include "rows/CSVParser.h"
 #include "workflow/AccountMapping.h"
@@ -203,6 +204,9 @@ public:
     const TMainOptions& Options() const { return FOptions; }
     const QStringList& SourceLines() const { return FSourceLines; }
     const QStringList& SourceTableHeader() const { return FSourceHeader; }
+    // What detection saw and decided for the last source it mapped (empty when a profile mapped
+    // it): the help text, the command line and the tests read why the columns are what they are.
+    const TDetectionRecord& Detection() const { return FDetection; }
     // Source lines shown as rows of the source table, by line index.
     const std::vector<int>& SourceTableRows() const { return FSourceTableRows; }
     // The cells of source-table row i (the line split as the last parse split it).
@@ -255,6 +259,7 @@ private:
     QStringList FSourceHeader;
     std::vector<int> FSourceTableRows;
     QChar FSourceSeparator = QChar(u',');
+    TDetectionRecord FDetection;
     std::vector<TParsedTransaction*> FTransactions; // in parse order
     TTransactionList FOwned;                        // the same transactions, owned
     TFillKey FFillKey;

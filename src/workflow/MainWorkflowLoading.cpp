@@ -155,6 +155,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     TDateHelper::SetPreferredDateFormat(FOptions.InputDateFormat);
     TDateHelper::ConsiderDotAsSeparator(true);
     if (!Lines) return 0;
+    FDetection.Clear(); // a profile maps without detection
 
     bool profileRefused = false;
     if (!ProfileName.isEmpty()) {
@@ -169,7 +170,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
                 FView.ShowMessage(kProfileWithoutColumns.arg(ProfileName), TMessageIcon::Information);
         }
     } else {
-        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
+        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf, &FDetection);
     }
 
     const std::size_t before = FTransactions.size();
@@ -209,7 +210,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
         FProfileReactionAttached = false;
         FProfileIndex = -1;
         FView.ProfileListChanged();
-        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf);
+        DetectCSVConfig(*Lines, TDateHelper::GetCurrentDateFormat(), conf, &FDetection);
         FProfileReactionAttached = true;
         n = parse();
     }

@@ -324,6 +324,33 @@ TEST_F(MainWorkflowTest, ProfileThatFindsNothingFallsBackToDetection) {
     EXPECT_TRUE(FView.Messages.isEmpty());
 }
 
+// The load keeps what detection saw, so that the columns can be explained after it; a profile that
+// maps the file leaves nothing to explain, and its fallback to detection does.
+TEST_F(MainWorkflowTest, TheLoadKeepsTheDetectionRecord) {
+    const QString file = WriteFile("a.csv", kChecking);
+    FWork->LoadSourceFile(file);
+    const TFinding* date = FWork->Detection().ColumnFinding(&TCSVConfig::DateField);
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->Kind, EEvidence::HeaderWords);
+    EXPECT_EQ(date->ColumnName, "Date");
+    EXPECT_FALSE(FWork->Detection().Of(EEvidence::SignConvention).empty());
+
+    TCSVConfig right;
+    ResetCSVConfig(right);
+    right.CFieldSeparator = u',';
+    right.CHasHeader = true;
+    right.StartLine = 1;
+    right.DateField = QStringLiteral("Date");
+    right.AmountField = QStringLiteral("Amount");
+    WriteProfile("This bank", right);
+    FWork->UpdateProfileList();
+    FWork->SelectProfile(1);
+    FWork->ClearListView();
+    FWork->LoadSourceFile(file);
+    EXPECT_EQ(FWork->ProfileIndex(), 1);
+    EXPECT_TRUE(FWork->Detection().Empty());
+}
+
 // The window's messages, the clipboard's label and the automatic profile entry are taken from the
 // language in force when they are shown; "default" brings the English texts back.
 TEST_F(MainWorkflowTest, MessagesAndTheAutomaticEntryFollowTheLanguage) {
