@@ -138,8 +138,7 @@ void TBalanceEvidence::Add(const QStringList& lines, const TCSVConfig& config, b
     if (amountsNamed) return; // a caption naming the money columns stands
     QStringList names;
     if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return;
-    const qsizetype header = config.CHasHeader ? 1 : 0;
-    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
+    const qsizetype firstData = detail::FirstDataLine(config);
     const int dateColumn = detail::FindColumn(config.DateField, names);
     using detail::SplitLineCells;
     using detail::TLineCells;

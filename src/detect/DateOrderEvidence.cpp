@@ -31,36 +31,28 @@ void TDateOrderEvidence::Add(const QStringList& lines, const TCSVConfig& config,
     qint64 dated = 0;
     qint64 ambiguous = 0;
     int firstAmbiguous = -1;
-    const qsizetype header = config.CHasHeader ? 1 : 0;
-    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
-    detail::TLineCells row;
     QString cell;
-    qsizetype rows = 0;
-    for (qsizetype i = firstData; i < lines.size() && rows < kMaxRows; ++i) {
-        detail::SplitLineCells(lines[i], config.CFieldSeparator, row);
-        if (column >= static_cast<qsizetype>(row.Cells.size())) continue;
-        const QStringView text = row.Cells[static_cast<std::size_t>(column)].trimmed();
-        if (text.isEmpty() || text.size() > detail::kMaxValueLength) continue;
-        ++rows;
+    detail::VisitColumnCells(lines, config, column, kMaxRows, [&](qsizetype line, QStringView text) {
+        if (text.size() > detail::kMaxValueLength) return;
         cell = text.toString();
         TDateHelper::SetConfirmedDateFormat(QString());
         double date = 0;
-        if (!detail::ReadDateText(cell, date, config.CDateFormat)) continue;
+        if (!detail::ReadDateText(cell, date, config.CDateFormat)) return;
         ++dated;
         const QString order = TDateHelper::ConfirmedDateFormat();
         if (order.isEmpty()) {
-            if (ambiguous++ == 0) firstAmbiguous = static_cast<int>(i);
-            continue;
+            if (ambiguous++ == 0) firstAmbiguous = static_cast<int>(line);
+            return;
         }
         const qsizetype k = orders.indexOf(order);
         if (k >= 0) {
             ++counts[static_cast<std::size_t>(k)];
-            continue;
+            return;
         }
         orders.append(order);
         counts.push_back(1);
-        first.push_back(static_cast<int>(i));
-    }
+        first.push_back(static_cast<int>(line));
+    });
     TDateHelper::SetConfirmedDateFormat(confirmed);
     if (dated == 0) return;
 

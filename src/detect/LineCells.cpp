@@ -287,5 +287,10 @@ void ReadCell(QStringView raw, QString& cell) {
     cell = raw.toString().trimmed().toUpper();
 }
 
+qsizetype FirstDataLine(const TCSVConfig& config) {
+    const qsizetype header = config.CHasHeader ? 1 : 0;
+    return config.StartLine > 1 ? header + config.StartLine - 1 : header;
+}
+
 } // namespace detail
 } // namespace tallyrix

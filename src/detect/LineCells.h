@@ -4,8 +4,11 @@
 // without copying them, reading a cell the way body detection compares it, and quick verdicts on
 // what a cell cannot be (a date, an amount) that spare the parsers.
 
+#include "rows/CSVConfig.h"
+
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -77,6 +80,27 @@ bool HasTwoDecimals(const QString& normalized, qsizetype cellSize, QChar decimal
 // either end (the splitter has trimmed it) is upper-cased into cell's own buffer, which is reused
 // from row to row.
 void ReadCell(QStringView raw, QString& cell);
+
+// The 0-based index of the first data line of config's layout: after the header line, if any.
+qsizetype FirstDataLine(const TCSVConfig& config);
+
+// Calls visit(line, cell) with the 0-based line and the trimmed cell of column for the first
+// maxCells data rows of config's layout whose cell there is not empty (rows too short for the
+// column are passed over).
+template <typename Visit>
+void VisitColumnCells(const QStringList& lines, const TCSVConfig& config, int column, qsizetype maxCells,
+                      Visit visit) {
+    TLineCells row;
+    qsizetype visited = 0;
+    for (qsizetype i = FirstDataLine(config); i < lines.size() && visited < maxCells; ++i) {
+        SplitLineCells(lines[i], config.CFieldSeparator, row);
+        if (column < 0 || column >= static_cast<qsizetype>(row.Cells.size())) continue;
+        const QStringView cell = row.Cells[static_cast<std::size_t>(column)].trimmed();
+        if (cell.isEmpty()) continue;
+        ++visited;
+        visit(i, cell);
+    }
+}
 
 } // namespace detail
 } // namespace tallyrix

@@ -42,25 +42,17 @@ void TSignEvidence::Add(const QStringList& lines, const TCSVConfig& config, TDet
     if (!GetColumnNames(lines, names, config)) return;
     const int column = detail::FindColumn(amountField, names);
     if (column < 0) return;
-    const qsizetype header = config.CHasHeader ? 1 : 0;
-    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
-    detail::TLineCells row;
+    qint64 read = 0;
     QString cell;
-    qsizetype read = 0;
-    for (qsizetype i = firstData; i < lines.size() && read < kMaxRows; ++i) {
-        detail::SplitLineCells(lines[i], config.CFieldSeparator, row);
-        if (column >= static_cast<qsizetype>(row.Cells.size())) continue;
-        const QStringView text = row.Cells[static_cast<std::size_t>(column)].trimmed();
-        if (text.isEmpty()) continue;
+    detail::VisitColumnCells(lines, config, column, kMaxRows, [&](qsizetype line, QStringView text) {
         cell = text.toString();
         double value = 0;
-        if (!TryParseAmount(cell, value, false)) continue;
+        if (!TryParseAmount(cell, value, false)) return;
         ++read;
-        if (value < 0) {
-            if (f.Count == 0) f.Line = static_cast<int>(i);
-            ++f.Count;
-        }
-    }
+        if (value >= 0) return;
+        if (f.Count == 0) f.Line = static_cast<int>(line);
+        ++f.Count;
+    });
     f.Strength = EStrength::Likely;
     f.Field = &TCSVConfig::AmountField;
     f.Column = column;

@@ -130,8 +130,7 @@ bool TValueShapeEvidence::Add(const QStringList& lines, const TCSVConfig& contex
     TCSVConfig config = context;
     QStringList names;
     if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return false;
-    const qsizetype header = config.CHasHeader ? 1 : 0;
-    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
+    const qsizetype firstData = detail::FirstDataLine(config);
     if (firstData >= lines.size()) return false;
 
     const detail::TDetectionKeywords& k = detail::DetectionKeywords();
@@ -348,8 +347,7 @@ bool TValueShapeEvidence::Add(const QStringList& lines, const TCSVConfig& contex
 bool detail::DetectColumnsFromBodyReference(const QStringList& lines, TCSVConfig& config) {
     QStringList names;
     if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return false;
-    const qsizetype header = config.CHasHeader ? 1 : 0;
-    const qsizetype firstData = config.StartLine > 1 ? header + config.StartLine - 1 : header;
+    const qsizetype firstData = detail::FirstDataLine(config);
     if (firstData >= lines.size()) return false;
 
     const TDetectionKeywords& k = DetectionKeywords();

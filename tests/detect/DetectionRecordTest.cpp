@@ -3,6 +3,7 @@
 #include "detect/DetectionDecision.h"
 
 #include "../CorpusSupport.h"
+#include "DetectionTestSupport.h"
 #include "../parsing/FixedDateEnvironment.h"
 #include "parsing/DateHelper.h"
 #include "sources/SourceText.h"
@@ -15,42 +16,8 @@
 namespace tallyrix {
 namespace {
 
-class DetectionRecordTest : public FixedDateEnvironment {
-protected:
-    void SetUp() override {
-        FixedDateEnvironment::SetUp();
-        SetNoBodyDetection(false);
-    }
-    void TearDown() override {
-        SetNoBodyDetection(false);
-        FixedDateEnvironment::TearDown();
-    }
-};
-
-QStringList Lines(std::initializer_list<const char*> lines) {
-    QStringList list;
-    for (const char* line : lines)
-        list.append(QString::fromUtf8(line));
-    return list;
-}
-
-std::string Mapping(const TCSVConfig& c) {
-    QStringList parts;
-    auto add = [&parts](const char* key, const QString& value) {
-        if (!value.isEmpty()) parts.append(QString::fromLatin1(key) + u'=' + value);
-    };
-    add("DATE", c.DateField);
-    add("MEMO", c.MemoField);
-    add("AMOUNT", c.AmountField);
-    add("IN", c.AmountInField);
-    add("OUT", c.AmountOutField);
-    add("NAME", c.NameField);
-    add("BALANCE", c.BalanceField);
-    add("COLUMNTYPE", c.ColumnTypeField);
-    add("SPLIT1", c.Split1Field);
-    add("SPLIT2", c.Split2Field);
-    return parts.join(u' ').toStdString();
-}
+// The detection tests' settings: month-first US, "Parse as is" off before and after each test.
+using DetectionRecordTest = DetectionTest;
 
 // The record says, in lines a person reads, why a source got its layout and columns: each case
 // lists lines that must be among the record's description.
@@ -226,12 +193,8 @@ TEST_F(DetectionRecordTest, LayoutDecisions) {
 // The decision is a function of the record alone: applying the record of every corpus export to
 // a fresh mapping gives the mapping detection gave, and asking for the record changes nothing.
 TEST_F(DetectionRecordTest, TheRecordReproducesTheMappingOnTheCorpus) {
-    const QString folder = corpus::Folder();
-    if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
-    const QFileInfoList files =
-        QDir(folder + QStringLiteral("/files"))
-            .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
+    const QFileInfoList files = CorpusTextFiles();
+    if (files.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     for (const QFileInfo& file : files) {
         SCOPED_TRACE(file.fileName().toStdString());
         QStringList lines;

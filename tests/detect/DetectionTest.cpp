@@ -1,6 +1,7 @@
 #include "detect/Detection.h"
 
 #include "../CorpusSupport.h"
+#include "DetectionTestSupport.h"
 #include "../parsing/FixedDateEnvironment.h"
 #include "rows/CSVParser.h"
 #include "sources/SourceText.h"
@@ -25,55 +26,6 @@
 
 namespace tallyrix {
 namespace {
-
-// Month-first US settings (list separator ","), "Parse as is" off before and after every test.
-class DetectionTest : public FixedDateEnvironment {
-protected:
-    void SetUp() override {
-        FixedDateEnvironment::SetUp();
-        SetNoBodyDetection(false);
-    }
-    void TearDown() override {
-        SetNoBodyDetection(false);
-        FixedDateEnvironment::TearDown();
-    }
-};
-
-QStringList Lines(std::initializer_list<const char*> lines) {
-    QStringList list;
-    for (const char* line : lines)
-        list.append(QString::fromUtf8(line));
-    return list;
-}
-
-TCSVConfig Detect(const QStringList& lines) {
-    TCSVConfig config;
-    DetectCSVConfig(lines, QStringLiteral("m/d/y"), config);
-    return config;
-}
-
-// The mapped fields as one readable text, so that a failure shows the whole assignment.
-std::string Mapping(const TCSVConfig& c) {
-    QStringList parts;
-    auto add = [&parts](const char* key, const QString& value) {
-        if (!value.isEmpty()) parts.append(QString::fromLatin1(key) + u'=' + value);
-    };
-    add("DATE", c.DateField);
-    add("MEMO", c.MemoField);
-    add("CHECK", c.CheckField);
-    add("AMOUNT", c.AmountField);
-    add("IN", c.AmountInField);
-    add("OUT", c.AmountOutField);
-    add("NAME", c.NameField);
-    add("BALANCE", c.BalanceField);
-    add("COLUMNTYPE", c.ColumnTypeField);
-    add("CLEAR", c.ClearedField);
-    add("CURRENCY", c.CurrencyField);
-    add("REFERENCE", c.ReferenceField);
-    add("SPLIT1", c.Split1Field);
-    add("SPLIT2", c.Split2Field);
-    return parts.join(u' ').toStdString();
-}
 
 TEST_F(DetectionTest, FieldSeparator) {
     struct Case {
@@ -461,11 +413,8 @@ QString Key(const QString& isoDate, double amount) {
 // every (date, amount) of its truth must be among the transactions. Extra rows are reported.
 TEST_F(DetectionTest, CorpusExports) {
     const QString folder = corpus::Folder();
-    if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
-    const QFileInfoList files =
-        QDir(folder + QStringLiteral("/files"))
-            .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
+    const QFileInfoList files = CorpusTextFiles();
+    if (files.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     int checked = 0;
     for (const QFileInfo& file : files) {
         const QString id = file.completeBaseName();
@@ -1138,12 +1087,8 @@ TEST_F(DetectionTest, DateTimesAndDatesClosedByAPointMakeTheDateColumn) {
 }
 
 TEST_F(DetectionTest, BodyDetectionMatchesTheReferenceOnTheCorpus) {
-    const QString folder = corpus::Folder();
-    if (folder.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
-    const QFileInfoList files =
-        QDir(folder + QStringLiteral("/files"))
-            .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
+    const QFileInfoList files = CorpusTextFiles();
+    if (files.isEmpty()) GTEST_SKIP() << "no statement corpus on this machine";
     for (const QFileInfo& file : files) {
         QStringList lines;
         QString label;

@@ -73,6 +73,18 @@ const char* const kChecking = "Date,Description,Amount\n"
                               "01/06/2024,PAYROLL DEPOSIT,1500.00\n"
                               "01/07/2024,GROCERY STORE,-82.13\n";
 
+// A profile of a table with a header on line 1 that maps the date and the amount.
+TCSVConfig HeaderProfile(char16_t separator, const char* date, const char* amount) {
+    TCSVConfig c;
+    ResetCSVConfig(c);
+    c.CFieldSeparator = separator;
+    c.CHasHeader = true;
+    c.StartLine = 1;
+    c.DateField = QString::fromLatin1(date);
+    c.AmountField = QString::fromLatin1(amount);
+    return c;
+}
+
 class MainWorkflowTest : public ConversionFixture {
 protected:
     void SetUp() override {
@@ -302,14 +314,7 @@ TEST_F(MainWorkflowTest, SignChangesOnRowsAndSplits) {
 }
 
 TEST_F(MainWorkflowTest, ProfileThatFindsNothingFallsBackToDetection) {
-    TCSVConfig wrong;
-    ResetCSVConfig(wrong);
-    wrong.CFieldSeparator = u';';
-    wrong.CHasHeader = true;
-    wrong.StartLine = 1;
-    wrong.DateField = QStringLiteral("Booking day");
-    wrong.AmountField = QStringLiteral("Sum");
-    WriteProfile("Other bank", wrong);
+    WriteProfile("Other bank", HeaderProfile(u';', "Booking day", "Sum"));
     FWork->UpdateProfileList();
     ASSERT_EQ(FWork->Profiles(), QStringList({"[auto]", "Other bank"}));
     FWork->SelectProfile(1);
@@ -335,14 +340,7 @@ TEST_F(MainWorkflowTest, TheLoadKeepsTheDetectionRecord) {
     EXPECT_EQ(date->ColumnName, "Date");
     EXPECT_FALSE(FWork->Detection().Of(EEvidence::SignConvention).empty());
 
-    TCSVConfig right;
-    ResetCSVConfig(right);
-    right.CFieldSeparator = u',';
-    right.CHasHeader = true;
-    right.StartLine = 1;
-    right.DateField = QStringLiteral("Date");
-    right.AmountField = QStringLiteral("Amount");
-    WriteProfile("This bank", right);
+    WriteProfile("This bank", HeaderProfile(u',', "Date", "Amount"));
     FWork->UpdateProfileList();
     FWork->SelectProfile(1);
     FWork->ClearListView();
