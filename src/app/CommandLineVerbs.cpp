@@ -20,6 +20,7 @@ void PrintUsage(QTextStream& out) {
         << "  tallyrix [PROFILE] INPUT... OUTPUT.qbo   convert quietly and exit\n"
         << "  tallyrix [PROFILE] [INPUT...]            open the window\n"
         << "  tallyrix --check FILE.qbo...             tell what an import would reject or misread\n"
+        << "  tallyrix --explain INPUT...              tell which columns were found and why\n"
         << "  tallyrix --help                          show this text\n"
         << "  tallyrix --version                       show the version\n"
         << "  tallyrix setup TARGET                    finish an update\n"
@@ -59,6 +60,7 @@ int RunCommandLineVerb(int argc, char* argv[]) {
     QTextStream err(stderr);
 
     const bool checking = args.first() == QLatin1String("--check");
+    const bool explaining = args.first() == QLatin1String("--explain");
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help")) {
@@ -70,20 +72,23 @@ int RunCommandLineVerb(int argc, char* argv[]) {
             return 0;
         }
     }
-    for (qsizetype i = checking ? 1 : 0; i < args.size(); ++i)
+    for (qsizetype i = checking || explaining ? 1 : 0; i < args.size(); ++i)
         if (isOption(args[i])) {
-            if (args[i] == QLatin1String("--check"))
-                err << "tallyrix: --check must come first\n\n";
+            if (args[i] == QLatin1String("--check") || args[i] == QLatin1String("--explain"))
+                err << "tallyrix: " << args[i] << " must come first\n\n";
             else
                 err << "tallyrix: unknown option " << args[i] << "\n\n";
             PrintUsage(err);
             return 2;
         }
     if (args.size() < 2) {
-        err << "tallyrix: --check needs at least one file\n\n";
+        err << "tallyrix: " << args.first() << " needs at least one file\n\n";
         PrintUsage(err);
         return 2;
     }
+    // The explanation reads the settings and the files as a conversion does: the program's entry
+    // goes on with it.
+    if (explaining) return -1;
     int code = 0;
     for (qsizetype i = 1; i < args.size(); ++i)
         code = std::max(code, static_cast<int>(CheckOne(args[i], out)));

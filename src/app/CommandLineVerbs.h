@@ -8,6 +8,8 @@ namespace tallyrix {
 //   --check FILE...     what an import would reject or misread in each QBO/OFX file, one finding a
 //                       line on standard output; exit 0 when every file is clean, 1 when one has
 //                       findings, 2 when one cannot be read (the highest of the files)
+//   --explain FILE...   checked here (it comes first, names files, no other option), then left to
+//                       the program's entry, which reads the settings and the files
 // Any other argument beginning with "--" is an error: the usage on standard error, exit 2. Other
 // arguments (file names, the profile, "setup") are left alone.
 //

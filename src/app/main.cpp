@@ -10,6 +10,8 @@
 #include "rows/CSVConfig.h"
 #include "settings/Storage.h"
 #include "update/SelfUpdater.h"
+#include "workflow/CommandLineInputs.h"
+#include "workflow/DetectionExplanation.h"
 #include "workflow/MainWorkflow.h"
 
 #include <QCoreApplication>
@@ -45,19 +47,25 @@ public:
     void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
 };
 
-// Converts as the command line says and ends the process with the outcome's exit code.
-[[noreturn]] void QuietConversion(const QStringList& args) {
-    TQuietView view;
-    TMainWorkflow workflow(view);
+// The settings a quiet start reads: the stores, the workflow's start-up and the messages in the
+// user's language, as in the window: the one chosen there, else the locale's.
+void StartQuietly(TMainWorkflow& workflow) {
     OpenSettingsStores(TMyApp::Instance().Name());
     TMyApp::Instance().SetStores(&AppStorage(), &MakerStorage());
     const QString makerFolder = QFileInfo(MakerStorage().FileName()).absolutePath() + u'/';
     workflow.StartUp(AppStorage(), makerFolder, UserCountry());
-    // The messages in the user's language, as in the window: the one chosen there, else the
-    // locale's. Chosen, and its file read, when the first message needs it.
     TNorvexTranslator::SetAppName(TMyApp::Instance().Name());
     TNorvexTranslator::StartOnFirstText(makerFolder,
                                         AppStorage().ReadString(QStringLiteral("language"), QString()));
+}
+
+// Converts as the command line says and ends the process with the outcome's exit code.
+[[noreturn]] void QuietConversion(const QStringList& args) {
+    TQuietView view;
+    TMainWorkflow workflow(view);
+    // The messages in the user's language; the language file is read when the first message
+    // needs it.
+    StartQuietly(workflow);
     // The window would have shown its messages; a script needs to know the outcome too.
     workflow.LoadFromCommandLine(args);
     const int code = QuietExitCode(workflow.QuietOutcome());
@@ -68,6 +76,33 @@ public:
     MakerStorage().Flush();
     std::fflush(nullptr);
     std::_Exit(code);
+}
+
+// --explain FILE...: each file read as a conversion reads it (the settings of the window, its
+// profile), and on standard output what detection saw and decided. Exit code 0 when every file
+// was read, 2 when one could not be.
+int Explain(const QStringList& files) {
+    TQuietView view;
+    TMainWorkflow workflow(view);
+    StartQuietly(workflow);
+    QTextStream out(stdout);
+    int code = 0;
+    for (const QString& path : files) {
+        if (!QuietInputProblem(path).isEmpty()) {
+            view.ShowMessage(TDetectionExplanation::NotRead(path), TMessageIcon::Error);
+            code = 2;
+            continue;
+        }
+        workflow.ClearListView();
+        workflow.LoadSourceFile(path);
+        const QString profile = workflow.Detection().Empty() ? workflow.CurrentProfileName() : QString();
+        for (const QString& line : TDetectionExplanation::Lines(path, workflow.Detection(), workflow.Conf(),
+                                                                qsizetype(workflow.GridRows().size()), profile))
+            out << line << u'\n';
+        out.flush();
+    }
+    std::fflush(nullptr);
+    return code;
 }
 
 // Whether a window can be shown: a display server, or a Qt platform chosen explicitly.
@@ -102,6 +137,11 @@ int main(int argc, char* argv[]) {
     bool setupAttempted = false;
     if (RunSetupStart(args, &setupAttempted)) return 0;
     if (setupAttempted) TMainWorkflow::SetSetupAttempted(true);
+    if (!args.isEmpty() && args.first() == QLatin1String("--explain")) {
+        QCoreApplication app(argc, argv);
+        InitializeModules();
+        return Explain(args.mid(1));
+    }
     if (TMainWorkflow::isCommandLineQuiet(args)) {
         QCoreApplication app(argc, argv);
         InitializeModules();

@@ -4,6 +4,7 @@
 #include "parsing/DateHelper.h"
 #include "rows/CSVParser.h"
 #include "rows/CSVRow.h"
+#include "rows/DayMonthOrder.h"
 
 #include <vector>
 
@@ -32,9 +33,11 @@ void TDateOrderEvidence::Add(const QStringList& lines, const TCSVConfig& config,
     qint64 ambiguous = 0;
     int firstAmbiguous = -1;
     QString cell;
+    TDayMonthOrder sequence;
     detail::VisitColumnCells(lines, config, column, kMaxRows, [&](qsizetype line, QStringView text) {
         if (text.size() > detail::kMaxValueLength) return;
         cell = text.toString();
+        sequence.Add(cell);
         TDateHelper::SetConfirmedDateFormat(QString());
         double date = 0;
         if (!detail::ReadDateText(cell, date, config.CDateFormat)) return;
@@ -78,6 +81,23 @@ void TDateOrderEvidence::Add(const QStringList& lines, const TCSVConfig& config,
     }
     // An empty order: the dates that read in more than one order.
     if (ambiguous > 0) add(QString(), ambiguous, firstAmbiguous, EStrength::Hint);
+
+    // Where no date decides, the sequence may (as row parsing reads it).
+    const int byOrder =
+        sequence.Deciding(0) == 0 && sequence.Deciding(1) == 0 ? sequence.SequenceOrder() : -1;
+    if (byOrder >= 0) {
+        TFinding f;
+        f.Kind = EEvidence::DateOrder;
+        f.Topic = ETopic::DateSequence;
+        f.Strength = EStrength::Likely;
+        f.Field = &TCSVConfig::DateField;
+        f.Column = column;
+        f.ColumnName = names[column];
+        f.Text = TDateHelper::GetDateFormatByIndex(byOrder);
+        f.Count = sequence.Span(byOrder);
+        f.Total = sequence.InOrder(1 - byOrder) ? sequence.Span(1 - byOrder) : -1;
+        record.Add(std::move(f));
+    }
 }
 
 } // namespace tallyrix

@@ -1,5 +1,7 @@
 #include "detect/DetectionRecord.h"
 
+#include "rows/CSVConfig.h"
+
 namespace tallyrix {
 namespace {
 
@@ -7,99 +9,106 @@ QString Quoted(const QString& text) {
     return u'"' + text + u'"';
 }
 
-QString SeparatorName(QChar c) {
-    if (c == u'\t') return QStringLiteral("tab");
-    if (c == u' ') return QStringLiteral("blank");
-    return Quoted(QString(c));
+QString Number(qint64 n) {
+    return QString::number(n);
 }
 
-const char* EvidenceName(EEvidence kind) {
-    switch (kind) {
-    case EEvidence::Separator:
-        return "separator";
-    case EEvidence::HeaderLine:
-        return "header line";
-    case EEvidence::HeaderWords:
-        return "header words";
-    case EEvidence::ValueShapes:
-        return "value shapes";
-    case EEvidence::BalanceProof:
-        return "balance proof";
-    case EEvidence::DateOrder:
-        return "date order";
-    case EEvidence::SignConvention:
-        return "sign";
-    case EEvidence::NonTransactionRows:
-        return "not a transaction";
-    }
-    return "";
-}
-
+// A 0-based line as an editor numbers it.
 QString Line(int line) {
-    return QStringLiteral("line %1").arg(line + 1);
+    return Number(qint64(line) + 1);
 }
 
-QString Column(const TFinding& f) {
-    return Quoted(f.ColumnName);
+// A template with its %1, %2 ... filled in one pass, so that a value holding "%2" stays as it is.
+QString Fill(const QString& text, std::initializer_list<QString> values) {
+    QString out;
+    out.reserve(text.size() + 32);
+    const QString* v = values.begin();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
+            const qsizetype k = text[i + 1].unicode() - u'1';
+            if (k < qsizetype(values.size())) {
+                out += v[k];
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
-QString Describe(const TFinding& f) {
+QString ColumnSentence(const TFinding& f, const TFindingTexts& t) {
+    const QString key = ProfileKeyOf(f.Field);
+    const QString column = Quoted(f.ColumnName);
+    switch (f.Kind) {
+    case EEvidence::HeaderWords: {
+        const QString& text = f.Count == 0   ? t.CaptionIsKeyword
+                              : f.Count == 1 ? t.CaptionStartsWithKeyword
+                                             : t.CaptionHoldsKeyword;
+        return Fill(text, {key, column, Line(f.Line)});
+    }
+    case EEvidence::BalanceProof:
+        return Fill(t.BalanceConfirms,
+                    {key, column, Line(f.Line), Quoted(f.Text), Number(f.Count), Number(f.Total)});
+    default:
+        break;
+    }
+    const QString* text = &t.ValuesNameField;
+    if (f.Field == &TCSVConfig::DateField) text = &t.ValuesAreDates;
+    if (f.Field == &TCSVConfig::AmountField || f.Field == &TCSVConfig::AmountInField ||
+        f.Field == &TCSVConfig::AmountOutField)
+        text = &t.ValuesAreAmounts;
+    if (f.Field == &TCSVConfig::MemoField) text = &t.ValuesAreLongestText;
+    if (f.Field == &TCSVConfig::ClearedField) text = &t.ValuesAreClearedMarks;
+    if (f.Field == &TCSVConfig::ColumnTypeField) text = &t.ValuesAreIndicatorWords;
+    return Fill(*text, {key, column, Line(f.Line), Quoted(f.Text)});
+}
+
+QString Sentence(const TFinding& f, const TFindingTexts& t) {
     switch (f.Topic) {
     case ETopic::Separator:
-        return QStringLiteral("%1 gives %2 cells in the first lines")
-            .arg(SeparatorName(f.Separator))
-            .arg(f.Count);
+        return Fill(t.Separator,
+                    {f.Separator == u'\t' ? t.Tab : Quoted(QString(f.Separator)), Number(f.Count)});
     case ETopic::ParseAsIs:
-        return QStringLiteral("\"Parse as is\": every line is a data row");
+        return t.ParseAsIs;
     case ETopic::TableSearched:
-        return QStringLiteral("looked for the header in %1 lines").arg(f.Count);
+        return Fill(t.TableSearched, {Number(f.Count)});
     case ETopic::HeaderScore:
-        return QStringLiteral("%1 holds %2 header words and no value").arg(Line(f.Line)).arg(f.Count);
+        return Fill(t.HeaderScore, {Line(f.Line), Number(f.Count)});
     case ETopic::TableAfterOpening:
-        return QStringLiteral("%1 is the first dated row after an opening balance").arg(Line(f.Line));
+        return Fill(t.TableAfterOpening, {Line(f.Line)});
     case ETopic::HeaderRow:
-        if (f.Line < 0) return QStringLiteral("no header: %1").arg(f.Text);
-        if (f.Holds) return QStringLiteral("%1 is a header").arg(Line(f.Line));
-        return QStringLiteral("%1 is no header (%2)").arg(Line(f.Line), f.Text);
+        if (f.Line < 0) return t.NoHeaderAtAll;
+        if (f.Holds) return Fill(t.HeaderRow, {Line(f.Line)});
+        if (f.Text.isEmpty()) return Fill(t.NoHeaderRow, {Line(f.Line)});
+        return Fill(t.NumberInHeaderRow, {Line(f.Line), Quoted(f.Text)});
     case ETopic::Column:
-        return QStringLiteral("%1 = %2: %3 (%4)").arg(ProfileKeyOf(f.Field), Column(f), f.Text, Line(f.Line));
+        return ColumnSentence(f, t);
     case ETopic::ColumnWithdrawn:
-        return QStringLiteral("%1 = %2 given up: %3 holds %4")
-            .arg(ProfileKeyOf(f.Field), Column(f), Line(f.Line), Quoted(f.Text));
+        return Fill(t.Withdrawn, {ProfileKeyOf(f.Field), Quoted(f.ColumnName), Line(f.Line), Quoted(f.Text)});
     case ETopic::SingleAmount:
-        return QStringLiteral("AMOUNT = %1 alone: the balance %2 agrees on %3 of %4 rows")
-            .arg(Column(f), Quoted(f.Text))
-            .arg(f.Count)
-            .arg(f.Total);
+        return Fill(t.SingleAmount, {Quoted(f.ColumnName), Quoted(f.Text), Number(f.Count), Number(f.Total)});
     case ETopic::SwapInOut:
-        return QStringLiteral("IN and OUT trade columns: the balance %1 agrees on %2 of %3 rows")
-            .arg(Quoted(f.Text))
-            .arg(f.Count)
-            .arg(f.Total);
+        return Fill(t.SwapInOut, {Quoted(f.Text), Number(f.Count), Number(f.Total)});
     case ETopic::AllAssigned:
-        return QStringLiteral("all %1 columns have a field by %2").arg(f.Count).arg(Line(f.Line));
+        return Fill(t.AllAssigned, {Number(f.Count), Line(f.Line)});
     case ETopic::DateOrder:
-        if (f.Total == 0)
-            return QStringLiteral("%1 reads only as %2 (%3)").arg(Column(f), f.Text, Line(f.Line));
+        if (f.Total == 0) return Fill(t.OrderConfirmed, {Quoted(f.ColumnName), f.Text, Line(f.Line)});
         if (f.Text.isEmpty())
-            return QStringLiteral("%1: %2 of %3 dates read in more than one order (from %4)")
-                .arg(Column(f))
-                .arg(f.Count)
-                .arg(f.Total)
-                .arg(Line(f.Line));
-        return QStringLiteral("%1: %2 of %3 dates read only as %4 (from %5)")
-            .arg(Column(f))
-            .arg(f.Count)
-            .arg(f.Total)
-            .arg(f.Text, Line(f.Line));
+            return Fill(t.OrderAmbiguous,
+                        {Quoted(f.ColumnName), Number(f.Count), Number(f.Total), Line(f.Line)});
+        return Fill(t.OrderCount,
+                    {Quoted(f.ColumnName), Number(f.Count), Number(f.Total), f.Text, Line(f.Line)});
+    case ETopic::DateSequence:
+        if (f.Total < 0) return Fill(t.SequenceInOrder, {Quoted(f.ColumnName), f.Text, Number(f.Count)});
+        return Fill(t.SequenceShorter, {Quoted(f.ColumnName), f.Text, Number(f.Count), Number(f.Total)});
     case ETopic::Sign:
-        if (f.Text == QLatin1String("in and out"))
-            return QStringLiteral("money in and money out have columns of their own");
-        if (f.Text == QLatin1String("indicator"))
-            return QStringLiteral("the indicator column %1 gives the direction").arg(Column(f));
-        return QStringLiteral("%1 of %2 amounts in %3 are negative").arg(f.Count).arg(f.Total).arg(Column(f));
+        if (f.Text == QLatin1String("in and out")) return t.SignInOut;
+        if (f.Text == QLatin1String("indicator")) return Fill(t.SignIndicator, {Quoted(f.ColumnName)});
+        return Fill(t.SignSigned, {Number(f.Count), Number(f.Total), Quoted(f.ColumnName)});
     case ETopic::SkippedRow:
-        return QStringLiteral("%1: %2").arg(Line(f.Line), f.Text);
+        return Fill(f.Text == QLatin1String("total") ? t.SkippedTotal : t.SkippedOpening, {Line(f.Line)});
     }
     return QString();
 }
@@ -120,10 +129,11 @@ const TFinding* TDetectionRecord::ColumnFinding(QString TCSVConfig::*field) cons
     return last;
 }
 
-QStringList TDetectionRecord::Describe() const {
+QStringList TDetectionRecord::Describe(const TFindingTexts& texts) const {
     QStringList lines;
+    lines.reserve(qsizetype(FFindings.size()));
     for (const TFinding& f : FFindings)
-        lines.append(QLatin1String(EvidenceName(f.Kind)) + QLatin1String(": ") + tallyrix::Describe(f));
+        lines.append(texts.Kinds[static_cast<int>(f.Kind)] + QLatin1String(": ") + Sentence(f, texts));
     return lines;
 }
 

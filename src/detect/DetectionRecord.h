@@ -22,7 +22,7 @@ enum class EEvidence {
     HeaderWords,        // captions that name a field, in many languages (THeaderWordsEvidence)
     ValueShapes,        // what the values of each column look like (TValueShapeEvidence)
     BalanceProof,       // a running balance that proves the money columns (TBalanceEvidence)
-    DateOrder,          // a date that reads in one day/month order only (TValueShapeEvidence)
+    DateOrder,          // the day/month order the dates show (TValueShapeEvidence, TDateOrderEvidence)
     SignConvention,     // how the amounts carry their direction (TSignEvidence)
     NonTransactionRows, // lines that hold no transaction (THeaderLineEvidence, TValueShapeEvidence)
 };
@@ -41,6 +41,8 @@ enum class ETopic {
     SwapInOut,         // money in and money out trade their columns
     AllAssigned,       // every column ended up with a field (the mapping needs no review)
     DateOrder,         // Text: the day/month order a date confirmed, at Line
+    DateSequence,      // Text: the order under which the dates run in sequence; Count its span in
+                       // days, Total the other order's span (-1: out of order that way)
     Sign,              // Text: how the amounts carry their sign; Count of Total amounts negative
     SkippedRow,        // Line: a line that is no transaction, Text says why
 };
@@ -69,6 +71,52 @@ struct TFinding {
     QString Text;       // keyword pass, date order, the reason a row is skipped ...
 };
 
+// The sentences a record is described in, %1, %2 ... standing for the values each one names (line
+// numbers 1-based, column names quoted). English unless a caller puts in its own (the user's
+// language).
+struct TFindingTexts {
+    // The kinds of evidence, in the order of EEvidence.
+    QString Kinds[8] = {"separator",     "header line", "header words", "value shapes",
+                        "balance proof", "date order",  "sign",         "not a transaction"};
+    QString Separator = "%1 gives %2 cells in the first lines";
+    QString Tab = "tab";
+    QString ParseAsIs = "\"Parse as is\": every line is a data row";
+    QString TableSearched = "looked for the header in %1 lines";
+    QString HeaderScore = "line %1 holds %2 header words and no value";
+    QString TableAfterOpening = "line %1 is the first dated row after an opening balance";
+    QString HeaderRow = "line %1 is a header";
+    QString NoHeaderRow = "line %1 is no header: it is missing or blank";
+    QString NumberInHeaderRow = "line %1 is no header: %2 looks like a number";
+    QString NoHeaderAtAll = "no header: every line is data";
+    // A field and its column (%1, %2), and why, on line %3.
+    QString CaptionIsKeyword = "%1 = %2: the caption is one of its words (line %3)";
+    QString CaptionStartsWithKeyword = "%1 = %2: the caption begins with one of its words (line %3)";
+    QString CaptionHoldsKeyword = "%1 = %2: the caption holds one of its words (line %3)";
+    QString ValuesAreDates = "%1 = %2: dates from line %3";
+    QString ValuesAreAmounts = "%1 = %2: amounts with two decimals from line %3";
+    QString ValuesAreLongestText = "%1 = %2: the longest text (line %3)";
+    QString ValuesAreClearedMarks = "%1 = %2: the cleared mark \"*\" on line %3";
+    QString ValuesAreIndicatorWords = "%1 = %2: the indicator word %4 on line %3";
+    QString ValuesNameField = "%1 = %2: its values (line %3)";
+    QString BalanceConfirms = "%1 = %2: the balance %4 agrees on %5 of %6 rows";
+    QString Withdrawn = "%1 = %2 given up: line %3 holds %4, which is no indicator word";
+    QString SingleAmount = "AMOUNT = %1 alone: the balance %2 agrees on %3 of %4 rows";
+    QString SwapInOut = "IN and OUT trade their columns: the balance %1 agrees on %2 of %3 rows";
+    QString AllAssigned = "all %1 columns have a field by line %2";
+    QString OrderConfirmed = "%1 reads only as %2 (line %3)";
+    QString OrderCount = "%1: %2 of %3 dates read only as %4 (first on line %5)";
+    QString OrderAmbiguous = "%1: %2 of %3 dates read in more than one order (first on line %4)";
+    QString SequenceShorter =
+        "%1: read as %2 the dates run in order within %3 days, the other way over %4 days";
+    QString SequenceInOrder =
+        "%1: read as %2 the dates run in order within %3 days, the other way out of order";
+    QString SignInOut = "money in and money out have columns of their own";
+    QString SignIndicator = "the indicator column %1 gives the direction";
+    QString SignSigned = "%1 of %2 amounts in %3 are negative";
+    QString SkippedOpening = "line %1: an opening balance";
+    QString SkippedTotal = "line %1: a total";
+};
+
 class TDetectionRecord {
 public:
     void Add(TFinding finding) { FFindings.push_back(std::move(finding)); }
@@ -81,9 +129,9 @@ public:
     // The last finding that names field for a column (Topic Column), or null.
     const TFinding* ColumnFinding(QString TCSVConfig::*field) const;
 
-    // One line per finding in plain English, for a bug report or the command line: what each unit
+    // One line per finding, "kind: sentence", for a bug report or the command line: what each unit
     // saw, with the line numbers 1-based as an editor shows them.
-    QStringList Describe() const;
+    QStringList Describe(const TFindingTexts& texts = TFindingTexts()) const;
 
 private:
     std::vector<TFinding> FFindings;

@@ -131,13 +131,13 @@ void THeaderLineEvidence::AddHeaderRow(const QStringList& lines, QChar separator
         f.Text = why;
         record.Add(std::move(f));
     };
-    if (startLine < 1) return done(false, QStringLiteral("every line is data"));
+    if (startLine < 1) return done(false, QString());
     const int line = startLine;
-    if (lines.size() < line) return done(false, QStringLiteral("no such line"));
+    if (lines.size() < line) return done(false, QString());
     const QString& text = lines[line - 1];
     if (std::all_of(text.cbegin(), text.cend(),
                     [separator](QChar c) { return c == separator || c.isSpace(); }))
-        return done(false, QStringLiteral("blank"));
+        return done(false, QString());
 
     detail::TLineCells cells;
     detail::SplitAsSplitter(text, separator, cells);

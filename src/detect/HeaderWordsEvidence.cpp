@@ -120,6 +120,7 @@ void THeaderWordsEvidence::Add(const QStringList& lines, const TCSVConfig& confi
         finding.ColumnName = names[f.Column];
         finding.Line = std::max(1, config.StartLine) - 1;
         finding.Text = QLatin1String(kPasses[f.Pass]);
+        finding.Count = f.Pass;
         record.Add(std::move(finding));
     }
 }

@@ -257,6 +257,16 @@ QString ProfileKeyOf(QString TCSVConfig::*field) {
     return QString();
 }
 
+const std::vector<TProfileField>& ProfileColumnFields() {
+    static const std::vector<TProfileField> fields = [] {
+        std::vector<TProfileField> list;
+        for (const TProfileKey& k : kProfileKeys)
+            if (k.kind == TKeyKind::Text && !k.key.startsWith(QLatin1String("OUTPUT"))) list.push_back({k.key, k.field});
+        return list;
+    }();
+    return fields;
+}
+
 void ReadCSVConfig(const QStringList& lines, TCSVConfig& config) {
     // The value of each key from its first line, null when the key is absent.
     std::array<QString, kProfileKeys.size()> values;

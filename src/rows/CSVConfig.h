@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tallyrix {
 
 // How to read one statement table: where it starts, whether that line is a header, the field
@@ -88,6 +90,14 @@ void ClearCSVConfigFields(const TCSVConfig& source, TCSVConfig& target);
 // The profile key that stores a text field of the record ("DATE", "AMOUNT", "IN", ...); empty for
 // a field no profile stores.
 QString ProfileKeyOf(QString TCSVConfig::*field);
+
+// A column field of the record with its profile key.
+struct TProfileField {
+    QLatin1String Key;
+    QString TCSVConfig::*Field;
+};
+// The column fields (not the output settings) in the order profiles write them.
+const std::vector<TProfileField>& ProfileColumnFields();
 // Fills config from the KEY=value lines of a profile (already decoded).
 void ReadCSVConfig(const QStringList& lines, TCSVConfig& config);
 // Replaces lines with the profile lines of config, in the fixed key order.

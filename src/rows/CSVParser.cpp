@@ -1,6 +1,7 @@
 #include "rows/CSVParser.h"
 
 #include "rows/CSVRow.h"
+#include "rows/DayMonthOrder.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
@@ -26,58 +27,6 @@ bool AllCellsEmpty(const QStringList& cells) {
 bool IsTotalLine(const QStringList& cells) {
     return cells.join(u'\n').toUpper().contains(QStringLiteral("TOTAL:"));
 }
-
-// The day/month order the date column shows, gathered row by row from texts of the form
-// 1-2 digits, a separator, 1-2 digits, the same separator, 2-4 digits: a first number over 12 shows
-// day first, a second number over 12 month first. With no deciding row, dates written with points
-// (dd.mm.yy, dd.mm.yyyy) are day first.
-class TDayMonthTally {
-public:
-    void Add(const QString& text) {
-        const QStringView t = textscan::trimLow(text);
-        int first = 0;
-        int second = 0;
-        qsizetype i = 0;
-        auto number = [&](int& value, qsizetype most) {
-            const qsizetype start = i;
-            while (i < t.size() && i - start < most && t[i] >= u'0' && t[i] <= u'9')
-                value = value * 10 + (t[i++].unicode() - u'0');
-            return i > start;
-        };
-        if (!number(first, 2) || i >= t.size()) return;
-        const QChar separator = t[i];
-        if (separator != u'.' && separator != u'/' && separator != u'-') return;
-        ++i;
-        if (!number(second, 2) || i >= t.size() || t[i] != separator) return;
-        ++i;
-        int year = 0;
-        const qsizetype yearStart = i;
-        if (!number(year, 4) || i - yearStart == 3) return;
-        // A time, a closing point or nothing may follow; another digit may not.
-        if (i < t.size() && t[i].isDigit()) return;
-        ++FDates;
-        if (separator == u'.') ++FDotted;
-        if (first > 12 && first <= 31 && second >= 1 && second <= 12) ++FDayFirst;
-        if (second > 12 && second <= 31 && first >= 1 && first <= 12) ++FMonthFirst;
-    }
-
-    // Whether the column held dates of the form this looks at.
-    bool SawDates() const { return FDates > 0; }
-
-    // 0 month first, 1 day first (the indexes of the default date formats), -1 undecided.
-    int Order() const {
-        if (FDayFirst > 0 && FMonthFirst == 0) return 1;
-        if (FMonthFirst > 0 && FDayFirst == 0) return 0;
-        if (FDayFirst == 0 && FMonthFirst == 0 && FDates > 0 && FDotted == FDates) return 1;
-        return -1;
-    }
-
-private:
-    int FDates = 0;
-    int FDotted = 0;
-    int FDayFirst = 0;
-    int FMonthFirst = 0;
-};
 
 // Whether every amount cell of the row is empty (the row carries no amount at all).
 bool AmountCellsEmpty(const QStringList& cells, const detail::TResolvedFields& f) {
@@ -176,7 +125,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     int added = 0;
     bool debitMarked = false;
     bool creditMarked = false;
-    TDayMonthTally dateOrder;
+    TDayMonthOrder dateOrder;
     // Whether dots may still separate the fields of the dates: until the date column shows a date
     // written with "/" or "-".
     bool dotDates = true;

@@ -1,4 +1,4 @@
-// The verbs of the command line that need no window (--help, --version, --check, unknown options),
+// The verbs of the command line that need no window (--help, --version, --check, --explain, unknown options),
 // run as the real program without a display; and the one line on standard error with which the
 // quiet conversion tells what it changed to keep the QBO file within OFX limits.
 
@@ -39,6 +39,9 @@ TEST(CommandLineVerbs, HelpVersionAndUnknownOptions) {
         {{"a.csv", "--quiet", "out.qbo"}, 2, "", "unknown option --quiet"},
         {{"a.qbo", "--check"}, 2, "", "--check must come first"},
         {{"--check"}, 2, "", "--check needs at least one file"},
+        {{"--explain"}, 2, "", "--explain needs at least one file"},
+        {{"a.csv", "--explain"}, 2, "", "--explain must come first"},
+        {{"--explain", "a.csv", "--check"}, 2, "", "--check must come first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Std(c.args.join(u' ')));
@@ -60,6 +63,34 @@ TEST(CommandLineVerbs, HelpVersionAndUnknownOptions) {
     }
     // Nothing was converted or created on the way.
     EXPECT_EQ(QDir(box.WorkFolder()).entryList(QDir::Files), QStringList());
+}
+
+// --explain tells, for each file read as a conversion reads it, what detection saw and the columns
+// it decided; a file that cannot be read is named on standard error and gives exit code 2.
+TEST(CommandLineVerbs, ExplainTellsWhyTheColumnsAreWhatTheyAre) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString headed = box.WorkFolder() + QStringLiteral("/headed.csv");
+    const QString headless = box.WorkFolder() + QStringLiteral("/headless.csv");
+    ASSERT_TRUE(WriteText(headed, "Booking date;Text;Amount\n03.01.2024;Shop;-3,50\n04.01.2024;Pay;100,00\n"));
+    ASSERT_TRUE(WriteText(headless, "01/02/2024,Salary,,1000.00,1100.00\n01/03/2024,Coffee,3.50,,1096.50\n"
+                                    "01/04/2024,Tea,2.00,,1094.50\n"));
+    const QString missing = box.WorkFolder() + QStringLiteral("/missing.csv");
+    const ProcessRun run = RunProgram(QStringLiteral(TALLYRIX_EXE), {"--explain", headed, headless, missing},
+                                      Headless(box), box.WorkFolder());
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    const QString out = QString::fromUtf8(run.out);
+    for (const char* line :
+         {"headed.csv: what detection saw", "  separator: \";\" gives", "header line: line 1 is a header",
+          "Decided: separator \";\", table from line 1, with a header", "  DATE = \"Booking date\"",
+          "  AMOUNT = \"Amount\"", "2 transactions read", "headless.csv: what detection saw",
+          "balance proof: IN and OUT trade their columns", "  IN = \"Field4\"", "  OUT = \"Field3\"",
+          "3 transactions read"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << "missing: " << line << "\n" << run.Describe();
+    EXPECT_NE(run.err.indexOf("missing.csv: the file could not be read."), -1) << run.Describe();
+    // Nothing is written: an explanation converts nothing.
+    EXPECT_EQ(QDir(box.WorkFolder()).entryList({QStringLiteral("*.qbo")}, QDir::Files), QStringList());
 }
 
 TEST(CommandLineVerbs, CheckExitsWithTheWorstVerdictOfItsFiles) {

@@ -604,6 +604,39 @@ TEST_F(CSVParserTest, DayFirstFileIsReadAgainWhenADayAbove12Appears) {
     EXPECT_EQ(DayText(account->MaxDate()), DayText(Day(2024, 6, 5)));
 }
 
+// When no date shows its order (every day 12 or less), the sequence does: a statement runs in date
+// order over days or weeks. The user's order stands when the sequence does not decide.
+TEST_F(CSVParserTest, DatesThatAllReadBothWaysTakeTheOrderTheirSequenceShows) {
+    struct Case {
+        const char* name;
+        QStringList dates;
+        int firstYear, firstMonth, firstDay; // what the first date reads as
+    };
+    const Case cases[] = {
+        {"day first, rising over days: month first would span months", {"01/02/2024", "05/02/2024", "10/02/2024"},
+         2024, 2, 1},
+        {"day first, falling (newest first)", {"11/03/2024", "07/03/2024", "02/03/2024", "01/03/2024"}, 2024, 3, 11},
+        {"month first stays month first", {"01/02/2024", "01/05/2024", "01/09/2024"}, 2024, 1, 2},
+        {"day first in order, month first out of order", {"03/01/2024", "12/01/2024", "02/02/2024"}, 2024, 1, 3},
+        {"two dates prove nothing: the user's order", {"01/02/2024", "05/02/2024"}, 2024, 1, 2},
+        {"out of order both ways: the user's order", {"05/02/2024", "01/03/2024", "03/01/2024"}, 2024, 5, 2},
+        {"the same span both ways: the user's order", {"01/01/2024", "02/02/2024", "03/03/2024"}, 2024, 1, 1},
+        {"dotted dates stay day first whatever their sequence", {"01.02.2024", "01.05.2024", "02.01.2024"}, 2024, 2,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        ReleaseModelRegistries();
+        TDateHelper::SetPreferredDateFormat(QStringLiteral("m/d/y"));
+        QStringList lines{QStringLiteral("Date,Description,Amount")};
+        for (const QString& date : c.dates)
+            lines.append(date + QStringLiteral(",a,1"));
+        ASSERT_EQ(Parse(lines, MakeConfig(kDateAmountMemo)), c.dates.size());
+        EXPECT_EQ(DayText(list[0]->Date()), DayText(Day(c.firstYear, c.firstMonth, c.firstDay)));
+    }
+}
+
 TEST_F(CSVParserTest, DateOf29FebruaryInAYearWithoutIt) {
     struct Case {
         const char* name;

@@ -10,6 +10,7 @@
 #include "rows/CSVConfig.h"
 #include "settings/IniFile.h"
 #include "settings/Storage.h"
+#include "workflow/DetectionExplanation.h"
 #include "workflow/MainWorkflow.h"
 #include "workflow/PayeeCleanupAhead.h"
 
@@ -380,6 +381,14 @@ TEST_F(MainWorkflowTest, MessagesAndTheAutomaticEntryFollowTheLanguage) {
               "Файл загружен, найдено банковских операций и операций по кредитной карте: 1.");
     FWork->LoadClipboardText(QString(), false);
     EXPECT_EQ(FView.Messages.last(), "Буфер обмена, похоже, пуст. Сначала скопируйте данные в буфер обмена");
+
+    // The account of detection is told in the language too.
+    const QStringList explained =
+        TDetectionExplanation::Lines("a.csv", FWork->Detection(), FWork->Conf(), 1, QString());
+    EXPECT_EQ(explained.first(), "a.csv: что увидело распознавание");
+    EXPECT_TRUE(explained.contains("  заголовки столбцов: DATE = \"Date\": заголовок — одно из его слов (строка 1)"))
+        << explained.join(u'\n').toStdString();
+    EXPECT_TRUE(explained.contains("Решено: разделитель табуляция, таблица со строки 1, с заголовком")) << explained.join(u'\n').toStdString();
 
     TNorvexTranslator::Instance().SetLanguage(QStringLiteral("default"));
     FWork->RetranslateProfileList();
