@@ -72,8 +72,10 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     SetHelpText(QString());
     ReportReadingNotes(FileNameOf(path), notes);
     // What the check of the rows found stays in view after the load's own message goes.
-    if (FKeepSourceLines && FCheckValid && !FCheck.Summary().isEmpty())
-        SetHelpText(FHelpText.isEmpty() ? FCheck.Summary() : FHelpText + u' ' + FCheck.Summary());
+    if (FKeepSourceLines && FCheckValid) {
+        const QString check = FCheck.Summary();
+        if (!check.isEmpty()) SetHelpText(FHelpText.isEmpty() ? check : FHelpText + u' ' + check);
+    }
     // The tables gain a row without output for every new payee and category, for the user to fill
     // in; a quiet conversion shows no tables and stores none, and rows without output change no
     // transaction: it skips them, and with them a second making of the grid rows and the account
