@@ -18,6 +18,9 @@ void PrintUsage(QTextStream& out) {
         << "\n"
         << "Usage:\n"
         << "  tallyrix [PROFILE] INPUT... OUTPUT.qbo   convert quietly and exit\n"
+        << "  tallyrix --verbose [PROFILE] INPUT... OUTPUT.qbo\n"
+        << "                                           convert quietly, and also report that the\n"
+        << "                                           amounts agree with the bank's balance\n"
         << "  tallyrix [PROFILE] [INPUT...]            open the window\n"
         << "  tallyrix --check FILE.qbo...             tell what an import would reject or misread\n"
         << "  tallyrix --explain INPUT...              tell which columns were found and why\n"
@@ -27,6 +30,11 @@ void PrintUsage(QTextStream& out) {
         << "\n"
         << "INPUT: .csv, .txt, .tab, .xls, .xlsx or .htm statements; PROFILE: the name of a saved\n"
         << "column mapping. Name a file beginning with \"--\" as ./--name.\n"
+        << "The conversion exits with 0 when the output was written, 1 when it could not be written,\n"
+        << "2 when no input could be read or no transaction was found, 3 when the output is one of\n"
+        << "the inputs, 4 when every amount read is 0.00 (nothing is written). Doubts about the\n"
+        << "result (amounts or dates missing, a column that changes its meaning, amounts that\n"
+        << "disagree with the bank's balance) are written to standard error.\n"
         << "--check exits with 0 when every file is clean, 1 when an import would reject or misread\n"
         << "something, 2 when a file cannot be read.\n";
 }
@@ -51,7 +59,9 @@ int RunCommandLineVerb(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const auto isOption = [](const QString& a) { return a.startsWith(QLatin1String("--")); };
-    if (std::none_of(args.begin(), args.end(), isOption)) return -1;
+    // --verbose belongs to the quiet conversion (see main), which goes on without a verb.
+    const auto isVerb = [&](const QString& a) { return isOption(a) && a != QLatin1String(kVerboseOption); };
+    if (std::none_of(args.begin(), args.end(), isVerb)) return -1;
 
     // The verbs need no display and no settings: a core application gives the program folder.
     QCoreApplication app(argc, argv);
@@ -73,7 +83,7 @@ int RunCommandLineVerb(int argc, char* argv[]) {
         }
     }
     for (qsizetype i = checking || explaining ? 1 : 0; i < args.size(); ++i)
-        if (isOption(args[i])) {
+        if (checking || explaining ? isOption(args[i]) : isVerb(args[i])) {
             if (args[i] == QLatin1String("--check") || args[i] == QLatin1String("--explain"))
                 err << "tallyrix: " << args[i] << " must come first\n\n";
             else

@@ -37,6 +37,8 @@ void printUsage(QTextStream& out) {
 // becomes one line on standard error.
 class TQuietView : public IMainView {
 public:
+    // verbose: also print what the check after the load proved (--verbose).
+    explicit TQuietView(bool verbose) : FVerbose(verbose) {}
     void ShowMessage(const QString& text, TMessageIcon) override {
         QString line = text;
         line.replace(u'\n', u' ').replace(u'\r', u' ');
@@ -45,6 +47,12 @@ public:
     }
     void ShowOutputNotice(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
     void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
+    void ShowConversionDetail(const QString& text) override {
+        if (FVerbose) ShowMessage(text, TMessageIcon::Information);
+    }
+
+private:
+    bool FVerbose = false;
 };
 
 // The settings a quiet start reads: the stores, the workflow's start-up and the messages in the
@@ -60,8 +68,8 @@ void StartQuietly(TMainWorkflow& workflow) {
 }
 
 // Converts as the command line says and ends the process with the outcome's exit code.
-[[noreturn]] void QuietConversion(const QStringList& args) {
-    TQuietView view;
+[[noreturn]] void QuietConversion(const QStringList& args, bool verbose) {
+    TQuietView view(verbose);
     TMainWorkflow workflow(view);
     // The messages in the user's language; the language file is read when the first message
     // needs it.
@@ -82,7 +90,7 @@ void StartQuietly(TMainWorkflow& workflow) {
 // profile), and on standard output what detection saw and decided. Exit code 0 when every file
 // was read, 2 when one could not be.
 int Explain(const QStringList& files) {
-    TQuietView view;
+    TQuietView view(false);
     TMainWorkflow workflow(view);
     StartQuietly(workflow);
     QTextStream out(stdout);
@@ -132,6 +140,9 @@ int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    // --verbose (anywhere among the arguments) asks the quiet conversion for detail; the rest of
+    // the command line keeps its positional form.
+    const bool verbose = args.removeAll(QString::fromLatin1(kVerboseOption)) > 0;
     // A setup start replaces the installed program and starts it; when that fails the start goes
     // on as an interactive one with the command line ignored.
     bool setupAttempted = false;
@@ -142,10 +153,15 @@ int main(int argc, char* argv[]) {
         InitializeModules();
         return Explain(args.mid(1));
     }
+    if (verbose && !TMainWorkflow::isCommandLineQuiet(args)) {
+        std::fputs("tallyrix: --verbose applies to the quiet conversion ([PROFILE] INPUT... OUTPUT.qbo) only\n",
+                   stderr);
+        return 2;
+    }
     if (TMainWorkflow::isCommandLineQuiet(args)) {
         QCoreApplication app(argc, argv);
         InitializeModules();
-        QuietConversion(args);
+        QuietConversion(args, verbose);
     }
     if (!HasDisplay()) {
         QCoreApplication app(argc, argv);

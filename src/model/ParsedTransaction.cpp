@@ -457,6 +457,7 @@ void TParsedTransaction::SetTransType(const QString& v) {
 
 void TParsedTransaction::SetBalance(double v) {
     FBalance = v;
+    FHasBalance = true;
     Touch();
 }
 

@@ -128,7 +128,10 @@ public:
     const QString& TransType() const;
     void SetTransType(const QString& v);
     double Balance() const { return FBalance; }
+    // Also marks the balance as read (HasBalance).
     void SetBalance(double v);
+    // Whether a balance was set: a row whose balance cell is empty or no amount has none.
+    bool HasBalance() const { return FHasBalance; }
     bool SplitPart() const { return FSplitPart; }
     void SetSplitPart(bool v);
     bool SplitParent() const { return FSplitParent; }
@@ -207,8 +210,8 @@ public:
     bool Billable() const;
     void SetBillable(bool v);
 
-    // Bookkeeping that nothing reads: the first non-zero date assigned, and whether an amount, a
-    // memo or a category was ever assigned.
+    // Bookkeeping: the first non-zero date assigned, and whether an amount, a memo or a category
+    // was ever assigned (the check after a load counts the rows whose amount cell gave none).
     double InitiatedDate() const;
     bool HasAmount() const { return FHasAmount; }
     bool HasMemo() const { return FHasMemo; }
@@ -267,6 +270,7 @@ private:
     bool FOwnMappedPayee : 1 = false; // MappedPayee differs from Payee and is kept there
     bool FInitiated : 1 = false;      // a non-zero date was assigned: the first one is the initiated date
     bool FInitiatedApart : 1 = false; // a later date replaced it, so it is kept in the rare record
+    bool FHasBalance : 1 = false;     // SetBalance was called
 };
 
 } // namespace tallyrix

@@ -103,12 +103,23 @@ bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row
     return detail::ParseResolvedRow(row, T, label, config, detail::ResolveFields(config, names), false);
 }
 
+void TParseTally::Add(const TParseTally& other) {
+    Kept += other.Kept;
+    DroppedWithoutAmount += other.DroppedWithoutAmount;
+    if (other.Run > Run) {
+        Run = other.Run;
+        RunFirstLine = other.RunFirstLine;
+        RunLastLine = other.RunLastLine;
+    }
+}
+
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
                   TTransactionList* transactions, bool releaseParsedLines,
-                  const TKeptRowCallback& keptCallback) {
+                  const TKeptRowCallback& keptCallback, TParseTally* tally) {
     TDateHelper::ConsiderDotAsSeparator(true);
     DeleteLeadingBlankLines(lines);
+    if (tally) *tally = TParseTally();
 
     QStringList ownNames;
     QStringList& columnNames = names ? *names : ownNames;
@@ -132,6 +143,8 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     // Per kept transaction of this parse: whether its amount cells were all empty.
     std::vector<char> withoutAmount;
     bool amountsSeen = false;
+    // The source line of each of them that was without amount (few in a sound file).
+    std::vector<int> withoutAmountLines;
     // Per kept transaction: the CR/DR mark of its amount cell, and how many of each were seen.
     std::vector<TAmountMark> marks;
     int creditMarks = 0;
@@ -174,6 +187,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         const bool noAmount = AmountCellsEmpty(cells, fields);
         withoutAmount.push_back(noAmount ? 1 : 0);
         amountsSeen = amountsSeen || !noAmount;
+        if (noAmount && tally) withoutAmountLines.push_back(static_cast<int>(i) + 1);
         const TAmountMark mark = AmountMark(cells, fields);
         marks.push_back(mark);
         creditMarks += mark == TAmountMark::Credit ? 1 : 0;
@@ -221,9 +235,23 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
     // heading lines, not transactions.
     if (amountsSeen) {
         std::size_t to = firstAdded;
+        std::size_t without = 0; // the next entry of withoutAmountLines
+        int run = 0, runFirst = 0;
         for (std::size_t k = firstAdded; k < transactions->size(); ++k) {
             TParsedTransaction& t = *(*transactions)[k];
-            const bool drop = withoutAmount[k - firstAdded] && t.Amount() == 0 && t.Quantity() == 0;
+            const bool empty = withoutAmount[k - firstAdded];
+            const bool drop = empty && t.Amount() == 0 && t.Quantity() == 0;
+            const int line = empty && tally ? withoutAmountLines[without++] : 0;
+            if (tally) {
+                run = drop ? run + 1 : 0;
+                if (run == 1) runFirst = line;
+                if (drop) ++tally->DroppedWithoutAmount;
+                if (run > tally->Run) {
+                    tally->Run = run;
+                    tally->RunFirstLine = runFirst;
+                    tally->RunLastLine = line;
+                }
+            }
             if (drop) {
                 --added;
                 continue; // destroyed with the list's tail below
@@ -286,6 +314,7 @@ int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* nam
         config.CDateFormat.isEmpty() || rescanned ? TDateHelper::GetCurrentDateFormat() : config.CDateFormat;
     if (order >= 0 && TDateHelper::GetDateFormatIndex(used) != order)
         readDatesAgain(TDateHelper::GetDateFormatByIndex(order));
+    if (tally) tally->Kept = added;
     return added;
 }
 

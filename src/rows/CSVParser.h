@@ -43,16 +43,28 @@ bool TryGetColumnValue(const QString& name, const QStringList& names, const QStr
 bool ParseCSVRow(int lineIndex, const QStringList& names, const QStringList& row, TParsedTransaction& T,
                  const QString& label, const TCSVConfig& config);
 
+// The rows a parse left out because their amount cells were empty while other rows of the file
+// have amounts (taken for notice lines): how many, and the longest run of them with no kept row in
+// between (its first and last line, 1-based lines of the source). The check after a load reads it:
+// many such rows mean an amount column that is mostly empty or stops being one.
+struct TParseTally {
+    int Kept = 0;
+    int DroppedWithoutAmount = 0;
+    int Run = 0, RunFirstLine = 0, RunLastLine = 0;
+    // Adds the tally of another parse (a later file of the same grid).
+    void Add(const TParseTally& other);
+};
+
 // Parses every data row of lines (leading blank lines are removed from lines itself) and returns
 // the number of transactions added to transactions (when given). names (when given) receives the
 // column names. Corrects the sign of unmarked rows in credit-only indicator files and re-reads all
 // dates when the data proved another day/month order. releaseParsedLines: every line that became a
 // transaction is emptied in lines once it is parsed (for a caller that shows no source), so that a
 // large file is not held as lines and transactions at once. keptCallback (when given) receives each
-// transaction as it is added.
+// transaction as it is added. tally (when given) receives what the parse left out (see TParseTally).
 int ParseCSVLines(QStringList& lines, const TCSVConfig& config, QStringList* names, const QString& label,
                   const TRowCallback& rowCallback, const THeaderCallback& headerCallback,
                   TTransactionList* transactions, bool releaseParsedLines = false,
-                  const TKeptRowCallback& keptCallback = {});
+                  const TKeptRowCallback& keptCallback = {}, TParseTally* tally = nullptr);
 
 } // namespace tallyrix

@@ -541,7 +541,8 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
     if (f.Quantity.mapped()) T.SetQuantity(ParseAmount(value(f.Quantity)));
     if (f.Commission.mapped()) T.SetCommission(std::fabs(ParseAmount(value(f.Commission))));
     if (f.AmountTransferred.mapped()) T.SetAmountTransferred(ParseAmount(value(f.AmountTransferred)));
-    if (f.Balance.mapped()) T.SetBalance(ParseAmount(value(f.Balance)));
+    // Only a balance the cell states counts: the check after a load compares it with the amounts.
+    if (f.Balance.mapped() && TryParseAmount(value(f.Balance), x, false)) T.SetBalance(x);
 
     AddSplitParts(row, T, config, f);
     if (T.Price() != 0 || T.Quantity() != 0) CompleteInvestment(T);

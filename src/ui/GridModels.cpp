@@ -67,12 +67,18 @@ QVariant TTransactionGridModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (FRight[index.column()] ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::BackgroundRole:
-        // A row whose date was not read from the file is marked (and starts unchecked).
+        // A row whose date was not read from the file is marked (and starts unchecked); so is a
+        // row whose amount disagrees with the bank's balance.
         if (row.DateNotRead) return QColor(255, 226, 222);
+        if (FWorkflow.RowDiffersFromBalance(index.row())) return QColor(255, 236, 160);
         return {};
-    case Qt::ToolTipRole:
-        if (row.DateNotRead) return UndatedRowHint();
-        return {};
+    case Qt::ToolTipRole: {
+        QStringList hints;
+        if (row.DateNotRead) hints.append(UndatedRowHint());
+        if (FWorkflow.RowDiffersFromBalance(index.row())) hints.append(TConversionCheck::DiffersHint());
+        if (hints.isEmpty()) return {};
+        return hints.join(u'\n');
+    }
     default:
         return {};
     }

@@ -249,11 +249,14 @@ void TfmMain::ReportUndatedRows() {
     int undated = 0;
     for (const TGridRow& row : FWorkflow->GridRows())
         undated += row.DateNotRead ? 1 : 0;
-    if (undated > 0)
-        SetHint(QStringLiteral("No date could be read for %1 row(s). They are marked and left unchecked; checked, they "
-                               "would be written with today's date.")
-                    .arg(undated),
-                true);
+    if (undated == 0) return;
+    QString hint = QStringLiteral("No date could be read for %1 row(s). They are marked and left unchecked; checked, "
+                                  "they would be written with today's date.")
+                       .arg(undated);
+    // What the check of the rows found stays in view beside it.
+    const QString check = FWorkflow->Check().Summary();
+    if (!check.isEmpty()) hint += u' ' + check;
+    SetHint(hint, true);
 }
 
 void TfmMain::Convert() {

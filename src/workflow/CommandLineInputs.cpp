@@ -39,6 +39,8 @@ int QuietExitCode(TQuietOutcome outcome) {
         return 2;
     case TQuietOutcome::OutputIsInput:
         return 3;
+    case TQuietOutcome::NothingSensible:
+        return 4;
     }
     return 1;
 }
@@ -76,6 +78,10 @@ QString InputGivenTwiceMessage(const QString& path) {
 
 QString NothingConvertedMessage(const QString& output) {
     return Message(10490, "No transactions were read, so %s was not written.", {output});
+}
+
+QString NothingSensibleMessage(const QString& output) {
+    return Message(10611, "Every amount is 0.00, so %s was not written.", {output});
 }
 
 int IndexOfSameFile(const QStringList& inputs, const QString& path) {

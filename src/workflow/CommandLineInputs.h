@@ -16,6 +16,7 @@ enum class TQuietOutcome {
     NothingConverted, // 2: no input could be read or no transaction was found; nothing written
     OutputIsInput,    // 3: the output names one of the inputs; nothing read, nothing written
     NoOutput,         // 0: no output was named (a profile and a .qbo name only): nothing to do
+    NothingSensible,  // 4: transactions were read, but every amount is 0.00; nothing written
 };
 
 int QuietExitCode(TQuietOutcome outcome);
@@ -30,6 +31,8 @@ QString OutputIsInputMessage(const QString& output);
 QString InputGivenTwiceMessage(const QString& path);
 // The message for a run that found nothing to write.
 QString NothingConvertedMessage(const QString& output);
+// The message for a run whose every amount is 0.00 (nothing is written).
+QString NothingSensibleMessage(const QString& output);
 
 // The index in inputs of a path naming the same file as path (see IsSameFile), -1 when none.
 int IndexOfSameFile(const QStringList& inputs, const QString& path);

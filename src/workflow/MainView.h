@@ -32,6 +32,10 @@ public:
     // one line naming the file and the line. The workflow also puts it in the help text, which is
     // where the window shows it; a view without one (the quiet conversion) prints it.
     virtual void ShowReadingNote(const QString& text) { (void)text; }
+    // What the check after a load proved, when nothing is in doubt (the balance agrees): the
+    // quiet conversion prints it when asked for detail (--verbose); the window shows the check in
+    // its help text instead. Doubts come as messages (ShowMessage).
+    virtual void ShowConversionDetail(const QString& text) { (void)text; }
     // Lets pending window messages run (long loads call it after every source row).
     virtual void ProcessPendingEvents() {}
     // Runs work to completion. work touches nothing the window shows (reading a file into a

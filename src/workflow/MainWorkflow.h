@@ -9,6 +9,7 @@
 #include "rows/CSVConfig.h"
 #include "rows/CSVParser.h"
 #include "workflow/AccountMapping.h"
+#include "workflow/ConversionCheck.h"
 #include "workflow/CommandLineInputs.h"
 #include "workflow/MainView.h"
 #include "workflow/PayeeMapping.h"
@@ -153,6 +154,11 @@ public:
 
     // --- Grid rows --------------------------------------------------------------------------------
     const std::vector<TGridRow>& GridRows() const { return FRows; }
+    // What the check after the last load or re-parse found (balance proof and doubts), over every
+    // transaction of the grid.
+    const TConversionCheck& Check() const { return FCheck; }
+    // Whether the amount of grid row `row` disagrees with the bank's balance (the window marks it).
+    bool RowDiffersFromBalance(int row) const;
     void SetRowSelected(int row, bool selected);
     void SelectAllRows();
     void SetRowChecked(int row, bool checked);
@@ -235,6 +241,9 @@ private:
     };
     TFillKey CurrentFillKey() const;
     void SetHelpText(const QString& text);
+    // Checks every transaction (see TConversionCheck); the window's help text gets the result
+    // after prefix (the load's own message, when there is one).
+    void RunConversionCheck(const QString& prefix);
     void FillRow(TParsedTransaction& T);
     void ChangeSign(TParsedTransaction& T, bool withSplits);
     bool ProfileExists(const QString& name) const;
@@ -261,6 +270,11 @@ private:
     QChar FSourceSeparator = QChar(u',');
     TDetectionRecord FDetection;
     std::vector<TParsedTransaction*> FTransactions; // in parse order
+    std::vector<std::size_t> FLoadStarts;           // where each load's transactions begin
+    TConversionCheck FCheck;                        // of FTransactions, after the last load
+    bool FCheckValid = false;                       // FCheck describes FTransactions
+    bool FBalanceMapped = false;                    // a load of the grid mapped a balance column
+    TParseTally FParseTally;                        // what the loads of the grid left out
     TTransactionList FOwned;                        // the same transactions, owned
     TFillKey FFillKey;
     std::size_t FFilledCount = 0;

@@ -80,6 +80,22 @@ bool TMainWorkflow::LoadFromCommandLine(const QStringList& args) {
     }
     const QString undated = RowsWithoutDateMessage();
     if (!undated.isEmpty()) FView.ShowMessage(undated, TMessageIcon::Information);
+    // The check of every row read, once: what is in doubt is said on every run, what was proved
+    // only when asked for; a file of nothing but zero amounts is not written.
+    FCheck = TConversionCheck::Run(FTransactions, FLoadStarts, FBalanceMapped, &FParseTally);
+    FCheckValid = true;
+    for (const QString& doubt : FCheck.DoubtMessages())
+        FView.ShowMessage(doubt, TMessageIcon::Information);
+    const QString balance = FCheck.BalanceMessage();
+    if (FCheck.BalanceDiffers())
+        FView.ShowMessage(balance, TMessageIcon::Information);
+    else if (!balance.isEmpty())
+        FView.ShowConversionDetail(balance);
+    if (FCheck.NothingSensible()) {
+        FQuietOutcome = TQuietOutcome::NothingSensible;
+        FView.ShowMessage(NothingSensibleMessage(output), TMessageIcon::Error);
+        return true;
+    }
     // A file converted from the command line is the file "Convert" would write: the same output
     // settings, amounts with a decimal point.
     ApplyOutputSettings();

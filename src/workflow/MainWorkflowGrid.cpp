@@ -18,6 +18,11 @@ void TMainWorkflow::ClearListView() {
     FTransactions.clear();
     FOwned.clear(); // destroys the transactions; their accounts stay in the registry
     FLoadList.clear();
+    FLoadStarts.clear();
+    FCheck = TConversionCheck();
+    FCheckValid = false;
+    FBalanceMapped = false;
+    FParseTally = TParseTally();
     FFillValid = false;
     FAccounts.Clear();
     FView.GridChanged();
@@ -151,13 +156,26 @@ void TMainWorkflow::ChangeSign(TParsedTransaction& T, bool withSplits) {
 void TMainWorkflow::ChangeSignOfSelected() {
     for (TGridRow& r : FRows)
         if (r.Selected && r.Transaction) ChangeSign(*r.Transaction, true);
-    FView.GridChanged();
+    // A corrected sign may now agree with the balance (a load checks after its own sign change).
+    if (FCheckValid)
+        RunConversionCheck(QString());
+    else
+        FView.GridChanged();
 }
 
 void TMainWorkflow::RowDoubleClicked(int row) {
     if (row < 0 || row >= static_cast<int>(FRows.size()) || !FRows[row].Transaction) return;
     ChangeSign(*FRows[row].Transaction, false);
-    FView.GridChanged();
+    if (FCheckValid)
+        RunConversionCheck(QString());
+    else
+        FView.GridChanged();
+}
+
+bool TMainWorkflow::RowDiffersFromBalance(int row) const {
+    if (row < 0 || row >= static_cast<int>(FRows.size()) || !FRows[row].Transaction) return false;
+    // Row() numbers the transactions in load order, as the check indexes them.
+    return FCheck.Differs(static_cast<std::size_t>(FRows[row].Transaction->Row() - 1));
 }
 
 void TMainWorkflow::ReorderRows(const std::vector<int>& order) {

@@ -71,6 +71,11 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
     }
     SetHelpText(QString());
     ReportReadingNotes(FileNameOf(path), notes);
+    // What the check of the rows found stays in view after the load's own message goes.
+    if (FKeepSourceLines && FCheckValid) {
+        const QString check = FCheck.Summary();
+        if (!check.isEmpty()) SetHelpText(FHelpText.isEmpty() ? check : FHelpText + u' ' + check);
+    }
     // The tables gain a row without output for every new payee and category, for the user to fill
     // in; a quiet conversion shows no tables and stores none, and rows without output change no
     // transaction: it skips them, and with them a second making of the grid rows and the account
@@ -156,6 +161,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     TDateHelper::ConsiderDotAsSeparator(true);
     if (!Lines) return 0;
     FDetection.Clear(); // a profile maps without detection
+    FCheckValid = false; // until the rows of this load are checked too
 
     bool profileRefused = false;
     if (!ProfileName.isEmpty()) {
@@ -181,6 +187,7 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     if (!FKeepSourceLines && !Lines->isEmpty() && BlockOf(Lines->front()) == BlockOf(Lines->back()))
         FPayeesAhead =
             std::make_unique<TPayeeCleanupAhead>(Lines->back(), std::size_t(Lines->size()), FOptions.RowFill);
+    TParseTally tally;
     const auto parse = [&]() {
         TTransactionList parsed;
         TKeptRowCallback kept;
@@ -190,7 +197,8 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
             *Lines, conf, nullptr, aLabel,
             [this](int row, const QStringList& header, const QStringList& cells, const TCSVConfig& config,
                    const QString& label) { return LoadCSVRow(row, header, cells, config, label); },
-            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines, kept);
+            [this](const QStringList& header) { LoadCSVHeader(header); }, &parsed, !FKeepSourceLines, kept,
+            &tally);
         if (FPayeesAhead) FPayeesAhead->EndOfRows();
         FTransactions.reserve(FTransactions.size() + parsed.size());
         for (auto& t : parsed)
@@ -218,6 +226,9 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     // of every line that did not become a transaction) goes before the rows are filled.
     if (!FKeepSourceLines) *Lines = QStringList();
     FSourceSeparator = conf.CFieldSeparator;
+    FLoadStarts.push_back(before);
+    FParseTally.Add(tally);
+    FBalanceMapped = FBalanceMapped || !conf.BalanceField.isEmpty();
     FView.SourceTableChanged();
     UpdateTransactionsView();
     if (RemapOnEmpty && n == 0) FView.ShowMessage(kNoTransactionsMessage, TMessageIcon::Plain);
@@ -232,14 +243,23 @@ int TMainWorkflow::LoadTransactions(const QString& aLabel, QStringList* Lines, c
     FView.AccountBoxesChanged();
     FLoadList.append(QString::number(FRows.size()));
     UpdateAvailableControls();
-    if (n > 0) {
-        FView.ShowPage(TMainPage::Transactions);
-        SetHelpText(kFoundHelp.arg(n));
-    } else {
-        FView.ShowPage(TMainPage::Source);
-        SetHelpText(kNothingFoundHelp);
-    }
+    FView.ShowPage(n > 0 ? TMainPage::Transactions : TMainPage::Source);
+    const QString result = n > 0 ? kFoundHelp.arg(n) : QString(kNothingFoundHelp);
+    // A quiet conversion checks once, after its last input (LoadFromCommandLine).
+    if (FKeepSourceLines)
+        RunConversionCheck(result);
+    else
+        SetHelpText(result);
     return n;
+}
+
+void TMainWorkflow::RunConversionCheck(const QString& prefix) {
+    FCheck = TConversionCheck::Run(FTransactions, FLoadStarts, FBalanceMapped, &FParseTally);
+    FCheckValid = true;
+    const QString summary = FCheck.Summary();
+    if (!prefix.isEmpty() || !summary.isEmpty())
+        SetHelpText(prefix.isEmpty() ? summary : summary.isEmpty() ? prefix : prefix + u' ' + summary);
+    FView.GridChanged();
 }
 
 void TMainWorkflow::LoadCSVHeader(const QStringList& Header) {

@@ -37,6 +37,11 @@ TEST(CommandLineVerbs, HelpVersionAndUnknownOptions) {
         {{"--version"}, 0, "Tallyrix " TALLYRIX_VERSION_TEXT, ""},
         {{"--frobnicate"}, 2, "", "unknown option --frobnicate"},
         {{"a.csv", "--quiet", "out.qbo"}, 2, "", "unknown option --quiet"},
+        // --verbose belongs to the quiet conversion: beside it, another option is still unknown,
+        // and --check takes no option after it.
+        {{"--verbose", "--verbos", "a.csv", "out.qbo"}, 2, "", "unknown option --verbos"},
+        {{"--check", "--verbose", "a.qbo"}, 2, "", "unknown option --verbose"},
+        {{"--verbose", "--help"}, 0, "tallyrix --verbose [PROFILE] INPUT... OUTPUT.qbo", ""},
         {{"a.qbo", "--check"}, 2, "", "--check must come first"},
         {{"--check"}, 2, "", "--check needs at least one file"},
         {{"--explain"}, 2, "", "--explain needs at least one file"},

@@ -532,5 +532,120 @@ TEST(QuietConversion, AmountsUseAPointUnderACommaLocale) {
                     "10000001 20240203 -1150.00 Miete Wohnung Februar | Miete Wohnung Februar"});
 }
 
+// --- The check after the load -------------------------------------------------------------------
+
+QString CheckFixture(const char* name) {
+    return QDir(QStringLiteral(TALLYRIX_TEST_DATA "/checks")).absoluteFilePath(QString::fromLatin1(name));
+}
+
+// What is in doubt is said on every run, one line each; that the balance agrees only with
+// --verbose, which may stand before the inputs or anywhere else. A file whose every amount is 0.00
+// is not written (exit code 4), and an existing output keeps its bytes.
+TEST(QuietConversion, DoubtsAndTheBalanceProofOnStandardError) {
+    struct Case {
+        const char* name;
+        QStringList args; // "IN" is the fixture, "OUT" the output
+        const char* fixture;
+        int exitCode;
+        QStringList err;
+        bool written;
+    };
+    const QString agree = QStringLiteral("The amounts agree with the bank's balance on all 7 rows.");
+    const Case cases[] = {
+        {"a balance that agrees, quietly", {"IN", "OUT"}, "balance_oldest_first.csv", 0, {}, true},
+        {"a balance that agrees, verbose first", {"--verbose", "IN", "OUT"}, "balance_oldest_first.csv", 0,
+         {agree}, true},
+        {"newest first, verbose after the input", {"IN", "--verbose", "OUT"}, "balance_newest_first.csv", 0,
+         {agree}, true},
+        {"a row that differs is said without --verbose",
+         {"IN", "OUT"},
+         "balance_newest_first_row2_wrong.csv",
+         0,
+         {"The amounts agree with the bank's balance on 6 of 7 rows (row 2 differs)."},
+         true},
+        {"no balance column, verbose",
+         {"--verbose", "IN", "OUT"},
+         "amounts_few_zero.csv",
+         0,
+         {"The file has no balance column: the amounts cannot be checked against the bank's balance."},
+         true},
+        {"a few zero amounts among real ones", {"IN", "OUT"}, "amounts_few_zero.csv", 0, {}, true},
+        {"every amount zero",
+         {"IN", "OUT"},
+         "amounts_all_zero.csv",
+         4,
+         {"Every amount is 0.00: the amount column may be the wrong one. Please check the mapping.",
+          "Every amount is 0.00, so OUT was not written."},
+         false},
+        {"an amount column that turns to text",
+         {"IN", "OUT"},
+         "amount_column_turns_to_text.csv",
+         0,
+         {"From row 13 to row 18 the amount column holds no amounts, unlike the other rows: the column may "
+          "change its meaning there."},
+         true},
+        {"many rows without a date",
+         {"IN", "OUT"},
+         "dates_missing.csv",
+         0,
+         {"No date could be read for 4 row(s), which are not written: row 3 (\"pending\"), row 6 (\"pending\"), "
+          "row 9 (\"pending\"), row 12 (\"pending\")",
+          "No date could be read on 4 of 12 rows: the date column may be the wrong one."},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("out.qbo"));
+        {
+            QFile old(output);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the statement of last month");
+        }
+        QStringList args;
+        for (const QString& a : c.args)
+            args.append(a == u"IN" ? CheckFixture(c.fixture) : a == u"OUT" ? output : a);
+        const ProcessRun run = box.Run(args);
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.Describe();
+        EXPECT_EQ(run.out.toStdString(), "");
+        QStringList err = c.err;
+        err.replaceInStrings(QStringLiteral("OUT"), output);
+        EXPECT_EQ(Std(run.ErrLines()), Std(err));
+        if (c.written)
+            ExpectSoundDocument(output, QStringLiteral("Western"));
+        else
+            EXPECT_EQ(ReadBytes(output).toStdString(), "the statement of last month");
+    }
+}
+
+// The doubts are in the user's language, as every other message.
+TEST(QuietConversion, DoubtsAreInTheUsersLanguage) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const QString output = box.WorkPath(QStringLiteral("null.qbo"));
+    const ProcessRun run = box.Run({CheckFixture("amounts_all_zero.csv"), output}, QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 4) << run.Describe();
+    EXPECT_EQ(Std(run.ErrLines()),
+              Std(QStringList{QStringLiteral("Jeder Betrag ist 0,00: Möglicherweise ist die Betragsspalte falsch "
+                                             "zugeordnet. Bitte prüfen Sie die Zuordnung."),
+                              QStringLiteral("Jeder Betrag ist 0,00, daher wurde %1 nicht geschrieben.").arg(output)}));
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
+
+// --verbose asks the quiet conversion for detail: without an output to write it is an error, and
+// nothing starts.
+TEST(QuietConversion, VerboseWithoutAnOutputIsAnError) {
+    TQuietSandbox box;
+    ASSERT_TRUE(box.IsValid());
+    const ProcessRun run = box.Run({QStringLiteral("--verbose"), CheckFixture("balance_oldest_first.csv")});
+    ASSERT_TRUE(run.finished) << run.Describe();
+    EXPECT_EQ(run.exitCode, 2) << run.Describe();
+    EXPECT_EQ(Std(run.ErrLines()),
+              "tallyrix: --verbose applies to the quiet conversion ([PROFILE] INPUT... OUTPUT.qbo) only");
+}
+
 } // namespace
 } // namespace tallyrix

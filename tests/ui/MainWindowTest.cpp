@@ -6,6 +6,7 @@
 #include "model/ParsedTransactionView.h"
 #include "settings/IniFile.h"
 #include "ui/GridModels.h"
+#include "workflow/ConversionCheck.h"
 #include "workflow/HintHelper.h"
 
 #include <QAbstractItemModelTester>
@@ -323,6 +324,28 @@ TEST_F(MainWindowTest, RowsWithoutADateFromTheFileAreMarkedUncheckedAndCounted) 
     EXPECT_FALSE(index(0).data(Qt::BackgroundRole).isValid());
     EXPECT_FALSE(index(1).data(Qt::ToolTipRole).toString().isEmpty());
     EXPECT_TRUE(Find<QLabel>("laHelpHint")->text().startsWith(QStringLiteral("No date could be read for 1 row(s)")));
+}
+
+// A statement with a running balance: the help text names the row whose amount disagrees with the
+// bank's balance, and the grid marks that row (colour and tooltip) and no other.
+TEST_F(MainWindowTest, TheBalanceProofIsInTheHelpTextAndTheDifferingRowIsMarked) {
+    Start();
+    QAbstractItemModelTester tester(Grid()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    Load({QStringLiteral(TALLYRIX_TEST_DATA "/checks/balance_oldest_first_row5_wrong.csv")});
+    ASSERT_EQ(Rows(), 8);
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(),
+              QStringLiteral("The amounts agree with the bank's balance on 6 of 7 rows (row 5 differs)."));
+    for (int row = 0; row < Rows(); ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex cell = Grid()->model()->index(row, 2);
+        EXPECT_EQ(cell.data(Qt::BackgroundRole).isValid(), row == 4);
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), row == 4 ? TConversionCheck::DiffersHint() : QString());
+    }
+    // Sorted newest first, the mark stays with its transaction.
+    Grid()->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(Cell(3, QStringLiteral("Row #")), QStringLiteral("5"));
+    EXPECT_TRUE(Grid()->model()->index(3, 2).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(Grid()->model()->index(4, 2).data(Qt::BackgroundRole).isValid());
 }
 
 TEST_F(MainWindowTest, LoneOutputNameOnlyFillsTheFileNameBox) {
