@@ -31,6 +31,8 @@ const char* EvidenceName(EEvidence kind) {
         return "sign";
     case EEvidence::NonTransactionRows:
         return "not a transaction";
+    case EEvidence::AmountFormat:
+        return "amount format";
     }
     return "";
 }
@@ -100,6 +102,30 @@ QString Describe(const TFinding& f) {
         return QStringLiteral("%1 of %2 amounts in %3 are negative").arg(f.Count).arg(f.Total).arg(Column(f));
     case ETopic::SkippedRow:
         return QStringLiteral("%1: %2").arg(Line(f.Line), f.Text);
+    case ETopic::AmountGrouping:
+        return QStringLiteral("%1: %2 of %3 amounts with a point or comma group thousands by threes%4 (from %5)")
+            .arg(Column(f))
+            .arg(f.Count)
+            .arg(f.Total)
+            .arg(f.Text.isEmpty() ? QString() : QStringLiteral(", %1 reads two ways").arg(Quoted(f.Text)))
+            .arg(Line(f.Line));
+    case ETopic::StatedCurrency: {
+        const QString what = f.Holds ? QStringLiteral("a currency written in whole units")
+                                     : QStringLiteral("a currency with decimals");
+        if (f.ColumnName.isEmpty())
+            return QStringLiteral("%1 names %2, %3").arg(Line(f.Line), f.Text, what);
+        return QStringLiteral("%1 names %2, %3 (%4)").arg(Column(f), f.Text, what, Line(f.Line));
+    }
+    case ETopic::BalanceUnits:
+        return QStringLiteral("the balance %1 agrees on %2 of %3 rows with the amounts read %4")
+            .arg(Quoted(f.Text))
+            .arg(f.Count)
+            .arg(f.Total)
+            .arg(f.Holds ? QStringLiteral("in whole units") : QStringLiteral("with decimals"));
+    case ETopic::AmountsUnsure:
+        return QStringLiteral("%1: amounts such as %2 read one way in whole units and another with "
+                              "decimals, and nothing in the file decides which: they keep the usual reading (%3)")
+            .arg(Column(f), Quoted(f.Text), Line(f.Line));
     }
     return QString();
 }

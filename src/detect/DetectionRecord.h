@@ -25,6 +25,7 @@ enum class EEvidence {
     DateOrder,          // a date that reads in one day/month order only (TValueShapeEvidence)
     SignConvention,     // how the amounts carry their direction (TSignEvidence)
     NonTransactionRows, // lines that hold no transaction (THeaderLineEvidence, TValueShapeEvidence)
+    AmountFormat,       // how the money columns write their amounts (TAmountFormatEvidence)
 };
 
 // What a finding speaks about; TDetectionDecision reads each topic by its own rule.
@@ -43,6 +44,13 @@ enum class ETopic {
     DateOrder,         // Text: the day/month order a date confirmed, at Line
     Sign,              // Text: how the amounts carry their sign; Count of Total amounts negative
     SkippedRow,        // Line: a line that is no transaction, Text says why
+    AmountGrouping,    // ColumnName: Count of its Total amounts with a mark group thousands by threes
+                       // ('1,980'), Holds when all of them do; Text: the first that reads two ways
+    StatedCurrency,    // Text: a currency named by ColumnName (caption, currency column or the amounts
+                       // beside it), or by the title Line; Holds when it is written in whole units
+    BalanceUnits,      // the balance Text agrees on Count of Total rows with the amounts read in whole
+                       // units (Holds) or with their usual reading (not Holds), and not the other way
+    AmountsUnsure,     // ColumnName: amounts such as Text read two ways and nothing decides which
 };
 
 // How much a finding weighs.
