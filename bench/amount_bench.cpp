@@ -54,6 +54,8 @@ BENCHMARK_CAPTURE(parseAmount, euro_comma_strict, "45,00 \u20AC", true);
 BENCHMARK_CAPTURE(parseAmount, euro_comma_lenient, "45,00 \u20AC", false);
 BENCHMARK_CAPTURE(parseAmount, text_strict, "abc", true);
 BENCHMARK_CAPTURE(parseAmount, text_lenient, "abc", false);
+BENCHMARK_CAPTURE(parseAmount, code_comma_strict, "-98,40 PLN", true);
+BENCHMARK_CAPTURE(parseAmount, code_blank_thousands_strict, "PLN 2 300,00", true);
 
 BENCHMARK_CAPTURE(parseAmountReference, thousands_strict, "1,234.56", true);
 BENCHMARK_CAPTURE(parseAmountReference, euro_comma_lenient, "45,00 \u20AC", false);

@@ -33,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TryParseAmount(text, value, true);
     TryParseAmount(text, value, false);
     IsLargeExponentNumber(text);
+    // The fast reader and its step-by-step definition agree on every text.
+    double fast = 0;
+    double reference = 0;
+    for (bool strict : {true, false}) {
+        const bool fastRead = TryParseAmount(text, fast, strict);
+        const bool referenceRead = detail::TryParseAmountReference(text, reference, strict);
+        if (fastRead != referenceRead || (fastRead && fast != reference)) __builtin_trap();
+    }
+    TryParseWholeUnitAmount(text, value, false);
+    IsThousandsGrouped(text);
+    CurrenciesNamedIn(text);
 
     CleanPayee(text);
     ExtractCheckNumber(text);

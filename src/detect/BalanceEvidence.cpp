@@ -265,4 +265,107 @@ void TBalanceEvidence::Add(const QStringList& lines, const TCSVConfig& config, b
     }
 }
 
+void TBalanceEvidence::AddUnits(const QStringList& lines, const TCSVConfig& config, TDetectionRecord& record) {
+    QStringList names;
+    if (lines.isEmpty() || !GetColumnNames(lines, names, config)) return;
+    const int amountColumn = detail::FindColumn(config.AmountField, names);
+    const int inColumn = detail::FindColumn(config.AmountInField, names);
+    const int outColumn = detail::FindColumn(config.AmountOutField, names);
+    const bool separate = amountColumn < 0 && inColumn >= 0 && outColumn >= 0 && inColumn != outColumn;
+    const int single = amountColumn >= 0 ? amountColumn : inColumn >= 0 ? inColumn : outColumn;
+    if (single < 0) return;
+    const int dateColumn = detail::FindColumn(config.DateField, names);
+    const qsizetype firstData = detail::FirstDataLine(config);
+    auto isMoney = [&](qsizetype c) {
+        return c == amountColumn || c == inColumn || c == outColumn;
+    };
+
+    // Nothing to tell apart unless some money cell reads one way in whole units and another way
+    // by the usual rules.
+    QString cell;
+    auto readsTwoWays = [&cell](QStringView text) {
+        cell = text.toString();
+        double u = 0;
+        double w = 0;
+        const bool usualRead = TryParseAmount(cell, u, false);
+        const bool wholeRead = TryParseWholeUnitAmount(cell, w, false);
+        return usualRead != wholeRead || (usualRead && std::fabs(u - w) >= kCent);
+    };
+    bool differ = false;
+    for (int column : {amountColumn, inColumn, outColumn})
+        if (column >= 0 && !differ)
+            detail::VisitColumnCells(lines, config, column, kMaxRows, [&](qsizetype, QStringView text) {
+                differ = differ || readsTwoWays(text);
+            });
+    if (!differ) return;
+
+    // Every cell of the rows read, both ways.
+    const qsizetype columns = names.size();
+    const std::size_t width = static_cast<std::size_t>(columns);
+    std::vector<std::vector<double>> usual(width);
+    std::vector<std::vector<double>> whole(width);
+    std::vector<int> counts(width, 0);
+    std::vector<int> texts(width, 0);
+    detail::TLineCells row;
+    qsizetype rows = 0;
+    for (qsizetype i = firstData; i < lines.size() && rows < kMaxRows; ++i) {
+        if (!lines[i].contains(config.CFieldSeparator)) continue;
+        detail::SplitLineCells(lines[i], config.CFieldSeparator, row);
+        ++rows;
+        for (qsizetype c = 0; c < columns; ++c) {
+            const std::size_t k = static_cast<std::size_t>(c);
+            double u = kNone;
+            double w = kNone;
+            if (c != dateColumn && c < static_cast<qsizetype>(row.Cells.size())) {
+                const QStringView text = row.Cells[k].trimmed();
+                if (!text.isEmpty()) {
+                    cell = text.toString();
+                    double x = 0;
+                    if (TryParseAmount(cell, x, false)) u = x;
+                    if (TryParseWholeUnitAmount(cell, x, false)) w = x;
+                    if (Present(u) || Present(w))
+                        ++counts[k];
+                    else
+                        ++texts[k];
+                }
+            }
+            usual[k].push_back(u);
+            whole[k].push_back(w);
+        }
+    }
+
+    auto amounts = [&](const std::vector<std::vector<double>>& values) {
+        if (separate)
+            return InMinusOut(values[static_cast<std::size_t>(inColumn)], values[static_cast<std::size_t>(outColumn)]);
+        return values[static_cast<std::size_t>(single)];
+    };
+    const std::vector<double> usualAmounts = amounts(usual);
+    const std::vector<double> wholeAmounts = amounts(whole);
+    const int balanceColumn = detail::FindColumn(config.BalanceField, names);
+    for (qsizetype c = 0; c < columns; ++c) {
+        const std::size_t k = static_cast<std::size_t>(c);
+        if (balanceColumn >= 0 ? c != balanceColumn
+                               : c == dateColumn || isMoney(c) || counts[k] < 1 || texts[k] * 20 > counts[k])
+            continue;
+        int agreedUsual = 0;
+        int agreedWhole = 0;
+        const bool usualProven = BalanceProves(usualAmounts, usual[k], &agreedUsual, true);
+        const bool wholeProven = BalanceProves(wholeAmounts, whole[k], &agreedWhole, true);
+        if (usualProven == wholeProven) continue;
+        TFinding f;
+        f.Kind = EEvidence::BalanceProof;
+        f.Topic = ETopic::BalanceUnits;
+        f.Strength = EStrength::Proven;
+        f.Column = single;
+        f.ColumnName = names[single];
+        f.Line = static_cast<int>(firstData);
+        f.Holds = wholeProven;
+        f.Count = wholeProven ? agreedWhole : agreedUsual;
+        f.Total = rows;
+        f.Text = names[c];
+        record.Add(std::move(f));
+        return;
+    }
+}
+
 } // namespace tallyrix

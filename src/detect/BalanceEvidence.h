@@ -15,6 +15,12 @@ public:
     // named the money columns, and that stands).
     static void Add(const QStringList& lines, const TCSVConfig& config, bool amountsNamed,
                     TDetectionRecord& record);
+
+    // Where the money columns of config hold amounts that read one way in whole units and another
+    // by the usual rules ('1,980': 1980 or 1.98), reads them both ways against the balance column
+    // (or, with none mapped, every other numeric column) over at most a few thousand rows, and adds
+    // a BalanceUnits finding when a balance proves one reading and not the other.
+    static void AddUnits(const QStringList& lines, const TCSVConfig& config, TDetectionRecord& record);
 };
 
 } // namespace tallyrix

@@ -1,5 +1,6 @@
 #include "detect/Detection.h"
 
+#include "detect/AmountFormatEvidence.h"
 #include "detect/BalanceEvidence.h"
 #include "detect/DateOrderEvidence.h"
 #include "detect/DetectionDecision.h"
@@ -187,6 +188,10 @@ void DetectCSVConfig(const QStringList& lines, const QString& dateFormat, TCSVCo
     TValueShapeEvidence::Add(lines, config, r);
     decided();
     TBalanceEvidence::Add(lines, config, amountsNamed, r);
+    decided();
+    // How the amounts of the decided money columns are written: in whole units or not.
+    TBalanceEvidence::AddUnits(lines, config, r);
+    TAmountFormatEvidence::Add(lines, config, r);
     decided();
     // What the decided columns show beyond the mapping, for whoever reads the record.
     if (record) {

@@ -26,6 +26,40 @@ int TDetectionDecision::StartLine(const TDetectionRecord& record) {
     return opening ? opening->Line + 1 : 1;
 }
 
+EAmountUnits TDetectionDecision::AmountUnits(const TDetectionRecord& record, const TFinding** unsure) {
+    bool grouped = false;
+    bool decimals = false;
+    const TFinding* twoWays = nullptr;
+    bool wholeNamed = false;
+    bool otherNamed = false;
+    bool balanceWhole = false;
+    bool balanceUsual = false;
+    for (const TFinding& f : record.Findings()) {
+        switch (f.Topic) {
+        case ETopic::AmountGrouping:
+            grouped = true;
+            decimals = decimals || !f.Holds;
+            if (!twoWays && !f.Text.isEmpty()) twoWays = &f;
+            break;
+        case ETopic::StatedCurrency:
+            (f.Holds ? wholeNamed : otherNamed) = true;
+            break;
+        case ETopic::BalanceUnits:
+            (f.Holds ? balanceWhole : balanceUsual) = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Amounts with decimals beside the grouped ones: the column is read as it always was.
+    if (!grouped || decimals) return EAmountUnits::Usual;
+    const bool whole = (wholeNamed && !otherNamed) || balanceWhole;
+    if (whole && !balanceUsual) return EAmountUnits::Whole;
+    if (!twoWays || (balanceUsual && !whole)) return EAmountUnits::Usual;
+    if (unsure) *unsure = twoWays;
+    return EAmountUnits::Unsure;
+}
+
 void TDetectionDecision::Apply(const TDetectionRecord& record, TCSVConfig& config) {
     // The layout: separator, the line where the table begins (1-based; 0 reads every line as data)
     // and whether that line is a header.
@@ -91,6 +125,10 @@ void TDetectionDecision::Apply(const TDetectionRecord& record, TCSVConfig& confi
             config.AmountOutField.clear();
         }
     }
+
+    // The amounts in whole units, where the file's evidence agrees on it.
+    if (!record.Of(EEvidence::AmountFormat).empty())
+        config.WholeUnitAmounts = AmountUnits(record) == EAmountUnits::Whole;
 
     // A header names the columns: the mapping stands without review. Without one only when every
     // column found a field.

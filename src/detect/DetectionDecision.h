@@ -4,6 +4,11 @@
 
 namespace tallyrix {
 
+// How the money columns' amounts are read: by the usual rules, in whole units (a point or comma
+// before three digits groups thousands), or by the usual rules with the record saying that the
+// file does not decide.
+enum class EAmountUnits { Usual, Whole, Unsure };
+
 // Turns the findings of a detection record into the column mapping: the one place where evidence
 // is weighed.
 class TDetectionDecision {
@@ -20,6 +25,12 @@ public:
     // The 1-based line where the table begins (0: every line is data, "Parse as is"); -1 when the
     // record holds no evidence of it.
     static int StartLine(const TDetectionRecord& record);
+    // Whole when every amount with a mark groups thousands by threes and the evidence agrees on a
+    // currency written in whole units: a stated currency (and no other currency stated) or a
+    // balance that proves that reading, and no balance that proves the usual one. Unsure when some
+    // amount reads two ways and nothing decides, or the evidence disagrees; unsure then receives
+    // the AmountGrouping finding of such an amount. Usual otherwise.
+    static EAmountUnits AmountUnits(const TDetectionRecord& record, const TFinding** unsure = nullptr);
 };
 
 } // namespace tallyrix

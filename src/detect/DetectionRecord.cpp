@@ -107,6 +107,22 @@ QString Sentence(const TFinding& f, const TFindingTexts& t) {
         if (f.Text == QLatin1String("in and out")) return t.SignInOut;
         if (f.Text == QLatin1String("indicator")) return Fill(t.SignIndicator, {Quoted(f.ColumnName)});
         return Fill(t.SignSigned, {Number(f.Count), Number(f.Total), Quoted(f.ColumnName)});
+    case ETopic::AmountGrouping:
+        if (f.Text.isEmpty())
+            return Fill(t.GroupingAll,
+                        {Quoted(f.ColumnName), Number(f.Count), Number(f.Total), Line(f.Line)});
+        return Fill(t.GroupingTwoWays,
+                    {Quoted(f.ColumnName), Number(f.Count), Number(f.Total), Quoted(f.Text), Line(f.Line)});
+    case ETopic::StatedCurrency:
+        if (f.ColumnName.isEmpty())
+            return Fill(f.Holds ? t.LineNamesWhole : t.LineNamesDecimals, {Line(f.Line), f.Text});
+        return Fill(f.Holds ? t.ColumnNamesWhole : t.ColumnNamesDecimals,
+                    {Quoted(f.ColumnName), f.Text, Line(f.Line)});
+    case ETopic::BalanceUnits:
+        return Fill(f.Holds ? t.BalanceWholeUnits : t.BalanceDecimals,
+                    {Quoted(f.Text), Number(f.Count), Number(f.Total)});
+    case ETopic::AmountsUnsure:
+        return Fill(t.AmountsUnsure, {Quoted(f.ColumnName), Quoted(f.Text), Line(f.Line)});
     case ETopic::SkippedRow:
         return Fill(f.Text == QLatin1String("total") ? t.SkippedTotal : t.SkippedOpening, {Line(f.Line)});
     }

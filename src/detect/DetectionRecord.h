@@ -25,6 +25,7 @@ enum class EEvidence {
     DateOrder,          // the day/month order the dates show (TValueShapeEvidence, TDateOrderEvidence)
     SignConvention,     // how the amounts carry their direction (TSignEvidence)
     NonTransactionRows, // lines that hold no transaction (THeaderLineEvidence, TValueShapeEvidence)
+    AmountFormat,       // how the money columns write their amounts (TAmountFormatEvidence)
 };
 
 // What a finding speaks about; TDetectionDecision reads each topic by its own rule.
@@ -45,6 +46,13 @@ enum class ETopic {
                        // days, Total the other order's span (-1: out of order that way)
     Sign,              // Text: how the amounts carry their sign; Count of Total amounts negative
     SkippedRow,        // Line: a line that is no transaction, Text says why
+    AmountGrouping,    // ColumnName: Count of its Total amounts with a mark group thousands by threes
+                       // ('1,980'), Holds when all of them do; Text: the first that reads two ways
+    StatedCurrency,    // Text: a currency named by ColumnName (caption, currency column or the amounts
+                       // beside it), or by the title Line; Holds when it is written in whole units
+    BalanceUnits,      // the balance Text agrees on Count of Total rows with the amounts read in whole
+                       // units (Holds) or with their usual reading (not Holds), and not the other way
+    AmountsUnsure,     // ColumnName: amounts such as Text read two ways and nothing decides which
 };
 
 // How much a finding weighs.
@@ -76,8 +84,8 @@ struct TFinding {
 // language).
 struct TFindingTexts {
     // The kinds of evidence, in the order of EEvidence.
-    QString Kinds[8] = {"separator",     "header line", "header words", "value shapes",
-                        "balance proof", "date order",  "sign",         "not a transaction"};
+    QString Kinds[9] = {"separator",  "header line", "header words",      "value shapes", "balance proof",
+                        "date order", "sign",        "not a transaction", "amount format"};
     QString Separator = "%1 gives %2 cells in the first lines";
     QString Tab = "tab";
     QString ParseAsIs = "\"Parse as is\": every line is a data row";
@@ -110,6 +118,18 @@ struct TFindingTexts {
         "%1: read as %2 the dates run in order within %3 days, the other way over %4 days";
     QString SequenceInOrder =
         "%1: read as %2 the dates run in order within %3 days, the other way out of order";
+    QString GroupingAll =
+        "%1: %2 of %3 amounts with a point or comma group thousands by threes (first on line %4)";
+    QString GroupingTwoWays = "%1: %2 of %3 amounts with a point or comma group thousands by threes, %4 "
+                              "reads two ways (first on line %5)";
+    QString ColumnNamesWhole = "%1 names %2, a currency written in whole units (line %3)";
+    QString ColumnNamesDecimals = "%1 names %2, a currency with decimals (line %3)";
+    QString LineNamesWhole = "line %1 names %2, a currency written in whole units";
+    QString LineNamesDecimals = "line %1 names %2, a currency with decimals";
+    QString BalanceWholeUnits = "the balance %1 agrees on %2 of %3 rows with the amounts read in whole units";
+    QString BalanceDecimals = "the balance %1 agrees on %2 of %3 rows with the amounts read with decimals";
+    QString AmountsUnsure = "%1: amounts such as %2 read one way in whole units and another with decimals, "
+                            "and nothing in the file decides which: they keep the usual reading (line %3)";
     QString SignInOut = "money in and money out have columns of their own";
     QString SignIndicator = "the indicator column %1 gives the direction";
     QString SignSigned = "%1 of %2 amounts in %3 are negative";

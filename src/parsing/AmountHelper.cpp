@@ -6,7 +6,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -231,6 +233,45 @@ void removeAllIfPresent(CharBits bits, char16_t* p, qsizetype& n, const Token& t
     if (mayContain(bits, token)) removeAll(p, n, token.text);
 }
 
+// Removes the currency symbols wherever they stand, then the currency codes and words that stand
+// as words of their own (no letter directly before or after them).
+void removeCurrencies(char16_t* p, qsizetype& n) {
+    bool symbols = false;
+    bool letters = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            letters = letters || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        } else if (isCurrencySymbol(c)) {
+            symbols = true;
+        } else {
+            letters = true;
+        }
+    }
+    if (symbols) {
+        qsizetype w = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!isCurrencySymbol(p[i])) p[w++] = p[i];
+        n = w;
+    }
+    if (!letters) return;
+    qsizetype w = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (!isWordLetter(p[i])) {
+            p[w++] = p[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isWordLetter(p[end]))
+            ++end;
+        if (!isCurrencyCode(Pattern(p + i, std::size_t(end - i))))
+            for (qsizetype k = i; k < end; ++k)
+                p[w++] = p[k];
+        i = end;
+    }
+    n = w;
+}
+
 // Everything of NormalizeAmountText after trimming and upper-casing.
 void normalizeInPlace(char16_t* p, qsizetype& n) {
     const CharBits bits = bitsOf(p, n);
@@ -255,6 +296,35 @@ void normalizeInPlace(char16_t* p, qsizetype& n) {
     for (const Token& token : kRemovedTokens)
         removeAllIfPresent(bits, p, n, token);
 
+    // Capitals (every currency code and word has one) or currency symbols may be there.
+    constexpr CharBits kCurrencyBits = [] {
+        CharBits b = bitsOf(Pattern(u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        for (char16_t c : kCurrencySymbols)
+            b |= bitOf(c);
+        return b;
+    }();
+    if ((bits & kCurrencyBits) != 0) removeCurrencies(p, n);
+    // What stood beside the number leaves no blank behind.
+    qsizetype lead = 0;
+    while (lead < n && isTrimmed(p[lead]))
+        ++lead;
+    if (lead > 0) {
+        std::memmove(p, p + lead, size_t(n - lead) * sizeof(char16_t));
+        n -= lead;
+    }
+    while (n > 0 && isTrimmed(p[n - 1]))
+        --n;
+    // A minus written apart from the number ('- $61.20') joins it.
+    if (n >= 3 && p[0] == u'-' && p[1] == u' ') {
+        qsizetype j = 2;
+        while (j < n && p[j] == u' ')
+            ++j;
+        if (j < n && (isDigit(p[j]) || p[j] == u'.' || p[j] == u',')) {
+            std::memmove(p + 1, p + j, size_t(n - j) * sizeof(char16_t));
+            n -= j - 1;
+        }
+    }
+
     // Sign suffixes, each tested on the text the previous one left.
     if (endsWith(p, n, u" DR")) replaceAll(p, n, u" DR", u"-");
     if (endsWith(p, n, u"OD")) replaceAll(p, n, u"OD", u"-");
@@ -274,8 +344,14 @@ void normalizeInPlace(char16_t* p, qsizetype& n) {
 
     removeAllIfPresent(bits, p, n, Token(u"R"));
     removeAllIfPresent(bits, p, n, Token(u"KT"));
-    removeAllIfPresent(bits, p, n, Token(u"\u00A0"));
-    removeAllIfPresent(bits, p, n, Token(u"'"));
+    // Grouping spaces and apostrophes ('1'234.50', '2\u202F300,00').
+    constexpr CharBits kGroupingBits = bitsOf(Pattern(u"\u00A0\u202F\u2007\u2009'\u2019"));
+    if ((bits & kGroupingBits) != 0) {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!isGroupingSpace(p[i]) && !isApostrophe(p[i])) p[kept++] = p[i];
+        n = kept;
+    }
 
     // A comma third from the end is a decimal comma: every point before it is a thousands
     // separator. The two characters after the comma stay in place (a point among them goes).
@@ -433,6 +509,115 @@ bool IsAmount(const QString& s) {
     if (s.isEmpty()) return false;
     double value = 0;
     return TryParseAmount(s, value, true);
+}
+
+namespace {
+
+// The digits of a thousands-grouped whole number (see IsThousandsGrouped) into digits, with its
+// sign; false for any other normalised text.
+bool ReadThousandsGrouped(QStringView t, double& magnitude, bool& negative) {
+    negative = false;
+    if (!t.isEmpty() && t.front() == u'-') {
+        negative = true;
+        t = t.sliced(1);
+    } else if (!t.isEmpty() && t.back() == u'-') {
+        negative = true;
+        t.chop(1);
+    }
+    qsizetype lead = 0;
+    while (lead < t.size() && isDigit(t[lead].unicode()))
+        ++lead;
+    if (lead < 1 || lead > 3 || t[0] == u'0' || lead == t.size()) return false;
+    const QChar mark = t[lead];
+    if (mark != u'.' && mark != u',') return false;
+    if ((t.size() - lead) % 4 != 0) return false;
+    double number = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const bool markPlace = i >= lead && (i - lead) % 4 == 0;
+        if (markPlace) {
+            if (t[i] != mark) return false;
+            continue;
+        }
+        if (!isDigit(t[i].unicode())) return false;
+        number = number * 10 + (t[i].unicode() - u'0');
+    }
+    magnitude = number;
+    return true;
+}
+
+// Whether s holds a point or comma followed by exactly three digits: a text without one is no
+// thousands-grouped number, whatever normalising would make of it.
+bool HasGroupOfThree(const QString& s) {
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i + 3 < n; ++i)
+        if ((p[i] == u'.' || p[i] == u',') && isDigit(p[i + 1].unicode()) && isDigit(p[i + 2].unicode()) &&
+            isDigit(p[i + 3].unicode()) && (i + 4 == n || !isDigit(p[i + 4].unicode())))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsThousandsGrouped(const QString& s) {
+    if (s.size() > kMaxTextLength || !HasGroupOfThree(s)) return false;
+    double magnitude = 0;
+    bool negative = false;
+    return ReadThousandsGrouped(NormalizeAmountText(s), magnitude, negative);
+}
+
+bool TryParseWholeUnitAmount(const QString& s, double& value, bool strict) {
+    if (s.size() <= kMaxTextLength && HasGroupOfThree(s)) {
+        double magnitude = 0;
+        bool negative = false;
+        if (ReadThousandsGrouped(NormalizeAmountText(s), magnitude, negative) && magnitude <= kMaxAmount) {
+            value = negative && magnitude != 0 ? -magnitude : magnitude;
+            return true;
+        }
+    }
+    return TryParseAmount(s, value, strict);
+}
+
+QStringList CurrenciesNamedIn(const QString& text) {
+    QStringList codes;
+    auto add = [&codes](Pattern code) {
+        const QString c = QString::fromUtf16(code.data(), qsizetype(code.size()));
+        if (!codes.contains(c)) codes.append(c);
+    };
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!isWordLetter(p[i])) {
+            for (const CurrencySign& sign : kCurrencySigns)
+                if (sign.sign.size() == 1 && sign.sign[0] == p[i]) add(sign.code);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool capitals = true;
+        while (end < n && isWordLetter(p[end])) {
+            capitals = capitals && !(p[end] >= u'a' && p[end] <= u'z');
+            ++end;
+        }
+        const Pattern word(p + i, std::size_t(end - i));
+        if (capitals && isIsoCode(word)) add(word);
+        // Abbreviations count in the case they are written in ("Ft", "z\u0142", "Rp").
+        if (word.size() <= 3) {
+            char16_t upper[3];
+            for (std::size_t k = 0; k < word.size(); ++k)
+                upper[k] = word[k] >= u'a' && word[k] <= u'z' ? char16_t(word[k] - (u'a' - u'A')) : word[k];
+            const Pattern folded(upper, word.size());
+            for (const CurrencySign& sign : kCurrencySigns)
+                if (sign.sign.size() > 1 && sign.sign == folded) add(sign.code);
+        }
+        i = end;
+    }
+    return codes;
+}
+
+bool IsWholeUnitCurrency(const QString& code) {
+    const Pattern c(reinterpret_cast<const char16_t*>(code.utf16()), std::size_t(code.size()));
+    return std::find(std::begin(kWholeUnitCodes), std::end(kWholeUnitCodes), c) != std::end(kWholeUnitCodes);
 }
 
 bool IsLargeExponentNumber(const QString& s) {

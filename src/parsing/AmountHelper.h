@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tallyrix {
 
@@ -32,6 +33,27 @@ bool IsAmount(const QString& s);
 // decimal separator (exponent allowed, no thousands separators) and that number is greater than
 // 999999999999.99: account and reference numbers that a spreadsheet turned into '1.23457E+15'.
 bool IsLargeExponentNumber(const QString& s);
+
+// Whether s, written with a point or comma before exactly three digits and normalised, is a whole
+// number grouped in thousands by one kind of mark: one to three
+// digits (not starting with 0), then one or more groups of a point or a comma (the same one
+// throughout) and exactly three digits, with an optional minus in front or behind: '1,980',
+// '-12.345.678', '\u00A51,980', '1.980-'. Where the currency is not known such a text reads two
+// ways: 1980 in a currency written in whole units, 1.98 (or 1980) by the rules of TryParseAmount.
+bool IsThousandsGrouped(const QString& s);
+
+// Reads an amount of a currency written in whole units (yen, won, forint, rupiah ...): a text
+// IsThousandsGrouped accepts is the whole number its digits spell ('1,980' and '1.980' are 1980);
+// any other text reads as TryParseAmount reads it ('1,980.50' is 1980.5).
+bool TryParseWholeUnitAmount(const QString& s, double& value, bool strict);
+
+// The currencies a text names, as ISO 4217 codes in the order they first appear: codes written in
+// capitals as words of their own ("Amount (JPY)") and currency symbols and abbreviations
+// ('\u00A5', '\u20A9', "Ft", "z\u0142" ...).
+QStringList CurrenciesNamedIn(const QString& text);
+
+// Whether code (ISO 4217, upper case) is a currency whose amounts are written in whole units.
+bool IsWholeUnitCurrency(const QString& code);
 
 namespace detail {
 

@@ -93,6 +93,30 @@ QString NormalizeAmountTextReference(const QString& s) {
     for (const Token& token : kRemovedTokens)
         refReplaceAll(t, token.text, Pattern());
 
+    // Currency symbols anywhere, then currency codes and words that stand as words of their own.
+    for (char16_t symbol : kCurrencySymbols)
+        t.remove(QChar(symbol));
+    for (qsizetype i = 0; i < t.size();) {
+        if (!isWordLetter(t.at(i).unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < t.size() && isWordLetter(t.at(end).unicode()))
+            ++end;
+        const QString word = t.mid(i, end - i);
+        if (isCurrencyCode(Pattern(reinterpret_cast<const char16_t*>(word.utf16()), std::size_t(word.size())))) {
+            t.remove(i, end - i);
+        } else {
+            i = end;
+        }
+    }
+    // What stood beside the number leaves no blank behind; a minus written apart from the number
+    // ('- $61.20') joins it.
+    t = refTrimBlanks(t);
+    static const QRegularExpression detachedMinus(QStringLiteral("^- +(?=[0-9.,])"));
+    t.replace(detachedMinus, QStringLiteral("-"));
+
     if (t.endsWith(view(u" DR"))) refReplaceAll(t, u" DR", u"-");
     if (t.endsWith(view(u"OD"))) refReplaceAll(t, u"OD", u"-");
     if (t.endsWith(view(u" D"))) refReplaceAll(t, u" D", u"-");
@@ -109,8 +133,8 @@ QString NormalizeAmountTextReference(const QString& s) {
 
     refReplaceAll(t, u"R", Pattern());
     refReplaceAll(t, u"KT", Pattern());
-    refReplaceAll(t, u"\u00A0", Pattern());
-    refReplaceAll(t, u"'", Pattern());
+    for (char16_t c : {u'\u00A0', u'\u202F', u'\u2007', u'\u2009', u'\'', u'\u2019'})
+        t.remove(QChar(c));
 
     const qsizetype n = t.size();
     if (n >= 3 && t.at(n - 3) == u',') {

@@ -46,6 +46,10 @@ struct TCSVConfig {
     QChar CFieldSeparator;
     int StartLine = 0;
     bool ReadyWithoutReview = false;
+    // The money columns are in a currency written in whole units: a point or comma before groups
+    // of three digits groups thousands ('1,980' is 1980). Decided by detection from the file's own
+    // evidence; profiles do not store it.
+    bool WholeUnitAmounts = false;
     QString Split1Field;
     QString Split2Field;
     QString Split3Field;

@@ -217,6 +217,16 @@ void AssignRowAccount(const QStringList& row, TParsedTransaction& T, const QStri
     account->SetCurrency(currency);
 }
 
+// A money cell in the lenient reading, in whole units where the mapping says so.
+bool ReadMoney(const QString& text, double& x, bool wholeUnits) {
+    return wholeUnits ? TryParseWholeUnitAmount(text, x, false) : TryParseAmount(text, x, false);
+}
+
+double MoneyValue(const QString& text, bool wholeUnits) {
+    double x = 0;
+    return ReadMoney(text, x, wholeUnits) ? x : 0.0;
+}
+
 void AddSplitParts(const QStringList& row, TParsedTransaction& T, const TCSVConfig& config,
                    const TResolvedFields& f) {
     bool first = true;
@@ -228,7 +238,7 @@ void AddSplitParts(const QStringList& row, TParsedTransaction& T, const TCSVConf
         part->SetRawCategory(*config.SplitField(k)); // the column's name: the writer names the part by it
         part->SetRawName(T.RawName());
         double x = 0;
-        if (TryParseAmount(CellValue(row, ref), x, false)) part->SetSplitAmount(x);
+        if (ReadMoney(CellValue(row, ref), x, f.WholeUnits)) part->SetSplitAmount(x);
         if (first) part->SetDate(T.Date());
         first = false;
         if (T.AddSplitTransaction(part.get()) >= 0) part.release(); // owned by T from now on
@@ -413,6 +423,7 @@ TResolvedFields ResolveFields(const TCSVConfig& config, const QStringList& names
     // Names that differ only in case name the same column: one column for both directions.
     f.SeparateInOut =
         !f.Amount.mapped() && config.AmountInField.compare(config.AmountOutField, Qt::CaseInsensitive) != 0;
+    f.WholeUnits = config.WholeUnitAmounts;
     f.Today = std::floor(TClock::NowOle()) + 13.0 / 24.0;
     return f;
 }
@@ -478,13 +489,13 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
     double x = 0;
     if (!f.Amount.mapped()) {
         if (f.SeparateInOut) {
-            if (TryParseAmount(value(f.AmountIn), x, false)) T.SetAmountIn(std::fabs(x));
-            if (TryParseAmount(value(f.AmountOut), x, false)) T.SetAmountOut(std::fabs(x));
-        } else if (TryParseAmount(value(f.AmountIn), x, false)) {
+            if (ReadMoney(value(f.AmountIn), x, f.WholeUnits)) T.SetAmountIn(std::fabs(x));
+            if (ReadMoney(value(f.AmountOut), x, f.WholeUnits)) T.SetAmountOut(std::fabs(x));
+        } else if (ReadMoney(value(f.AmountIn), x, f.WholeUnits)) {
             if (T.TransactionType() == 1) x = -std::fabs(x);
             SetSignedAmount(T, x);
         }
-    } else if (TryParseAmount(value(f.Amount), x, false)) {
+    } else if (ReadMoney(value(f.Amount), x, f.WholeUnits)) {
         if (T.TransactionType() == 1)
             x = -std::fabs(x);
         else if (T.TransactionType() == 2)
@@ -539,10 +550,11 @@ bool ParseResolvedRow(const QStringList& row, TParsedTransaction& T, const QStri
 
     if (f.Price.mapped()) T.SetPrice(ParseAmount(value(f.Price)));
     if (f.Quantity.mapped()) T.SetQuantity(ParseAmount(value(f.Quantity)));
-    if (f.Commission.mapped()) T.SetCommission(std::fabs(ParseAmount(value(f.Commission))));
-    if (f.AmountTransferred.mapped()) T.SetAmountTransferred(ParseAmount(value(f.AmountTransferred)));
+    if (f.Commission.mapped()) T.SetCommission(std::fabs(MoneyValue(value(f.Commission), f.WholeUnits)));
+    if (f.AmountTransferred.mapped())
+        T.SetAmountTransferred(MoneyValue(value(f.AmountTransferred), f.WholeUnits));
     // Only a balance the cell states counts: the check after a load compares it with the amounts.
-    if (f.Balance.mapped() && TryParseAmount(value(f.Balance), x, false)) T.SetBalance(x);
+    if (f.Balance.mapped() && ReadMoney(value(f.Balance), x, f.WholeUnits)) T.SetBalance(x);
 
     AddSplitParts(row, T, config, f);
     if (T.Price() != 0 || T.Quantity() != 0) CompleteInvestment(T);

@@ -43,6 +43,8 @@ struct TResolvedFields {
     std::vector<int> MemoContinuation;
     // No amount column, and the money-in and money-out fields name different columns.
     bool SeparateInOut = false;
+    // Money cells read in whole units (TCSVConfig::WholeUnitAmounts).
+    bool WholeUnits = false;
     // The date a row gets when no date column is mapped: today at 13:00, like parsed dates.
     double Today = 0;
 };

@@ -64,6 +64,23 @@ const TSentenceKey kSentences[] = {
      "%1: read as %2 the dates run in order within %3 days, the other way over %4 days"},
     {10941, &TFindingTexts::SequenceInOrder,
      "%1: read as %2 the dates run in order within %3 days, the other way out of order"},
+    {10942, nullptr, "amount format", 8},
+    {10943, &TFindingTexts::GroupingAll,
+     "%1: %2 of %3 amounts with a point or comma group thousands by threes (first on line %4)"},
+    {10944, &TFindingTexts::GroupingTwoWays,
+     "%1: %2 of %3 amounts with a point or comma group thousands by threes, %4 reads two ways (first on line "
+     "%5)"},
+    {10945, &TFindingTexts::ColumnNamesWhole, "%1 names %2, a currency written in whole units (line %3)"},
+    {10946, &TFindingTexts::ColumnNamesDecimals, "%1 names %2, a currency with decimals (line %3)"},
+    {10947, &TFindingTexts::LineNamesWhole, "line %1 names %2, a currency written in whole units"},
+    {10948, &TFindingTexts::LineNamesDecimals, "line %1 names %2, a currency with decimals"},
+    {10949, &TFindingTexts::BalanceWholeUnits,
+     "the balance %1 agrees on %2 of %3 rows with the amounts read in whole units"},
+    {10960, &TFindingTexts::BalanceDecimals,
+     "the balance %1 agrees on %2 of %3 rows with the amounts read with decimals"},
+    {10961, &TFindingTexts::AmountsUnsure,
+     "%1: amounts such as %2 read one way in whole units and another with decimals, and nothing in the file "
+     "decides which: they keep the usual reading (line %3)"},
 };
 
 QString Text(quint16 key, const char* english) {

@@ -46,5 +46,8 @@ inline constexpr TMainMessage kClipboardEmpty = {
 inline constexpr TMainMessage kAutoProfile = {10421, "auto"};
 inline constexpr TMainMessage kProfileWithoutColumns = {
     10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
+inline constexpr TMainMessage kAmountsReadTwoWays = {
+    10750, "The amounts in column %s read two ways (%s: in whole units or with decimals) and nothing in the "
+           "file says which; they are read as usual. Please check them before converting."};
 
 } // namespace tallyrix

@@ -29,7 +29,8 @@ public:
     // shows it in its help text, the quiet conversion prints it.
     virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
     // What was repaired while a damaged source was read (a NUL removed, an unclosed quote ended),
-    // one line naming the file and the line. The workflow also puts it in the help text, which is
+    // one line naming the file and the line, or what reading it left unsure (amounts that read two
+    // ways). The workflow also puts it in the help text, which is
     // where the window shows it; a view without one (the quiet conversion) prints it.
     virtual void ShowReadingNote(const QString& text) { (void)text; }
     // What the check after a load proved, when nothing is in doubt (the balance agrees): the

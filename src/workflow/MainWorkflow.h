@@ -252,6 +252,8 @@ private:
     bool CheckQuietInput(const QString& path, QStringList& loaded);
     // Hands each note of a damaged source to the view and shows them in the help text.
     void ReportReadingNotes(const QString& label, const QStringList& notes);
+    // Appends to notes what the detection of the last load left unsure (amounts that read two ways).
+    void AddDetectionDoubts(QStringList& notes) const;
     // The user's download folder, or the documents folder when there is none.
     static QString DownloadFolder();
     // The file name of path (what follows its last "/"), and its folder (up to and with that "/",

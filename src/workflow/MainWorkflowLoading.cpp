@@ -45,6 +45,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = label;
                 LoadTransactions(label, &FSourceLines, CurrentProfileName(), true);
+                AddDetectionDoubts(notes);
             } else {
                 FView.ShowMessage(error == CannotOpenFileMessage() ? QString(kCannotOpen) : error,
                                   TMessageIcon::Error);
@@ -60,6 +61,7 @@ void TMainWorkflow::LoadSourceFile(const QString& path) {
                 FSourceLines = std::move(lines);
                 FSourceLabel = FileNameOf(path);
                 LoadTransactions(FSourceLabel, &FSourceLines, CurrentProfileName(), true);
+                AddDetectionDoubts(notes);
             } else {
                 FView.ShowMessage(error, TMessageIcon::Information);
             }
@@ -95,6 +97,16 @@ void TMainWorkflow::ReportReadingNotes(const QString& label, const QStringList& 
         FView.ShowReadingNote(named.constLast());
     }
     SetHelpText(named.join(u' '));
+}
+
+void TMainWorkflow::AddDetectionDoubts(QStringList& notes) const {
+    for (const TFinding& f : FDetection.Findings()) {
+        if (f.Topic != ETopic::AmountsUnsure) continue;
+        QString text = kAmountsReadTwoWays.arg(u'"' + f.ColumnName + u'"');
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at >= 0) text.replace(at, 2, u'"' + f.Text + u'"');
+        notes.append(text);
+    }
 }
 
 void TMainWorkflow::Browse() {

@@ -647,5 +647,54 @@ TEST(QuietConversion, VerboseWithoutAnOutputIsAnError) {
               "tallyrix: --verbose applies to the quiet conversion ([PROFILE] INPUT... OUTPUT.qbo) only");
 }
 
+// Amounts with a currency beside them, and amounts of a currency written in whole units, come out
+// as the statement means them under a decimal point and a decimal comma alike; where the file does
+// not say how its amounts read, they keep the usual reading and standard error says so.
+TEST(QuietConversion, AmountsAsTheStatementWritesThem) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* locale;
+        QStringList expected;
+        const char* doubt = nullptr; // standard error names this column and amount, when given
+    };
+    const QStringList zloty = {"10000001 20240305 -98.40 Biedronka Warszawa | Biedronka Warszawa",
+                               "10000001 20240306 2300.00 Wynagrodzenie marzec | Wynagrodzenie marzec",
+                               "10000001 20240307 -1200.00 Czynsz kwiecien | Czynsz kwiecien"};
+    const QStringList yen = {"10000001 20240305 -1980.00 Coffee Stand Shibuya | Coffee Stand Shibuya",
+                             "10000001 20240306 250000.00 Salary March | Salary March",
+                             "10000001 20240307 -85000.00 Rent April | Rent April"};
+    const Case cases[] = {
+        {"zloty beside the amounts, decimal point", "zloty_currency_beside.csv", "C.UTF-8", zloty},
+        {"zloty beside the amounts, decimal comma", "zloty_currency_beside.csv", "de_DE.UTF-8", zloty},
+        {"yen named in the title, decimal point", "yen_whole_units.csv", "C.UTF-8", yen},
+        {"yen named in the title, decimal comma", "yen_whole_units.csv", "de_DE.UTF-8", yen},
+        {"no currency, decimal point: read as before", "grouped_no_currency.csv", "C.UTF-8",
+         {"10000001 20240305 -1980.00 Coffee Stand | Coffee Stand",
+          "10000001 20240306 250000.00 Salary March | Salary March"}},
+        {"no currency, decimal comma: read as before and named", "grouped_no_currency.csv", "de_DE.UTF-8",
+         {"10000001 20240305 -1.98 Coffee Stand | Coffee Stand",
+          "10000001 20240306 250.00 Salary March | Salary March"},
+         "grouped_no_currency.csv: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("out.qbo"));
+        const ProcessRun run = box.Run({Fixture(QString::fromUtf8(c.input)), output}, QString::fromUtf8(c.locale));
+        if (c.doubt) {
+            EXPECT_EQ(run.exitCode, 0) << run.Describe();
+            EXPECT_TRUE(run.err.startsWith(c.doubt)) << run.Describe();
+            EXPECT_TRUE(run.err.contains("\"Amount\"") && run.err.contains("\"-1,980\"")) << run.Describe();
+            EXPECT_EQ(run.err.count(u'\n'), 1) << run.Describe();
+        } else {
+            ExpectQuietSuccess(run);
+        }
+        ExpectSoundDocument(output, QStringLiteral("Western"));
+        ExpectReadBack(output, c.expected);
+    }
+}
+
 } // namespace
 } // namespace tallyrix

@@ -131,6 +131,33 @@ TEST_F(AmountHelperTest, ReadsAmountsUnderBothDecimalSeparators) {
         {"hash and POS", "#45.00 POS", Val(45), Val(45)},
         {"thousands behind USD", "USD 1,234", Val(1234), Val(1234), Val(1.234), Val(1.234)},
 
+        // Currency codes, words and symbols beside the number keep its decimal comma.
+        {"code behind decimal comma", "-98,40 PLN", Val(-98.4), Val(-98.4)},
+        {"code in front blank thousands", "PLN 2 300,00", Val(2300), Val(2300)},
+        {"zloty sign behind", "2 300,00 z\u0142", Val(2300), Val(2300)},
+        {"zloty sign upper-case", "2 300,00 Z\u0141", Val(2300), Val(2300)},
+        {"koruna sign", "1 234,56 K\u010D", Val(1234.56), Val(1234.56)},
+        {"krona word", "12,50 kr", Val(12.5), Val(12.5)},
+        {"euro in front of minus", "\u20AC -12,50", Val(-12.5), Val(-12.5)},
+        {"minus apart from dollar", "- $61.20", Val(-61.2), Val(-61.2)},
+        {"plus apart from dollar", "+ $15.00", Val(15), Val(15)},
+        {"USD in front comma thousands", "USD 1,234.56", Val(1234.56), Val(1234.56)},
+        {"EUR behind decimal comma", "12,50 EUR", Val(12.5), Val(12.5)},
+        {"code glued behind", "12,50PLN", Val(12.5), Val(12.5)},
+        {"code ending in D is no debit", "45.00 CAD", Val(45), Val(45)},
+        {"code holding DR is no debit", "5 000 IDR", Val(5000), Val(5000)},
+        {"code ending in C is no credit marker", "12.00 CRC", Val(12), Val(12)},
+        {"won sign keeps today's comma rule", "\u20A912,000", Val(12000), Val(12000), Val(12), Val(12)},
+        {"yen code keeps today's comma rule", "1,980 JPY", Val(1980), Val(1980), Val(1.98), Val(1.98)},
+        {"word that is no code", "45.00 PLNX", Zero, Val(45)},
+        {"code inside a word", "45.00 XPLN", Zero, Val(45)},
+        {"narrow no-break space thousands", "2\u202F300,00", Val(2300), Val(2300)},
+        {"no-break space and zloty", "2\u00A0300,00\u00A0z\u0142", Val(2300), Val(2300)},
+        {"thin space thousands", "1\u2009234.50", Val(1234.5), Val(1234.5)},
+        {"typographic apostrophe thousands", "1\u2019234.50", Val(1234.5), Val(1234.5)},
+        {"apostrophe thousands with franc code", "CHF 1'234.50", Val(1234.5), Val(1234.5)},
+        {"minus apart alone stays apart", "- -5", Zero, Zero},
+
         // Lenient skipping.
         {"letters in front", "abc123", Zero, Val(123)},
         {"total label", "Total 5", Zero, Val(5)},
@@ -195,8 +222,11 @@ TEST_F(AmountHelperTest, NormalizesMarkersAndCurrencies) {
         const char* expected;
     };
     const Case cases[] = {
-        {"trimmed and upper-cased", "  12.50 usd\t", "12.50 "},
-        {"currency in front leaves its blank", "usd 45.00", " 45.00"},
+        {"trimmed and upper-cased", "  12.50 usd\t", "12.50"},
+        {"currency in front leaves no blank", "usd 45.00", "45.00"},
+        {"currency code behind a decimal comma", "-98,40 pln", "-98.40"},
+        {"currency symbol and detached minus", "\u20A9 - 1,980", "-1,980"},
+        {"a word that is no currency stays", "5 PLNX", "5 PLNX"},
         {"parentheses", "(1,234.56)", "-1,234.56"},
         {"parentheses removed before currency words", "U(SD)5", "-5"},
         {"double minus removed once per pair", "---5", "-5"},
@@ -212,7 +242,7 @@ TEST_F(AmountHelperTest, NormalizesMarkersAndCurrencies) {
         {"apostrophes and no-break spaces", "1'234\u00A0567,5", "1234567,5"},
         {"decimal comma", "1.234,56", "1234.56"},
         {"decimal comma with point behind", "1,.5", "1.5"},
-        {"euro misread as 1252", "12,50 \u00E2\u201A\u00AC", "12,50 "},
+        {"euro misread as 1252", "12,50 \u00E2\u201A\u00AC", "12.50"},
         {"A circumflex", "\u00C245.00", "45.00"},
         {"other letters kept as they are", "\u00E95", "\u00E95"},
         {"empty", "", ""},
@@ -291,7 +321,7 @@ TEST_F(AmountHelperTest, FastPathMatchesReferenceOnGeneratedTexts) {
     const std::u16string singles =
         u"0123456789.,  "
         u"-+()$\u20AC\u00A3DRCBOEKTUSabcxyzAPG'\u00A0\u00AF_\u0096#\u00E2\u201A\u00AC\u00C2\u00A5"
-        u"\u00A8\u00A4e%\t";
+        u"\u00A8\u00A4e%\t\u202F\u2019\u20A9\u0142LNPJYZ\u5186\u2009";
     const std::vector<std::u16string> tokens = {
         u"1",       u"23",     u"456",    u"7890",   u"0",
         u".",       u",",      u" ",      u"-",      u"+",
@@ -304,7 +334,11 @@ TEST_F(AmountHelperTest, FastPathMatchesReferenceOnGeneratedTexts) {
         u"e",       u"Total ", u"abc",    u"%",      u"\u00E2\u201A\u00AC",
         u"\u00C2",  u".56",    u",00",    u",5",     u",1234",
         u"#",       u"1,234",  u"1.234",  u" 000",   u"dr",
-        u"cr",      u"12",     u"5",      u"99",     u"3"};
+        u"cr",      u"12",     u"5",      u"99",     u"3",
+        u"PLN",     u" PLN",   u"JPY ",   u"z\u0142", u"K\u010D",
+        u"kr",      u"Ft",     u"CAD",    u"IDR",    u"CRC",
+        u"\u202F", u"\u2019", u"\u2009", u"\u20A9", u"\u5186",
+        u"- ",      u"- $",    u"+ $",    u" 300",   u",40"};
 
     std::mt19937 rng(20240611);
     auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
