@@ -63,6 +63,9 @@ QString Describe(const TFinding& f) {
         return QStringLiteral("%1 is no header (%2)").arg(Line(f.Line), f.Text);
     case ETopic::Column:
         return QStringLiteral("%1 = %2: %3 (%4)").arg(ProfileKeyOf(f.Field), Column(f), f.Text, Line(f.Line));
+    case ETopic::BothDirections:
+        return QStringLiteral("%1 = %2: the caption names both directions (%3)")
+            .arg(ProfileKeyOf(f.Field), Column(f), Line(f.Line));
     case ETopic::ColumnWithdrawn:
         return QStringLiteral("%1 = %2 given up: %3 holds %4")
             .arg(ProfileKeyOf(f.Field), Column(f), Line(f.Line), Quoted(f.Text));

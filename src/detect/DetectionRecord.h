@@ -37,6 +37,7 @@ enum class ETopic {
     HeaderRow,         // Line: whether the start line is a header (Holds)
     Column,            // Field takes the column ColumnName (position Column)
     ColumnWithdrawn,   // Field gives its column up (values that contradict its caption)
+    BothDirections,    // Field's column ColumnName has a caption naming both directions ("Debit/Credit")
     SingleAmount,      // the amount is ColumnName alone (money in and out are cleared)
     SwapInOut,         // money in and money out trade their columns
     AllAssigned,       // every column ended up with a field (the mapping needs no review)
