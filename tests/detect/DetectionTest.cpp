@@ -352,37 +352,38 @@ TEST_F(DetectionTest, IndicatorCaptionNamingBothDirections) {
         const char* name;
         QStringList lines;
         const char* expected;
+        const char* bothDirections; // the caption recorded as naming both directions
     };
     const Case cases[] = {
         {"Credit Debit Indicator beside a transaction type",
          Lines({"Date,Transaction Type,Description,Credit Debit Indicator,Amount",
                 "05/02/2024,POS,Coffee Corner,Debit,4.50", "05/03/2024,ACH,Payroll Initech,Credit,1200.00"}),
-         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Credit Debit Indicator"},
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Credit Debit Indicator", "Credit Debit Indicator"},
         {"Debit/Credit after the amount",
          Lines({"Date,Type,Details,Amount,Debit/Credit", "05/02/2024,ATM,Cash,100.00,DEBIT",
                 "05/03/2024,ACH,Salary,900.00,CREDIT"}),
-         "DATE=Date MEMO=Details AMOUNT=Amount COLUMNTYPE=Debit/Credit"},
+         "DATE=Date MEMO=Details AMOUNT=Amount COLUMNTYPE=Debit/Credit", "Debit/Credit"},
         {"Cr/Dr", Lines({"Date,Transaction Type,Narrative,Amount,Cr/Dr", "05/02/2024,POS,Shop,4.50,DR",
                          "05/03/2024,ACH,Salary,900.00,CR"}),
-         "DATE=Date MEMO=Narrative AMOUNT=Amount COLUMNTYPE=Cr/Dr"},
+         "DATE=Date MEMO=Narrative AMOUNT=Amount COLUMNTYPE=Cr/Dr", "Cr/Dr"},
         {"D/C", Lines({"Date,Type,Description,D/C,Amount", "05/02/2024,POS,Shop,D,4.50",
                        "05/03/2024,ACH,Salary,C,900.00"}),
-         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=D/C"},
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=D/C", "D/C"},
         {"借贷标志 beside a transaction type", Lines({"交易日期,交易类型,摘要,借贷标志,交易金额",
                                                  "2024-03-01,POS,超市,借,236.50", "2024-03-02,ACH,工资,贷,8500.00"}),
-         "DATE=交易日期 MEMO=摘要 AMOUNT=交易金额 COLUMNTYPE=借贷标志"},
+         "DATE=交易日期 MEMO=摘要 AMOUNT=交易金额 COLUMNTYPE=借贷标志", "借贷标志"},
         {"values that are no indicator words give the caption up",
          Lines({"Date,Transaction Type,Description,Debit/Credit,Amount", "05/02/2024,POS,Shop,Card,4.50",
                 "05/03/2024,ACH,Salary,Transfer,900.00"}),
-         "DATE=Date MEMO=Description AMOUNT=Amount"},
+         "DATE=Date MEMO=Description AMOUNT=Amount", "Debit/Credit"},
         {"a type column with indicator words and no other caption stays the indicator",
          Lines({"Date,Description,Amount,Transaction Type", "05/02/2024,Shop,4.50,DEBIT",
                 "05/03/2024,Salary,900.00,CREDIT"}),
-         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Transaction Type"},
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Transaction Type", ""},
         {"a type column of bank codes alone is no indicator",
          Lines({"Date,Transaction Type,Description,Amount", "05/02/2024,POS,Shop,-4.50",
                 "05/03/2024,ACH,Salary,900.00"}),
-         "DATE=Date MEMO=Description AMOUNT=Amount"},
+         "DATE=Date MEMO=Description AMOUNT=Amount", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,6 +391,11 @@ TEST_F(DetectionTest, IndicatorCaptionNamingBothDirections) {
         TCSVConfig config;
         DetectCSVConfig(c.lines, QStringLiteral("m/d/y"), config, &record);
         EXPECT_EQ(Mapping(config), c.expected);
+        // The record names the caption that promised both directions, whether its values kept it.
+        QStringList named;
+        for (const TFinding* f : record.Of(EEvidence::HeaderWords))
+            if (f->Topic == ETopic::BothDirections) named.append(f->ColumnName);
+        EXPECT_EQ(named.join(u','), QString::fromUtf8(c.bothDirections));
     }
 }
 
