@@ -197,7 +197,8 @@ bool TValueShapeEvidence::Add(const QStringList& lines, const TCSVConfig& contex
     std::uint64_t columnIndicatorLengths = 0;
     for (const QString& word : k.IndicatorColumnValues)
         columnIndicatorLengths |= word.size() < 64 ? std::uint64_t(1) << word.size() : 0;
-    const QSet<QString> columnIndicatorWords(k.IndicatorColumnValues.cbegin(), k.IndicatorColumnValues.cend());
+    const QSet<QString> columnIndicatorWords(k.IndicatorColumnValues.cbegin(),
+                                             k.IndicatorColumnValues.cend());
     auto keepsIndicatorColumn = [&](const QString& text) {
         return (text.size() >= 64 || (columnIndicatorLengths >> text.size() & 1) != 0) &&
                columnIndicatorWords.contains(text);

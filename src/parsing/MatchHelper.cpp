@@ -57,18 +57,30 @@ bool isRemovedFromValue(char16_t c) {
 // without accents ("ΥΠΟΛΟΙΠΟ" for "Υπόλοιπο"), so a caption compares equal in either case.
 char16_t greekWithoutAccent(char16_t c) {
     switch (c) {
-    case u'\u0386': return u'\u0391'; // Ά
-    case u'\u0388': return u'\u0395'; // Έ
-    case u'\u0389': return u'\u0397'; // Ή
-    case u'\u038A': return u'\u0399'; // Ί
-    case u'\u038C': return u'\u039F'; // Ό
-    case u'\u038E': return u'\u03A5'; // Ύ
-    case u'\u038F': return u'\u03A9'; // Ώ
-    case u'\u03AA': return u'\u0399'; // Ϊ
-    case u'\u03AB': return u'\u03A5'; // Ϋ
-    case u'\u0390': return u'\u0399'; // ΐ, which has no one-character capital
-    case u'\u03B0': return u'\u03A5'; // ΰ, likewise
-    default: return c;
+    case u'\u0386':
+        return u'\u0391'; // Ά
+    case u'\u0388':
+        return u'\u0395'; // Έ
+    case u'\u0389':
+        return u'\u0397'; // Ή
+    case u'\u038A':
+        return u'\u0399'; // Ί
+    case u'\u038C':
+        return u'\u039F'; // Ό
+    case u'\u038E':
+        return u'\u03A5'; // Ύ
+    case u'\u038F':
+        return u'\u03A9'; // Ώ
+    case u'\u03AA':
+        return u'\u0399'; // Ϊ
+    case u'\u03AB':
+        return u'\u03A5'; // Ϋ
+    case u'\u0390':
+        return u'\u0399'; // ΐ, which has no one-character capital
+    case u'\u03B0':
+        return u'\u03A5'; // ΰ, likewise
+    default:
+        return c;
     }
 }
 

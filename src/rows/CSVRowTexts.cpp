@@ -154,9 +154,8 @@ constexpr const char16_t* kBalanceCaptions[] = {
 // Words that may follow a balance caption ("as of", "per", "am"; Russian and Ukrainian "на",
 // "за", "по" and "period", "day", "date" as in "Итого за период", "Остаток на 01.01.2024").
 constexpr const char16_t* kBalanceLinkWords[] = {
-    u"AS", u"OF", u"AT", u"ON",  u"PER", u"AM", u"VOM", u"ZUM",
-    u"AU", u"DU", u"AL", u"DEL", u"AD",  u"KE", u"NA",
-    u"НА", u"ЗА", u"ПО", u"ПЕРИОД", u"ПЕРИОДА", u"ПЕРІОД", u"ПЕРІОДУ", u"ДНЯ", u"ДАТУ",
+    u"AS", u"OF", u"AT", u"ON", u"PER", u"AM", u"VOM",    u"ZUM",     u"AU",     u"DU",      u"AL",  u"DEL",
+    u"AD", u"KE", u"NA", u"НА", u"ЗА",  u"ПО", u"ПЕРИОД", u"ПЕРИОДА", u"ПЕРІОД", u"ПЕРІОДУ", u"ДНЯ", u"ДАТУ",
 };
 
 // What follows a balance caption: nothing, or blanks, digits and marks (a date, an amount) and
