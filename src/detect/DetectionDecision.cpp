@@ -102,6 +102,11 @@ void TDetectionDecision::Apply(const TDetectionRecord& record, TCSVConfig& confi
             continue;
         config.*f->Field = f->ColumnName;
     }
+    // An indicator caption naming both directions ("Credit Debit Indicator") beats a generic one
+    // ("Transaction Type", which often holds bank codes such as POS or ACH that say nothing about
+    // the direction): the column whose caption promises debit and credit words carries them.
+    for (const TFinding* f : record.Of(EEvidence::HeaderWords))
+        if (f->Topic == ETopic::BothDirections) config.*f->Field = f->ColumnName;
     if (in) config.AmountInField = in->ColumnName;
     if (out) config.AmountOutField = out->ColumnName;
     if (amount) config.AmountField = amount->ColumnName;

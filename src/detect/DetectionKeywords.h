@@ -38,8 +38,13 @@ struct TDetectionKeywords {
     QString BankID;
     QString Gross;
     QString Fee;
+    // Captions of a type column ("Transaction Type", "Type"): an indicator column unless a caption
+    // naming both directions names another.
     QString Indicator;
-    QString IndicatorExact; // exact pass only ("D/K")
+    // Captions that name both directions ("Debit/Credit", "Cr/Dr", "借贷"): the indicator column
+    // whatever the generic captions found.
+    QString IndicatorBoth;
+    QString IndicatorExact; // exact pass only, both directions ("D/K")
     QString Cleared;
     QString Reference;
     QString Reimbursed;
@@ -104,9 +109,10 @@ enum class EVocabularyList : std::uint64_t {
     IndicatorValue = 1ull << 35,
     IndicatorColumnValue = 1ull << 36,
     CurrencyValue = 1ull << 37,
+    IndicatorBoth = 1ull << 38,
     // The word feeds the lists its row names and none that the builder derives from them (neither
     // the header-line words nor the negative date words).
-    NamedListsOnly = 1ull << 38,
+    NamedListsOnly = 1ull << 39,
 };
 
 constexpr EVocabularyList operator|(EVocabularyList a, EVocabularyList b) {

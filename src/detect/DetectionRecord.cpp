@@ -85,6 +85,8 @@ QString Sentence(const TFinding& f, const TFindingTexts& t) {
         return Fill(t.NumberInHeaderRow, {Line(f.Line), Quoted(f.Text)});
     case ETopic::Column:
         return ColumnSentence(f, t);
+    case ETopic::BothDirections:
+        return Fill(t.BothDirections, {ProfileKeyOf(f.Field), Quoted(f.ColumnName), Line(f.Line)});
     case ETopic::ColumnWithdrawn:
         return Fill(t.Withdrawn, {ProfileKeyOf(f.Field), Quoted(f.ColumnName), Line(f.Line), Quoted(f.Text)});
     case ETopic::SingleAmount:

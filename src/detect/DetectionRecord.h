@@ -38,6 +38,7 @@ enum class ETopic {
     HeaderRow,         // Line: whether the start line is a header (Holds)
     Column,            // Field takes the column ColumnName (position Column)
     ColumnWithdrawn,   // Field gives its column up (values that contradict its caption)
+    BothDirections,    // Field's column ColumnName has a caption naming both directions ("Debit/Credit")
     SingleAmount,      // the amount is ColumnName alone (money in and out are cleared)
     SwapInOut,         // money in and money out trade their columns
     AllAssigned,       // every column ended up with a field (the mapping needs no review)
@@ -130,6 +131,7 @@ struct TFindingTexts {
     QString BalanceDecimals = "the balance %1 agrees on %2 of %3 rows with the amounts read with decimals";
     QString AmountsUnsure = "%1: amounts such as %2 read one way in whole units and another with decimals, "
                             "and nothing in the file decides which: they keep the usual reading (line %3)";
+    QString BothDirections = "%1 = %2: the caption names both directions (line %3)";
     QString SignInOut = "money in and money out have columns of their own";
     QString SignIndicator = "the indicator column %1 gives the direction";
     QString SignSigned = "%1 of %2 amounts in %3 are negative";

@@ -17,6 +17,9 @@ struct THeaderLookup {
     QString K::*Negative;
     // Further keywords of the exact pass only (short words that would match inside other names).
     QString K::*Exact = nullptr;
+    // A caption that names both directions of an indicator ("Debit/Credit"): looked up on its own,
+    // beside the generic captions of the same field ("Transaction Type"), and recorded as such.
+    bool BothDirections = false;
 };
 
 // The lookups after the date, in order. The cleared column is looked up twice in a row, as the
@@ -27,7 +30,8 @@ const THeaderLookup kLookups[] = {
     {&TCSVConfig::AmountOutField, &K::Debit, &K::MoneyNegative, &K::DebitExact},
     {&TCSVConfig::AmountField, &K::Amount, nullptr},
     {&TCSVConfig::CheckField, &K::Check, &K::CheckNegative},
-    {&TCSVConfig::NameField, &K::Payee, nullptr},
+    // A caption naming a date (Transaktionsdag beside the booking day) is no payee.
+    {&TCSVConfig::NameField, &K::Payee, &K::DateContains},
     {&TCSVConfig::MemoField, &K::Memo, nullptr},
     {&TCSVConfig::BalanceField, &K::Balance, nullptr},
     {&TCSVConfig::CurrencyField, &K::Currency, nullptr},
@@ -36,7 +40,8 @@ const THeaderLookup kLookups[] = {
     {&TCSVConfig::BankIDField, &K::BankID, nullptr},
     {&TCSVConfig::Split1Field, &K::Gross, nullptr},
     {&TCSVConfig::Split2Field, &K::Fee, nullptr},
-    {&TCSVConfig::ColumnTypeField, &K::Indicator, nullptr, &K::IndicatorExact},
+    {&TCSVConfig::ColumnTypeField, &K::IndicatorBoth, nullptr, &K::IndicatorExact, true},
+    {&TCSVConfig::ColumnTypeField, &K::Indicator, nullptr},
     {&TCSVConfig::ClearedField, &K::Cleared, nullptr},
     {&TCSVConfig::ClearedField, &K::Cleared, nullptr},
     {&TCSVConfig::ReferenceField, &K::Reference, nullptr},
@@ -54,6 +59,7 @@ const THeaderLookup kLookups[] = {
 // What a pass found for a field: the column and the pass (0 exact, 1 starts with, 2 contains).
 struct TFound {
     QString TCSVConfig::*Field = nullptr;
+    bool BothDirections = false;
     int Column = -1;
     int Pass = -1;
 };
@@ -68,15 +74,15 @@ void THeaderWordsEvidence::Add(const QStringList& lines, const TCSVConfig& confi
     QStringList claimed;
     // Found fields in the order they were first looked up: the date, then kLookups' fields.
     std::vector<TFound> found;
-    auto at = [&found](QString TCSVConfig::*field) -> TFound& {
+    auto at = [&found](QString TCSVConfig::*field, bool both = false) -> TFound& {
         for (TFound& f : found)
-            if (f.Field == field) return f;
-        found.push_back({field});
+            if (f.Field == field && f.BothDirections == both) return f;
+        found.push_back({field, both});
         return found.back();
     };
     at(&TCSVConfig::DateField);
     for (const THeaderLookup& lookup : kLookups)
-        at(lookup.Field);
+        at(lookup.Field, lookup.BothDirections);
 
     const QString* dateLists[] = {&k.DateExact, &k.DateStartsWith, &k.DateContains};
     for (int pass = 0; pass < 3; ++pass) {
@@ -93,7 +99,7 @@ void THeaderWordsEvidence::Add(const QStringList& lines, const TCSVConfig& confi
         TFound& date = at(&TCSVConfig::DateField);
         if (date.Column < 0) look(date, *dateLists[pass], k.DateNegative);
         for (const THeaderLookup& lookup : kLookups) {
-            TFound& into = at(lookup.Field);
+            TFound& into = at(lookup.Field, lookup.BothDirections);
             if (into.Column >= 0) continue;
             // With both a money-in and a money-out column there is no single amount column; with
             // only one of them an amount column is still looked for.
@@ -113,7 +119,7 @@ void THeaderWordsEvidence::Add(const QStringList& lines, const TCSVConfig& confi
         if (f.Column < 0) continue;
         TFinding finding;
         finding.Kind = EEvidence::HeaderWords;
-        finding.Topic = ETopic::Column;
+        finding.Topic = f.BothDirections ? ETopic::BothDirections : ETopic::Column;
         finding.Strength = f.Pass < 2 ? EStrength::Strong : EStrength::Likely;
         finding.Field = f.Field;
         finding.Column = f.Column;

@@ -10,6 +10,7 @@
 #include "rows/CSVRow.h"
 
 #include <QHash>
+#include <QSet>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -183,20 +184,24 @@ bool TValueShapeEvidence::Add(const QStringList& lines, const TCSVConfig& contex
     };
     int skipped = 0;
 
-    // The lengths of the indicator words rule most cells out before the list is searched.
+    // The lengths of the indicator words rule most cells out before the words are looked up; the
+    // words of many languages are looked up in a set.
     std::uint64_t indicatorLengths = 0;
     for (const QString& word : k.IndicatorValues)
         indicatorLengths |= word.size() < 64 ? std::uint64_t(1) << word.size() : 0;
+    const QSet<QString> indicatorWords(k.IndicatorValues.cbegin(), k.IndicatorValues.cend());
     auto isIndicatorWord = [&](const QString& text) {
         return (text.size() >= 64 || (indicatorLengths >> text.size() & 1) != 0) &&
-               k.IndicatorValues.contains(text);
+               indicatorWords.contains(text);
     };
     std::uint64_t columnIndicatorLengths = 0;
     for (const QString& word : k.IndicatorColumnValues)
         columnIndicatorLengths |= word.size() < 64 ? std::uint64_t(1) << word.size() : 0;
+    const QSet<QString> columnIndicatorWords(k.IndicatorColumnValues.cbegin(),
+                                             k.IndicatorColumnValues.cend());
     auto keepsIndicatorColumn = [&](const QString& text) {
         return (text.size() >= 64 || (columnIndicatorLengths >> text.size() & 1) != 0) &&
-               k.IndicatorColumnValues.contains(text);
+               columnIndicatorWords.contains(text);
     };
 
     // The amount fields are only assigned after the last row.

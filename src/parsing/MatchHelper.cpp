@@ -34,18 +34,64 @@ bool isRemovedFromValue(char16_t c) {
     case u'#':
     case u'\'':
     case u'`':
+    // The same marks as CJK exports write them, full width, and the ideographic space, so that
+    // お支払金額（円） reads as お支払金額円 and 入金・出金 as 入金出金.
+    case u'\u3000': // ideographic space
+    case u'\u30FB': // katakana middle dot
+    case u'\uFF08': // fullwidth left parenthesis
+    case u'\uFF09': // fullwidth right parenthesis
+    case u'\uFF1A': // fullwidth colon
+    case u'\uFF0F': // fullwidth solidus
+    case u'\uFF0E': // fullwidth full stop
+    case u'\uFF0D': // fullwidth hyphen-minus
+    case u'\uFF03': // fullwidth number sign
+    case u'\uFFE5': // fullwidth yen sign
+    case u'\uFF04': // fullwidth dollar sign
         return true;
     default:
         return false;
     }
 }
 
+// Greek capitals with tonos or dialytika as the capital without it: Greek writes its capitals
+// without accents ("ΥΠΟΛΟΙΠΟ" for "Υπόλοιπο"), so a caption compares equal in either case.
+char16_t greekWithoutAccent(char16_t c) {
+    switch (c) {
+    case u'\u0386':
+        return u'\u0391'; // Ά
+    case u'\u0388':
+        return u'\u0395'; // Έ
+    case u'\u0389':
+        return u'\u0397'; // Ή
+    case u'\u038A':
+        return u'\u0399'; // Ί
+    case u'\u038C':
+        return u'\u039F'; // Ό
+    case u'\u038E':
+        return u'\u03A5'; // Ύ
+    case u'\u038F':
+        return u'\u03A9'; // Ώ
+    case u'\u03AA':
+        return u'\u0399'; // Ϊ
+    case u'\u03AB':
+        return u'\u03A5'; // Ϋ
+    case u'\u0390':
+        return u'\u0399'; // ΐ, which has no one-character capital
+    case u'\u03B0':
+        return u'\u03A5'; // ΰ, likewise
+    default:
+        return c;
+    }
+}
+
 // Upper-cases one character by its simple (one-to-one) mapping, so the length never changes.
+// Scripts without letter case (CJK, Thai) pass unchanged.
 char16_t upperUnit(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
     if (QChar::isSurrogate(c)) return c;
     const char32_t u = QChar::toUpper(char32_t(c));
-    return u <= 0xFFFF ? char16_t(u) : c;
+    const char16_t upper = u <= 0xFFFF ? char16_t(u) : c;
+    return upper >= 0x0386 && upper <= 0x03B0 ? greekWithoutAccent(upper) : upper;
 }
 
 // Removes blanks from d[0, n) and upper-cases the rest in place; returns the new length.

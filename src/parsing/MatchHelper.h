@@ -15,10 +15,13 @@ namespace tallyrix {
 // empty keyword.
 //
 // The tested value is normalised, the keywords are not:
-//   1. the characters ( ) : / $ € £ ¥ Â ™ ® * & \ | . = - # ' ` are removed;
+//   1. the characters ( ) : / $ € £ ¥ Â ™ ® * & \ | . = - # ' ` are removed, and so are their
+//      full-width forms （ ） ： ／ ． － ＃ ￥ ＄, the katakana middle dot ・ and the ideographic
+//      space;
 //   2. when more than 5 characters remain, every "payment s" (any letter case) becomes "payment_s",
 //      so that a payment to a name beginning with S does not read as PAYMENTS;
-//   3. blanks (U+0020) are removed and the rest is upper-cased.
+//   3. blanks (U+0020) are removed and the rest is upper-cased; a Greek capital loses its tonos or
+//      dialytika (keywords too), as Greek capitals are written without them.
 // A keyword containing a character of step 1 therefore never matches.
 //
 // Stateless for its callers: the parsed keyword lists are cached per thread, keyed by the list

@@ -29,14 +29,84 @@ namespace {
 // Indicator-column values, compared whole with the upper-cased cell. Bank transaction codes of
 // 400 and above also mean a debit, codes from 100 to 399 a credit.
 // Besides the English, Dutch, Spanish and Portuguese words: DEBET (Dutch, Danish, Czech, Polish),
-// K for credit (Kredit, Kreditas), S and H for Soll and Haben.
+// K for credit (Kredit, Kreditas, Kreedit, Kredīts: the D/K columns of the Baltic exports), S and
+// H for Soll and Haben; Д/К, Дт/Кт and the words of Russian and Ukrainian exports; 借/贷 (borrow,
+// lend: debit and credit) and 支/收 (pay out, take in) of Chinese ones; 出金/入金 of Japanese and
+// 출금/지급/입금 of Korean ones; Χ/Π (Χρέωση, Πίστωση) of Greek and ถอน/ฝาก (withdraw, deposit) of
+// Thai ones; and the bare signs.
 constexpr const char16_t* kDebitWords[] = {
-    u"DIRECT DEBIT", u"DEBIT",  u"DR",    u"DB",     u"D",   u"0",     u"AF",
-    u"DŽBITO",       u"D_BITO", u"DBITO", u"DÉBITO", u"CHK", u"DEBET", u"S",
+    u"DIRECT DEBIT",
+    u"DEBIT",
+    u"DR",
+    u"DB",
+    u"D",
+    u"0",
+    u"AF",
+    u"DŽBITO",
+    u"D_BITO",
+    u"DBITO",
+    u"DÉBITO",
+    u"CHK",
+    u"DEBET",
+    u"S",
+    // Russian, Ukrainian
+    u"Д",
+    u"ДТ",
+    u"ДЕБЕТ",
+    u"РАСХОД",
+    u"СПИСАНИЕ",
+    u"СПИСАННЯ",
+    // Chinese, Japanese, Korean
+    u"借",
+    u"借方",
+    u"支",
+    u"支出",
+    u"出金",
+    u"출금",
+    u"지급",
+    // Greek (with and without the accent), Thai
+    u"Χ",
+    u"ΧΡΕΩΣΗ",
+    u"ΧΡΈΩΣΗ",
+    u"ถอน",
+    u"-",
 };
 constexpr const char16_t* kCreditWords[] = {
-    u"CREDIT",  u"CR",     u"KREDIT",  u"C",   u"1", u"BIJ", u"CRŽDITO",
-    u"CR_DITO", u"CRDITO", u"CRÉDITO", u"DEP", u"K", u"H",
+    u"CREDIT",
+    u"CR",
+    u"KREDIT",
+    u"C",
+    u"1",
+    u"BIJ",
+    u"CRŽDITO",
+    u"CR_DITO",
+    u"CRDITO",
+    u"CRÉDITO",
+    u"DEP",
+    u"K",
+    u"H",
+    // Russian, Ukrainian
+    u"К",
+    u"КТ",
+    u"КРЕДИТ",
+    u"ПРИХОД",
+    u"ЗАЧИСЛЕНИЕ",
+    u"НАДХОДЖЕННЯ",
+    // Chinese (simplified and traditional), Japanese, Korean
+    u"贷",
+    u"貸",
+    u"贷方",
+    u"貸方",
+    u"收",
+    u"收入",
+    u"入金",
+    u"입금",
+    // Greek, Thai
+    u"Π",
+    u"ΠΙΣΤΩΣΗ",
+    u"ΠΊΣΤΩΣΗ",
+    u"ฝาก",
+    u"+",
 };
 
 constexpr int kFirstDebitBankCode = 400;

@@ -81,6 +81,7 @@ const TSentenceKey kSentences[] = {
     {10961, &TFindingTexts::AmountsUnsure,
      "%1: amounts such as %2 read one way in whole units and another with decimals, and nothing in the file "
      "decides which: they keep the usual reading (line %3)"},
+    {10962, &TFindingTexts::BothDirections, "%1 = %2: the caption names both directions (line %3)"},
 };
 
 QString Text(quint16 key, const char* english) {

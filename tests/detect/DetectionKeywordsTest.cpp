@@ -46,6 +46,7 @@ const TList kLists[] = {
     {"Gross", &K::Gross, nullptr},
     {"Fee", &K::Fee, nullptr},
     {"Indicator", &K::Indicator, nullptr},
+    {"IndicatorBoth", &K::IndicatorBoth, nullptr},
     {"IndicatorExact", &K::IndicatorExact, nullptr},
     {"Cleared", &K::Cleared, nullptr},
     {"Reference", &K::Reference, nullptr},

@@ -244,7 +244,7 @@ TEST_F(DetectionTest, BankVocabularies) {
         {"Dare and Avere", "Data;Descrizione;Dare;Avere", "DATE=Data MEMO=Descrizione IN=Avere OUT=Dare"},
         {"a caption with dare inside is no money column", "Data;Daremo;Importo", "DATE=Data AMOUNT=Importo"},
         {"Norwegian", "Dato;Forklaring;Ut fra konto;Inn på konto",
-         "DATE=Dato IN=Inn på konto OUT=Ut fra konto"},
+         "DATE=Dato MEMO=Forklaring IN=Inn på konto OUT=Ut fra konto"},
         {"Czech signed volume", "Datum;Objem;Měna", "DATE=Datum AMOUNT=Objem"},
         {"an amount column beats a lone credit word", "id,created,amount,description,receipt",
          "MEMO=description AMOUNT=amount"},
@@ -259,6 +259,148 @@ TEST_F(DetectionTest, BankVocabularies) {
         config.CFieldSeparator = header.contains(u';') ? u';' : u',';
         DetectColumnsFromHeader(QStringList{header}, config);
         EXPECT_EQ(Mapping(config), c.expected);
+    }
+}
+
+// The usual captions of exports in Chinese, Japanese, Korean, Russian, Ukrainian, Greek, Thai and the
+// Nordic and Baltic languages, and the boundaries of the short words: where a word would name
+// another column inside a longer caption, it counts only as the whole caption or its beginning.
+TEST_F(DetectionTest, CaptionsInEveryScript) {
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Chinese amount with a 借贷 flag", "交易日期,摘要,对方户名,借贷标志,交易金额,余额",
+         "DATE=交易日期 MEMO=摘要 AMOUNT=交易金额 NAME=对方户名 BALANCE=余额 COLUMNTYPE=借贷标志"},
+        {"Chinese income and expense columns", "记账日期,收入金额,支出金额,余额,用途",
+         "DATE=记账日期 MEMO=用途 IN=收入金额 OUT=支出金额 BALANCE=余额"},
+        {"Chinese debit and credit sides", "日期,借方发生额,贷方发生额,余额,摘要",
+         "DATE=日期 MEMO=摘要 IN=贷方发生额 OUT=借方发生额 BALANCE=余额"},
+        {"Chinese 收/支 is the indicator, no money column", "交易日期,收/支,金额,币种",
+         "DATE=交易日期 AMOUNT=金额 COLUMNTYPE=收/支 CURRENCY=币种"},
+        {"traditional Chinese", "記帳日期,摘要,金額,餘額,幣別",
+         "DATE=記帳日期 MEMO=摘要 AMOUNT=金額 BALANCE=餘額 CURRENCY=幣別"},
+        {"Japanese paid out and paid in", "日付,摘要,お支払金額,お預り金額,差引残高",
+         "DATE=日付 MEMO=摘要 IN=お預り金額 OUT=お支払金額 BALANCE=差引残高"},
+        {"Japanese 入金 and 出金 as whole captions", "取引日,入金,出金,残高,内容",
+         "DATE=取引日 MEMO=内容 IN=入金 OUT=出金 BALANCE=残高"},
+        {"Japanese captions with full-width brackets",
+         "日付（取引日）,摘要,お支払金額（円）,お預り金額（円）",
+         "DATE=日付（取引日） MEMO=摘要 IN=お預り金額（円） OUT=お支払金額（円）"},
+        {"日付 inside another caption is no date", "最終更新日付,摘要,金額", "MEMO=摘要 AMOUNT=金額"},
+        {"入金日 is no money-in column", "入金日,摘要,金額", "MEMO=摘要 AMOUNT=金額"},
+        {"支払区分 is no money-out column", "ご利用日,支払区分,金額", "AMOUNT=金額"},
+        {"Korean withdrawals and deposits", "거래일자,적요,출금액,입금액,잔액,거래점",
+         "DATE=거래일자 MEMO=적요 IN=입금액 OUT=출금액 BALANCE=잔액"},
+        {"Korean 입출금구분 is the indicator", "거래일시,내용,입출금구분,거래금액,잔액",
+         "DATE=거래일시 MEMO=내용 AMOUNT=거래금액 BALANCE=잔액 COLUMNTYPE=입출금구분"},
+        {"Russian amount with Д/К", "Дата операции;Назначение платежа;Контрагент;Сумма;Д/К;Остаток",
+         "DATE=Дата операции MEMO=Назначение платежа AMOUNT=Сумма NAME=Контрагент BALANCE=Остаток "
+         "COLUMNTYPE=Д/К"},
+        {"Russian debit and credit columns", "Дата;Дебет;Кредит;Назначение платежа",
+         "DATE=Дата MEMO=Назначение платежа IN=Кредит OUT=Дебет"},
+        {"Russian Приход/Расход is the indicator", "Дата проводки;Приход/Расход;Сумма;Валюта",
+         "DATE=Дата проводки AMOUNT=Сумма COLUMNTYPE=Приход/Расход CURRENCY=Валюта"},
+        {"Ukrainian", "Дата операції;Опис операції;Сума;Залишок",
+         "DATE=Дата операції MEMO=Опис операції AMOUNT=Сума BALANCE=Залишок"},
+        {"Ukrainian income and write-off", "Дата;Надходження;Списання;Отримувач",
+         "DATE=Дата IN=Надходження OUT=Списання NAME=Отримувач"},
+        {"Greek, accented as written", "Ημερομηνία;Περιγραφή;Χρέωση;Πίστωση;Υπόλοιπο",
+         "DATE=Ημερομηνία MEMO=Περιγραφή IN=Πίστωση OUT=Χρέωση BALANCE=Υπόλοιπο"},
+        {"Greek abbreviated date, one amount", "Ημ/νία;Αιτιολογία;Ποσό;Νόμισμα",
+         "DATE=Ημ/νία MEMO=Αιτιολογία AMOUNT=Ποσό CURRENCY=Νόμισμα"},
+        {"Thai", "วันที่ทำรายการ,ประเภทรายการ,รายละเอียด,ถอนเงิน,ฝากเงิน,ยอดคงเหลือ",
+         "DATE=วันที่ทำรายการ MEMO=รายละเอียด IN=ฝากเงิน OUT=ถอนเงิน BALANCE=ยอดคงเหลือ "
+         "COLUMNTYPE=ประเภทรายการ"},
+        {"Norwegian Inn and Ut", "Bokført dato;Rentedato;Beskrivelse;Inn;Ut",
+         "DATE=Bokført dato MEMO=Beskrivelse IN=Inn OUT=Ut"},
+        {"Inn and Ut inside other captions are no money columns", "Dato;Innhold;Utvalg;Beløp",
+         "DATE=Dato AMOUNT=Beløp"},
+        {"Danish Ind and Ud", "Dato;Tekst;Ind;Ud;Saldo", "DATE=Dato MEMO=Tekst IN=Ind OUT=Ud BALANCE=Saldo"},
+        {"Swedish", "Bokföringsdag;Transaktionsdag;Meddelande;Belopp;Saldo",
+         "DATE=Bokföringsdag MEMO=Meddelande AMOUNT=Belopp BALANCE=Saldo"},
+        {"Finnish", "Kirjauspäivä;Arvopäivä;Määrä;Saaja/Maksaja;Viite;Viesti",
+         "DATE=Kirjauspäivä MEMO=Viesti AMOUNT=Määrä NAME=Saaja/Maksaja REFERENCE=Viite"},
+        {"Päivämäärä is the date though it ends in määrä", "Päivämäärä;Selite;Määrä",
+         "DATE=Päivämäärä MEMO=Selite AMOUNT=Määrä"},
+        {"Estonian", "Kuupäev;Saaja/Maksja;Selgitus;Summa;Valuuta;Deebet/Kreedit;Viitenumber",
+         "DATE=Kuupäev MEMO=Selgitus AMOUNT=Summa NAME=Saaja/Maksja COLUMNTYPE=Deebet/Kreedit "
+         "CURRENCY=Valuuta REFERENCE=Viitenumber"},
+        {"Latvian", "Datums;Saņēmējs/Maksātājs;Informācija saņēmējam;Summa;Valūta;Debets/Kredīts",
+         "DATE=Datums MEMO=Informācija saņēmējam AMOUNT=Summa NAME=Saņēmējs/Maksātājs "
+         "COLUMNTYPE=Debets/Kredīts CURRENCY=Valūta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVConfig config;
+        ResetCSVConfig(config);
+        const QString header = QString::fromUtf8(c.header);
+        config.CFieldSeparator = header.contains(u';') ? u';' : u',';
+        DetectColumnsFromHeader(QStringList{header}, config);
+        EXPECT_EQ(Mapping(config), c.expected);
+    }
+}
+
+// A caption naming both directions ("Credit Debit Indicator", "Debit/Credit", "Cr/Dr", "D/C") is
+// the indicator column, not a type column of bank codes (POS, ACH, ATM) that a generic caption
+// found first: the codes say nothing about the direction, and positive amounts would stay money
+// in. Only while its values agree: words that are no indicator give the caption up, and the type
+// column is not taken instead.
+TEST_F(DetectionTest, IndicatorCaptionNamingBothDirections) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        const char* expected;
+        const char* bothDirections; // the caption recorded as naming both directions
+    };
+    const Case cases[] = {
+        {"Credit Debit Indicator beside a transaction type",
+         Lines({"Date,Transaction Type,Description,Credit Debit Indicator,Amount",
+                "05/02/2024,POS,Coffee Corner,Debit,4.50", "05/03/2024,ACH,Payroll Initech,Credit,1200.00"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Credit Debit Indicator",
+         "Credit Debit Indicator"},
+        {"Debit/Credit after the amount",
+         Lines({"Date,Type,Details,Amount,Debit/Credit", "05/02/2024,ATM,Cash,100.00,DEBIT",
+                "05/03/2024,ACH,Salary,900.00,CREDIT"}),
+         "DATE=Date MEMO=Details AMOUNT=Amount COLUMNTYPE=Debit/Credit", "Debit/Credit"},
+        {"Cr/Dr",
+         Lines({"Date,Transaction Type,Narrative,Amount,Cr/Dr", "05/02/2024,POS,Shop,4.50,DR",
+                "05/03/2024,ACH,Salary,900.00,CR"}),
+         "DATE=Date MEMO=Narrative AMOUNT=Amount COLUMNTYPE=Cr/Dr", "Cr/Dr"},
+        {"D/C",
+         Lines({"Date,Type,Description,D/C,Amount", "05/02/2024,POS,Shop,D,4.50",
+                "05/03/2024,ACH,Salary,C,900.00"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=D/C", "D/C"},
+        {"借贷标志 beside a transaction type",
+         Lines({"交易日期,交易类型,摘要,借贷标志,交易金额", "2024-03-01,POS,超市,借,236.50",
+                "2024-03-02,ACH,工资,贷,8500.00"}),
+         "DATE=交易日期 MEMO=摘要 AMOUNT=交易金额 COLUMNTYPE=借贷标志", "借贷标志"},
+        {"values that are no indicator words give the caption up",
+         Lines({"Date,Transaction Type,Description,Debit/Credit,Amount", "05/02/2024,POS,Shop,Card,4.50",
+                "05/03/2024,ACH,Salary,Transfer,900.00"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount", "Debit/Credit"},
+        {"a type column with indicator words and no other caption stays the indicator",
+         Lines({"Date,Description,Amount,Transaction Type", "05/02/2024,Shop,4.50,DEBIT",
+                "05/03/2024,Salary,900.00,CREDIT"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount COLUMNTYPE=Transaction Type", ""},
+        {"a type column of bank codes alone is no indicator",
+         Lines({"Date,Transaction Type,Description,Amount", "05/02/2024,POS,Shop,-4.50",
+                "05/03/2024,ACH,Salary,900.00"}),
+         "DATE=Date MEMO=Description AMOUNT=Amount", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDetectionRecord record;
+        TCSVConfig config;
+        DetectCSVConfig(c.lines, QStringLiteral("m/d/y"), config, &record);
+        EXPECT_EQ(Mapping(config), c.expected);
+        // The record names the caption that promised both directions, whether its values kept it.
+        QStringList named;
+        for (const TFinding* f : record.Of(EEvidence::HeaderWords))
+            if (f->Topic == ETopic::BothDirections) named.append(f->ColumnName);
+        EXPECT_EQ(named.join(u','), QString::fromUtf8(c.bothDirections));
     }
 }
 

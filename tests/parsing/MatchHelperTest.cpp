@@ -81,6 +81,42 @@ TEST(MatchHelperTest, Match) {
     }
 }
 
+// Captions in scripts other than Latin: Cyrillic and Greek letters compare without case, Greek
+// without accents; CJK and Thai (no letter case, no blanks between words) keep every character,
+// lose the full-width marks and the ideographic space, and show why a short word is looked for as
+// the whole caption or its beginning rather than inside another.
+TEST(MatchHelperTest, OtherScripts) {
+    const MatchCase cases[] = {
+        {"Cyrillic without case", "сумма", R"("СУММА")", Exact, "", true},
+        {"Cyrillic inside a caption", "Сумма в валюте счета", R"("Сумма")", Contains, "", true},
+        {"Cyrillic D/K loses its slash", "Д/К", R"("ДК")", Exact, "", true},
+        {"Cyrillic and Latin look-alikes differ", "CYMMA", R"("СУММА")", Exact, "", false},
+        {"Ukrainian letters", "Залишок", R"("ЗАЛИШОК")", Exact, "", true},
+        {"Greek accents", "Ποσό", R"("ΠΟΣΟ")", Exact, "", true},
+        {"Greek keyword with accents", "ΥΠΟΛΟΙΠΟ", R"("Υπόλοιπο")", Exact, "", true},
+        {"Greek final sigma", "Χρέωση/Πίστωση", R"("ΧΡΕΩΣΗΠΙΣΤΩΣΗ")", Exact, "", true},
+        {"Greek dialytika", "ΐ", R"("Ι")", Exact, "", true},
+        {"Greek abbreviation", "Ημ/νία", R"("ΗΜΝΙΑ")", Exact, "", true},
+        {"full-width parentheses", "お支払金額（円）", R"("お支払金額円")", Exact, "", true},
+        {"full-width colon and yen", "金额：￥", R"("金额")", Exact, "", true},
+        {"ideographic space", "交易\u3000日期", R"("交易日期")", Exact, "", true},
+        {"katakana middle dot", "入金・出金", R"("入出金")", Contains, "", false},
+        {"katakana middle dot removed", "入金・出金", R"("入金出金")", Exact, "", true},
+        {"a CJK word as the beginning", "日付（取引日）", R"("日付")", StartsWith, "", true},
+        {"a CJK word inside another caption", "最終更新日付", R"("日付")", StartsWith, "", false},
+        {"contains would find it there", "最終更新日付", R"("日付")", Contains, "", true},
+        {"simplified and traditional differ", "余額", R"("余额")", Exact, "", false},
+        {"Thai beginning", "วันที่ทำรายการ", R"("วันที่")", StartsWith, "", true},
+        {"Korean inside", "거래금액", R"("금액")", Contains, "", true},
+        {"Korean whole only", "거래금액", R"("금액")", Exact, "", false},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TMatchHelper::Match(c.value, c.list, c.mode == Exact, c.mode == StartsWith, c.extra),
+                  c.expected);
+    }
+}
+
 TEST(MatchHelperTest, KeywordListIsParsedOncePerTextAndStaysCorrect) {
     // The same list content in different string objects, and different lists at the same call
     // site, must each give their own answer.

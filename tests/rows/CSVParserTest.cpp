@@ -171,6 +171,81 @@ TEST_F(CSVParserTest, IndicatorCellIsKeptAndSetsTheDirection) {
     EXPECT_DOUBLE_EQ(t->Amount(), -3);
 }
 
+// The indicator words of exports beyond Latin letters and of the Baltic D/K columns, with what
+// each means for an amount written without sign (and for one written with the other sign).
+TEST_F(CSVParserTest, IndicatorWordsOfEveryLanguageSetTheSign) {
+    const TCSVConfig config = MakeConfig([](TCSVConfig& c) {
+        c.DateField = "Date";
+        c.AmountField = "Amount";
+        c.ColumnTypeField = "Type";
+    });
+    struct Case {
+        const char* language;
+        const char* word;
+        int direction; // 1 debit, 2 credit
+    };
+    const Case cases[] = {
+        {"Russian", "Д", 1},
+        {"Russian", "К", 2},
+        {"Russian", "Дт", 1},
+        {"Russian", "Кт", 2},
+        {"Russian", "Дебет", 1},
+        {"Russian", "кредит", 2},
+        {"Russian", "Расход", 1},
+        {"Russian", "Приход", 2},
+        {"Russian", "Списание", 1},
+        {"Russian", "Зачисление", 2},
+        {"Ukrainian", "Списання", 1},
+        {"Ukrainian", "Надходження", 2},
+        {"Chinese", "借", 1},
+        {"Chinese", "贷", 2},
+        {"Chinese", "貸", 2},
+        {"Chinese", "借方", 1},
+        {"Chinese", "贷方", 2},
+        {"Chinese", "支", 1},
+        {"Chinese", "收", 2},
+        {"Chinese", "支出", 1},
+        {"Chinese", "收入", 2},
+        {"Japanese", "出金", 1},
+        {"Japanese", "入金", 2},
+        {"Korean", "출금", 1},
+        {"Korean", "지급", 1},
+        {"Korean", "입금", 2},
+        {"Greek", "Χ", 1},
+        {"Greek", "Π", 2},
+        {"Greek", "Χρέωση", 1},
+        {"Greek", "ΠΙΣΤΩΣΗ", 2},
+        {"Thai", "ถอน", 1},
+        {"Thai", "ฝาก", 2},
+        {"Estonian, Latvian", "D", 1},
+        {"Estonian, Latvian", "K", 2},
+        {"German", "S", 1},
+        {"German", "H", 2},
+        {"signs", "-", 1},
+        {"signs", "+", 2},
+    };
+    for (const Case& c : cases) {
+        for (const char* amount : {"12.50", "-12.50"}) {
+            SCOPED_TRACE(std::string(c.language) + " " + c.word + " " + amount);
+            const QString row =
+                QStringLiteral("1/2/2024,%1,%2").arg(QLatin1String(amount), QString::fromUtf8(c.word));
+            const TParsedTransaction* t = ParseOne(QStringLiteral("Date,Amount,Type"), row, config);
+            if (!t) continue;
+            EXPECT_EQ(t->TransactionType(), c.direction);
+            EXPECT_DOUBLE_EQ(t->Amount(), c.direction == 1 ? -12.5 : 12.5);
+        }
+    }
+    // Words of another meaning in these scripts say nothing about the direction.
+    for (const char* word : {"Перевод", "转账", "カード", "이체"}) {
+        SCOPED_TRACE(word);
+        const QString row = QStringLiteral("1/2/2024,-12.50,%1").arg(QString::fromUtf8(word));
+        const TParsedTransaction* t = ParseOne(QStringLiteral("Date,Amount,Type"), row, config);
+        if (!t) continue;
+        EXPECT_EQ(t->TransactionType(), 0);
+        EXPECT_DOUBLE_EQ(t->Amount(), -12.5);
+    }
+}
+
 struct CheckCase {
     const char* name;
     QString row; // Date,Amount,Check,Payee,Memo
@@ -1021,15 +1096,64 @@ TEST(CSVCheckWords, MayHoldCheckWordAtEveryPosition) {
 // letters beyond ASCII and near misses in the second letter must come out as the comparison says.
 TEST(CSVBalanceCaptions, IsBalanceCaptionCases) {
     const std::vector<std::pair<QString, bool>> cases = {
-        {"Opening Balance", true},          {"  closing balance ", true},     {"pREVIOUS bALANCE", true},
-        {"SALDO", true},                    {"Saldo anterior", true},         {"Brought forward", true},
-        {"Balance brought forward", true},  {"Kontostand", true},             {"Opening", false},
-        {"Oxening balance", false},         {"Salad", false},                 {"POS PURCHASE 1234", false},
-        {"Bxlance forward", false},         {"S", false},                     {"", false},
-        {QStringLiteral("\u017fALDO"), true}, {QStringLiteral("S\u00e1ldo"), false}, {"01/02/2023", false},
+        {"Opening Balance", true},
+        {"  closing balance ", true},
+        {"pREVIOUS bALANCE", true},
+        {"SALDO", true},
+        {"Saldo anterior", true},
+        {"Brought forward", true},
+        {"Balance brought forward", true},
+        {"Kontostand", true},
+        {"Opening", false},
+        {"Oxening balance", false},
+        {"Salad", false},
+        {"POS PURCHASE 1234", false},
+        {"Bxlance forward", false},
+        {"S", false},
+        {"", false},
+        {QStringLiteral("\u017fALDO"), true},
+        {QStringLiteral("S\u00e1ldo"), false},
+        {"01/02/2023", false},
         // Third letters: beyond ASCII in the caption, in the text, or both.
-        {QStringLiteral("Po\u010d\u00e1te\u010dn\u00ed z\u016fstatek"), true}, {"POCATECNI ZUSTATEK", false},
-        {QStringLiteral("SA\u017fDO"), false},    {QStringLiteral("Saldo ko\u0144cowe"), true},
+        {QStringLiteral("Po\u010d\u00e1te\u010dn\u00ed z\u016fstatek"), true},
+        {"POCATECNI ZUSTATEK", false},
+        {QStringLiteral("SA\u017fDO"), false},
+        {QStringLiteral("Saldo ko\u0144cowe"), true},
+        // Other languages: a caption alone or before a date, an amount or linking words; never the
+        // beginning of a longer text.
+        {"Saldo fra forrige utskrift", true},
+        {"Saldo fra Ola Nordmann", false},
+        {"Saldo iniziale", true},
+        {"Solde au 31/12/2023", true},
+        {"Solde aux frais", false},
+        {"Inngående saldo", true},
+        {"Utgående saldo 30.06.2024", true},
+        {"Alkusaldo", true},
+        {"Algsaldo", true},
+        {"Käive", true},
+        {"Итого", true},
+        {"Итого за период", true},
+        {"Итоговый платёж", false},
+        {"Остаток на 01.06.2024", true},
+        {"Входящий остаток", true},
+        {"Остаток средств по договору", false},
+        {"Залишок на початок", true},
+        {"Разом", true},
+        {"合计", true},
+        {"合计：", true},
+        {"合计金额退款", false},
+        {"期初余额", true},
+        {"期末餘額", true},
+        {"前月繰越", true},
+        {"繰越残高", true},
+        {"합계", true},
+        {"이월잔액", true},
+        {"Σύνολο", true},
+        {"ΥΠΟΛΟΙΠΟ ΑΠΟ ΜΕΤΑΦΟΡΑ", true},
+        {"Υπόλοιπο από μεταφορά", true},
+        {"ยอดยกมา", true},
+        {"รวม", true},
+        {"รวมเงินโอน", false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(detail::IsBalanceCaption(text), expected) << text.toStdString();
