@@ -21,6 +21,15 @@ struct TMainMessage {
     QString arg(qsizetype count) const { return Filled(QStringLiteral("%d"), QString::number(count)); }
     // The text with value put in for its "%s".
     QString arg(const QString& value) const { return Filled(QStringLiteral("%s"), value); }
+    // The text with first and second put in for its two "%s", in order.
+    QString arg(const QString& first, const QString& second) const {
+        QString text = *this;
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at < 0) return text;
+        text.replace(at, 2, first);
+        const qsizetype next = text.indexOf(QStringLiteral("%s"), at + first.size());
+        return next < 0 ? text : text.replace(next, 2, second);
+    }
 
 private:
     QString Filled(const QString& placeholder, const QString& value) const {
@@ -46,5 +55,18 @@ inline constexpr TMainMessage kClipboardEmpty = {
 inline constexpr TMainMessage kAutoProfile = {10421, "auto"};
 inline constexpr TMainMessage kProfileWithoutColumns = {
     10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
+
+// The output encoding.
+inline constexpr TMainMessage kAutoOutputEncoding = {10700, "[auto]"};
+inline constexpr TMainMessage kRowLosesLetters = {
+    10701, "Row %s loses letters the output encoding %s cannot hold; choose Unicode to keep them."};
+inline constexpr TMainMessage kRowsLoseLetters = {
+    10702, "Rows %s lose letters the output encoding %s cannot hold; choose Unicode to keep them."};
+// The last two items of a list of rows ("7 and 12").
+inline constexpr TMainMessage kListEnd = {10703, "%s and %s"};
+// The rows a list leaves unnamed.
+inline constexpr TMainMessage kMoreRows = {10704, "%d more"};
+inline constexpr TMainMessage kEncodingPicked = {
+    10705, "Written in %s: Western cannot hold every letter of the payees and memos."};
 
 } // namespace tallyrix
