@@ -57,7 +57,8 @@ inline constexpr TMainMessage kProfileWithoutColumns = {
     10491, "The profile %s names neither a date nor an amount column, so the columns are detected instead."};
 
 // The output encoding.
-inline constexpr TMainMessage kAutoOutputEncoding = {10700, "[auto]"};
+// The word of the entry "[auto]" (a bracket in a language file would open a section).
+inline constexpr TMainMessage kAutoOutputEncoding = {10700, "auto"};
 inline constexpr TMainMessage kRowLosesLetters = {
     10701, "Row %s loses letters the output encoding %s cannot hold; choose Unicode to keep them."};
 inline constexpr TMainMessage kRowsLoseLetters = {

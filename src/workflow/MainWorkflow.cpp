@@ -52,7 +52,7 @@ const QStringList& TMainWorkflow::OutputEncodings() {
 }
 
 QString TMainWorkflow::AutoOutputEncodingEntry() {
-    return kAutoOutputEncoding;
+    return u'[' + QString(kAutoOutputEncoding) + u']';
 }
 
 QString TMainWorkflow::FileNamePlaceholder() {
