@@ -73,7 +73,7 @@ std::uint8_t characterBits(char32_t c) {
 // The Need bits of one text; asciiInWestern: the text is NAME or MEMO, which "Western" reduces
 // to ASCII.
 unsigned textNeeds(QStringView text, bool asciiInWestern) {
-    if (!(ofxtext::TextFlags(text) & ofxtext::kNonAscii)) return 0;
+    if (!ofxtext::HasNonAscii(text)) return 0;
     unsigned bits = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

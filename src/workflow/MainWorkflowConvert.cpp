@@ -108,9 +108,16 @@ TMainWorkflow::TEncodingFit TMainWorkflow::FitOutputEncoding() const {
     const TParsedAccount* typed = nullptr;
     std::uint8_t typedType = 0;
     unsigned needs = 0;
-    constexpr std::size_t kAhead = 16; // rows whose transaction is asked for ahead
+    // Rows whose transaction is asked for ahead, and (half as far) whose payee and memo texts are.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0, count = FRows.size(); i < count; ++i) {
-        if (i + kAhead < count) PrefetchForRead(FRows[i + kAhead].Transaction);
+        if (i + kAhead < count) PrefetchForRead(FRows[i + kAhead].Transaction, sizeof(TParsedTransaction));
+        if (i + kAhead / 2 < count) {
+            if (const TParsedTransaction* next = FRows[i + kAhead / 2].Transaction) {
+                PrefetchForRead(next->MappedPayee().constData());
+                PrefetchForRead(next->Memo().constData());
+            }
+        }
         const TGridRow& r = FRows[i];
         if (!r.Checked || !r.Transaction) continue;
         const TParsedAccount* A = r.Transaction->Account();
