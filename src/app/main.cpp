@@ -45,7 +45,10 @@ public:
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fputc('\n', stderr);
     }
-    void ShowOutputNotice(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
+    void ShowOutputNotices(const QStringList& lines) override {
+        for (const QString& line : lines)
+            ShowMessage(line, TMessageIcon::Information);
+    }
     void ShowReadingNote(const QString& text) override { ShowMessage(text, TMessageIcon::Information); }
     void ShowConversionDetail(const QString& text) override {
         if (FVerbose) ShowMessage(text, TMessageIcon::Information);

@@ -278,6 +278,27 @@ QByteArray TCodePage::Encode(QStringView text, int codePage) {
     return out;
 }
 
+bool TCodePage::Holds(char32_t codePoint, int codePage) {
+    if (isUnicode(codePage) || codePoint < 0x80) return true;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return false;
+    // The same converter and the same two steps as Encode: the code page's own mapping, else the
+    // best-fit ASCII replacement.
+    UConverter* cnv = converter(codePage);
+    if (!cnv) cnv = converter(Windows1252);
+    char16_t units[2];
+    int length = 1;
+    if (codePoint > 0xFFFF) {
+        units[0] = QChar::highSurrogate(codePoint);
+        units[1] = QChar::lowSurrogate(codePoint);
+        length = 2;
+    } else {
+        units[0] = static_cast<char16_t>(codePoint);
+    }
+    QByteArray bytes;
+    if (cnv && encodeStrict(cnv, units, length, bytes)) return true;
+    return !BestFitAscii(codePoint).isEmpty();
+}
+
 QString TCodePage::BestFitAscii(char32_t codePoint) {
     thread_local QHash<char32_t, QString> cache;
     auto it = cache.constFind(codePoint);

@@ -39,6 +39,11 @@ public:
     // bomLength (when given) receives the mark's length.
     static int DetectByteOrderMark(QByteArrayView bytes, int* bomLength = nullptr);
 
+    // Whether Encode writes codePoint as itself or as a best-fit replacement (é -> "e" in US-ASCII),
+    // rather than as "?" for want of either. Unicode code pages hold every character; a lone
+    // surrogate is held by none of the others.
+    static bool Holds(char32_t codePoint, int codePage);
+
     // The best-fit ASCII form of one character (é -> "e", ß -> "ss"), empty when there is none.
     static QString BestFitAscii(char32_t codePoint);
 

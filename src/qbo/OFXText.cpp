@@ -112,6 +112,24 @@ unsigned TextFlags(QStringView s) {
     return flags;
 }
 
+bool HasNonAscii(QStringView s) {
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    char16_t all = 0;
+#if defined(__SSE2__)
+    if (end - p >= 8) {
+        __m128i any = _mm_setzero_si128();
+        for (; end - p >= 8; p += 8)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m128i high = _mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return true;
+    }
+#endif
+    for (; p != end; ++p)
+        all |= *p;
+    return (all & 0xFF80) != 0;
+}
+
 qsizetype NarrowAscii(QStringView s, char* out) {
     const char16_t* const begin = s.utf16();
     const char16_t* const end = begin + s.size();

@@ -24,6 +24,10 @@ enum TextFlag : unsigned {
 // The TextFlag bits of the characters of s, in one pass.
 unsigned TextFlags(QStringView s);
 
+// Whether s holds a UTF-16 unit of 0x80 or above: TextFlags(s) & kNonAscii, at a fraction of its
+// cost (one OR per eight units).
+bool HasNonAscii(QStringView s);
+
 // Writes the ASCII start of s (the units before the first of 0x80 or above) as bytes at out, which
 // has room for s.size() bytes; returns its length.
 qsizetype NarrowAscii(QStringView s, char* out);

@@ -151,6 +151,7 @@ void TfmMain::PostTranslate() {
     AccountBoxesChanged();
     // "[auto]" in the words of the new language.
     FWorkflow->RetranslateProfileList();
+    cbOFXOutputEncoding->setItemText(0, TMainWorkflow::AutoOutputEncodingEntry());
     FPayeeModel->SetTitles(FMappingTitles[0], FMappingTitles[1]);
     FPayeeCategoryModel->SetTitles(FMappingTitles[0], FMappingTitles[3]);
     FCategoryModel->SetTitles(FMappingTitles[2], FMappingTitles[3]);
@@ -375,8 +376,10 @@ void TfmMain::ConnectControls() {
     connect(edOFXBankID, &QLineEdit::textChanged, this, [this](const QString& t) { FWorkflow->Options().BankID = t; });
     connect(cbBranchID, &QComboBox::editTextChanged, this,
             [this](const QString& t) { FWorkflow->Options().BranchID = t; });
-    connect(cbOFXOutputEncoding, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { FWorkflow->Options().OutputEncoding = t; });
+    // Index 0 is the automatic entry: no encoding chosen.
+    connect(cbOFXOutputEncoding, &QComboBox::currentIndexChanged, this, [this](int index) {
+        FWorkflow->Options().OutputEncoding = index > 0 ? cbOFXOutputEncoding->itemText(index) : QString();
+    });
     connect(ckDeterministicReference, &QCheckBox::toggled, this,
             [this](bool on) { FWorkflow->Options().DeterministicReference = on; });
     connect(ckOpenAfterSave, &QCheckBox::toggled, this, [this](bool on) { FWorkflow->Options().OpenAfterSave = on; });

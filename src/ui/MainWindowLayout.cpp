@@ -458,6 +458,8 @@ QWidget* TfmMain::BuildOutputPanel() {
         cbBranchID->setToolTip(QStringLiteral("Leave empty unless your software needs it"));
         form->addRow(Label(QStringLiteral("Branch ID:"), "laBranchID", cbBranchID), cbBranchID);
         cbOFXOutputEncoding = Named(new QComboBox, "cbOFXOutputEncoding");
+        // First the entry that leaves the encoding to each save, then the encodings to choose.
+        cbOFXOutputEncoding->addItem(TMainWorkflow::AutoOutputEncodingEntry());
         cbOFXOutputEncoding->addItems(TMainWorkflow::OutputEncodings());
         form->addRow(Label(QStringLiteral("Encoding:"), "laOFXOutputEncoding", cbOFXOutputEncoding),
                      cbOFXOutputEncoding);

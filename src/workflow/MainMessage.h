@@ -21,6 +21,15 @@ struct TMainMessage {
     QString arg(qsizetype count) const { return Filled(QStringLiteral("%d"), QString::number(count)); }
     // The text with value put in for its "%s".
     QString arg(const QString& value) const { return Filled(QStringLiteral("%s"), value); }
+    // The text with first and second put in for its two "%s", in order.
+    QString arg(const QString& first, const QString& second) const {
+        QString text = *this;
+        const qsizetype at = text.indexOf(QStringLiteral("%s"));
+        if (at < 0) return text;
+        text.replace(at, 2, first);
+        const qsizetype next = text.indexOf(QStringLiteral("%s"), at + first.size());
+        return next < 0 ? text : text.replace(next, 2, second);
+    }
 
 private:
     QString Filled(const QString& placeholder, const QString& value) const {
@@ -49,5 +58,19 @@ inline constexpr TMainMessage kProfileWithoutColumns = {
 inline constexpr TMainMessage kAmountsReadTwoWays = {
     10750, "The amounts in column %s read two ways (%s: in whole units or with decimals) and nothing in the "
            "file says which; they are read as usual. Please check them before converting."};
+
+// The output encoding.
+// The word of the entry "[auto]" (a bracket in a language file would open a section).
+inline constexpr TMainMessage kAutoOutputEncoding = {10700, "auto"};
+inline constexpr TMainMessage kRowLosesLetters = {
+    10701, "Row %s loses letters the output encoding %s cannot hold; choose Unicode to keep them."};
+inline constexpr TMainMessage kRowsLoseLetters = {
+    10702, "Rows %s lose letters the output encoding %s cannot hold; choose Unicode to keep them."};
+// The last two items of a list of rows ("7 and 12").
+inline constexpr TMainMessage kListEnd = {10703, "%s and %s"};
+// The rows a list leaves unnamed.
+inline constexpr TMainMessage kMoreRows = {10704, "%d more"};
+inline constexpr TMainMessage kEncodingPicked = {
+    10705, "Written in %s: Western cannot hold every letter of the payees and memos."};
 
 } // namespace tallyrix

@@ -25,9 +25,10 @@ public:
     virtual void ShowMessage(const QString& text, TMessageIcon icon) = 0;
     // The one-line help text under the window.
     virtual void SetHelpText(const QString& text) { (void)text; }
-    // What the last save changed to keep the QBO file within OFX limits, once per save: the window
-    // shows it in its help text, the quiet conversion prints it.
-    virtual void ShowOutputNotice(const QString& text) { SetHelpText(text); }
+    // What the last save has to tell of its file, once per save, one line each: the rows that lose
+    // letters in the output encoding, what was changed to keep the file within OFX limits. The
+    // window shows them together in its help text, the quiet conversion prints each line.
+    virtual void ShowOutputNotices(const QStringList& lines) { SetHelpText(lines.join(u' ')); }
     // What was repaired while a damaged source was read (a NUL removed, an unclosed quote ended),
     // one line naming the file and the line, or what reading it left unsure (amounts that read two
     // ways). The workflow also puts it in the help text, which is

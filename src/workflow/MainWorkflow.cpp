@@ -7,6 +7,7 @@
 #include "workflow/MainWorkflow.h"
 
 #include "model/ParsedTransaction.h"
+#include "workflow/MainMessage.h"
 #include "workflow/PayeeCleanupAhead.h"
 
 namespace tallyrix {
@@ -48,6 +49,10 @@ const QStringList& TMainWorkflow::OutputEncodings() {
     static const QStringList list = {QStringLiteral("Western"), QStringLiteral("Unicode"),
                                      QStringLiteral("Hebrew"), QStringLiteral("Japanese")};
     return list;
+}
+
+QString TMainWorkflow::AutoOutputEncodingEntry() {
+    return u'[' + QString(kAutoOutputEncoding) + u']';
 }
 
 QString TMainWorkflow::FileNamePlaceholder() {

@@ -57,7 +57,7 @@ struct TMainOptions {
     bool ForceCurrency = false;                         // "ForceCurrency"
     QString BankID;                                     // "DefaultBankID"
     QString BranchID;                                   // "BranchNumber"
-    QString OutputEncoding = QStringLiteral("Western"); // "ofxoutputencoding"
+    QString OutputEncoding;                             // "ofxoutputencoding"; empty: never chosen (*)
     QString INTUBID = QStringLiteral("3000");           // "INTUBID"
     QString INTUBIDSupports;                            // "INTUBIDSUPPORTS"
     QStringList INTUBIDList;                            // "INTUBIDList"
@@ -72,6 +72,7 @@ struct TMainOptions {
     int FormTop = 0, FormLeft = 0, FormWidth = 0, FormHeight = 0; // window geometry
     bool Maximized = false;                                       // "Maximized"
     QString Language;                                             // "language"
+    // (*) Never chosen, each save writes in the encoding that holds the letters of its rows.
 };
 
 class TMainWorkflow {
@@ -86,6 +87,9 @@ public:
     static const QStringList& InputEncodings();   // "[auto]", "Western (ANSI)", "UTF8", ...
     static const QStringList& ShowDatesFormats(); // "MM/DD/YYYY", "DD/MM/YYYY", ...
     static const QStringList& OutputEncodings();  // "Western", "Unicode", "Hebrew", "Japanese"
+    // The entry of the output encoding list that leaves the choice to each save ("[auto]"), in the
+    // current language; it stands before OutputEncodings().
+    static QString AutoOutputEncodingEntry();
     static QString FileNamePlaceholder();         // "Type a file name here or browse and load..."
     static QString AutoProfileEntry();            // "[auto]", the word in the current language
     // Puts the automatic entry's word of the current language into the profile list.
@@ -183,6 +187,21 @@ public:
     // "Convert": proposal, dialog, settings, save, open, remembered account IDs.
     void Convert();
     bool SaveOFXFile(const QString& aFileName);
+    // The output encoding of a save and the rows it writes that lose letters in it.
+    struct TEncodingFit {
+        QString Encoding;
+        bool Automatic = false;      // not chosen by the user: the one that holds every letter
+        std::vector<int> LosingRows; // grid row numbers (from 1), the first kNamedRows of them
+        qsizetype LosingCount = 0;   // all of them
+    };
+    static constexpr int kNamedRows = 20;
+    // The encoding the next save writes in: the user's choice, or, never chosen, the one that
+    // holds the letters of the checked rows; one pass over their texts (none for "Unicode").
+    TEncodingFit FitOutputEncoding() const;
+    // One sentence naming the rows of fit that lose letters; empty when none does.
+    static QString LostLettersMessage(const TEncodingFit& fit);
+    // The encoding the last SaveOFXFile wrote in.
+    const QString& SavedEncoding() const { return FSavedEncoding; }
     // otherTypes (when given) is set when a row of another group was passed over.
     void PrepareOFXAccountType(QStringList& OFXLines, std::initializer_list<std::uint8_t> ATypes,
                                bool* otherTypes = nullptr) const;
@@ -283,6 +302,8 @@ private:
     bool FFillValid = false;
     TStorage* FStore = nullptr;
     TAtomicFileWriter* FOutput = nullptr; // the file being saved, while it is written
+    QString FSavedEncoding;               // of the file being saved, or saved last
+    QStringList FOutputNotices;           // what the last save told of its file
     bool FKeepSourceLines = true;         // false while a quiet conversion reads its inputs
     TTextPool FPayeePool;                 // shares equal payees during one fill of the rows
     // Payees a quiet conversion cleans on a second thread from the parse of a file to its fill.

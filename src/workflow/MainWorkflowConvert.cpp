@@ -1,13 +1,16 @@
-// "Convert": the checked rows in the order shown, the output settings handed to the writer, and the
-// QBO document assembled account by account and written to its file as it is made.
+// "Convert": the checked rows in the order shown, the output settings handed to the writer, the
+// output encoding that holds their letters, and the QBO document assembled account by account and
+// written to its file as it is made.
 
 #include "workflow/MainWorkflow.h"
 
+#include "model/ParsedAccount.h"
 #include "model/ParsedTransaction.h"
 #include "parsing/AmountHelper.h"
 #include "platform/FileIO.h"
 #include "platform/Prefetch.h"
 #include "qbo/OFXParser.h"
+#include "qbo/OutputEncoding.h"
 #include "workflow/MainMessage.h"
 
 #include <algorithm>
@@ -55,7 +58,9 @@ QString TMainWorkflow::ProposeOutputFileName() const {
 
 void TMainWorkflow::ApplyOutputSettings() {
     TOFXParser::SetLimitMemo(true, 155);
-    TOFXParser::SetEncoding(FOptions.OutputEncoding);
+    // The encoding of a save that picks its own is settled by SaveOFXFile.
+    TOFXParser::SetEncoding(FOptions.OutputEncoding.isEmpty() ? OutputEncodings().first()
+                                                              : FOptions.OutputEncoding);
     double balance = 0;
     if (!FOptions.Balance.trimmed().isEmpty() && !TryParseAmount(FOptions.Balance, balance, false))
         balance = 0;
@@ -80,17 +85,82 @@ void TMainWorkflow::Convert() {
     FOptions.SaveFolder = FolderOf(chosen);
     ApplyOutputSettings();
     const bool ok = SaveOFXFile(chosen);
+    if (ok && FOptions.OutputEncoding.isEmpty() && FSavedEncoding != OutputEncodings().first()) {
+        // The window tells which encoding the file took when it is not the usual one.
+        QStringList help = {kEncodingPicked.arg(FSavedEncoding)};
+        help += FOutputNotices;
+        SetHelpText(help.join(u' '));
+    }
     if (ok && FOptions.OpenAfterSave) FView.OpenDocument(chosen);
     TOFXParser::SetDecimalSeparator(QChar()); // the system's separator again
     FAccounts.MemorizeAccountMapping();
 }
 
+TMainWorkflow::TEncodingFit TMainWorkflow::FitOutputEncoding() const {
+    TEncodingFit fit;
+    fit.Encoding = FOptions.OutputEncoding;
+    fit.Automatic = fit.Encoding.isEmpty();
+    // Unicode holds every letter: nothing to look at.
+    if (fit.Encoding == QLatin1String("Unicode")) return fit;
+    const bool splitSeparate = TOFXParser::SplitTransactionsSeparate();
+    // Rows are written when their account's final type belongs to a group (not 0); that type is
+    // worked out from the account's text once per run of its rows.
+    const TParsedAccount* typed = nullptr;
+    std::uint8_t typedType = 0;
+    unsigned needs = 0;
+    // Rows whose transaction is asked for ahead, and (half as far) whose payee and memo texts are.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0, count = FRows.size(); i < count; ++i) {
+        if (i + kAhead < count) PrefetchForRead(FRows[i + kAhead].Transaction, sizeof(TParsedTransaction));
+        if (i + kAhead / 2 < count) {
+            if (const TParsedTransaction* next = FRows[i + kAhead / 2].Transaction) {
+                PrefetchForRead(next->MappedPayee().constData());
+                PrefetchForRead(next->Memo().constData());
+            }
+        }
+        const TGridRow& r = FRows[i];
+        if (!r.Checked || !r.Transaction) continue;
+        const TParsedAccount* A = r.Transaction->Account();
+        if (!A) continue;
+        if (A != typed) {
+            typed = A;
+            typedType = A->FinalAccountType();
+        }
+        if (typedType == 0) continue;
+        const unsigned row = TOutputEncoding::RecordNeeds(*r.Transaction, splitSeparate);
+        if (row == 0) continue;
+        needs |= row;
+        if (!fit.Automatic && TOutputEncoding::Loses(row, fit.Encoding)) {
+            if (fit.LosingCount++ < kNamedRows) fit.LosingRows.push_back(static_cast<int>(i + 1));
+        }
+    }
+    // The encoding picked holds every letter of the rows, so none of them loses any.
+    if (fit.Automatic) fit.Encoding = TOutputEncoding::Choose(needs);
+    return fit;
+}
+
+QString TMainWorkflow::LostLettersMessage(const TEncodingFit& fit) {
+    if (fit.LosingCount == 0) return QString();
+    QStringList rows;
+    for (const int row : fit.LosingRows)
+        rows.append(QString::number(row));
+    if (fit.LosingCount > static_cast<qsizetype>(fit.LosingRows.size()))
+        rows.append(kMoreRows.arg(fit.LosingCount - static_cast<qsizetype>(fit.LosingRows.size())));
+    QString list = rows.takeLast();
+    if (!rows.isEmpty()) list = kListEnd.arg(rows.join(QStringLiteral(", ")), list);
+    return (fit.LosingCount == 1 ? kRowLosesLetters : kRowsLoseLetters).arg(list, fit.Encoding);
+}
+
 bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
+    const TEncodingFit fit = FitOutputEncoding();
+    FSavedEncoding = fit.Encoding;
+    FOutputNotices.clear();
+    TOFXParser::SetEncoding(FSavedEncoding);
     // The document is encoded and handed to the file while it is assembled (see
     // PrepareOFXAccountType), so that a large statement never holds all its lines, nor all its
     // bytes, at once; the old file stays as it was until the last byte is on the disk.
     TAtomicFileWriter writer(aFileName);
-    writer.Write(TOFXParser::EncodeDocument(QStringList(), FOptions.OutputEncoding));
+    writer.Write(TOFXParser::EncodeDocument(QStringList(), FSavedEncoding));
     FOutput = &writer;
     QStringList lines;
     TOFXParser::AddOFXHeader(lines, FOptions.INTUBID);
@@ -102,17 +172,20 @@ bool TMainWorkflow::SaveOFXFile(const QString& aFileName) {
         PrepareOFXAccountType(lines, kInvestmentTypes);
     }
     TOFXParser::AddOFXFooter(lines);
-    writer.Write(TOFXParser::EncodeLines(lines, FOptions.OutputEncoding));
+    writer.Write(TOFXParser::EncodeLines(lines, FSavedEncoding));
     FOutput = nullptr;
     lines.clear();
     if (!writer.Commit()) {
         FView.ShowMessage(kCannotSave, TMessageIcon::Plain);
         return false;
     }
+    const QString lost = LostLettersMessage(fit);
+    if (!lost.isEmpty()) FOutputNotices.append(lost);
     const QStringList notes = TOFXParser::WriterNotes();
-    if (!notes.isEmpty()) {
-        FHelpText = QStringLiteral("Changed to fit OFX: ") + notes.join(u' ');
-        FView.ShowOutputNotice(FHelpText);
+    if (!notes.isEmpty()) FOutputNotices.append(QStringLiteral("Changed to fit OFX: ") + notes.join(u' '));
+    if (!FOutputNotices.isEmpty()) {
+        FHelpText = FOutputNotices.join(u' ');
+        FView.ShowOutputNotices(FOutputNotices);
     }
     return true;
 }
@@ -136,7 +209,7 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
     if (FOutput) records.reserve(FRows.size());
     const auto writeRecords = [&] {
         if (records.empty()) return;
-        TOFXParser::AddTransactionsBytes(bytes, records, FOptions.OutputEncoding, kFlushSize,
+        TOFXParser::AddTransactionsBytes(bytes, records, FSavedEncoding, kFlushSize,
                                          [this](const QByteArray& block) { FOutput->Write(block); });
         records.clear();
     };
@@ -173,7 +246,7 @@ void TMainWorkflow::PrepareOFXAccountType(QStringList& OFXLines, std::initialize
             continue;
         }
         if (!OFXLines.isEmpty()) {
-            bytes += TOFXParser::EncodeLines(OFXLines, FOptions.OutputEncoding);
+            bytes += TOFXParser::EncodeLines(OFXLines, FSavedEncoding);
             OFXLines.clear();
         }
         records.push_back(r.Transaction);

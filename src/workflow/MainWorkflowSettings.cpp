@@ -91,8 +91,13 @@ void TMainWorkflow::StartUp(TStorage& store, const QString& makerFolder, const Q
     else
         SetUSDefaults();
 
+    // A stored encoding is the user's choice (also one written by a version that stored the
+    // list's first item without asking); without one, each save picks the encoding.
+    const QString kNotChosen = QStringLiteral("\x01missing");
     FOptions.OutputEncoding =
-        Choice(store, QStringLiteral("ofxoutputencoding"), OutputEncodings(), OutputEncodings().first());
+        store.ReadString(QStringLiteral("ofxoutputencoding"), kNotChosen) == kNotChosen
+            ? QString()
+            : Choice(store, QStringLiteral("ofxoutputencoding"), OutputEncodings(), OutputEncodings().first());
     FOptions.BankID = store.ReadString(QStringLiteral("DefaultBankID"), FOptions.BankID);
     FOptions.BranchID = store.ReadString(QStringLiteral("BranchNumber"), FOptions.BranchID);
     QStringList currencies;
@@ -170,7 +175,10 @@ void TMainWorkflow::SaveSettings(TStorage& store) {
     store.WriteString(QStringLiteral("DefaultBankID"), FOptions.BankID);
     store.WriteStringList(QStringLiteral("BankIDList"), QStringList()); // the drop-down is always empty
     store.WriteString(QStringLiteral("BranchNumber"), FOptions.BranchID);
-    store.WriteString(QStringLiteral("ofxoutputencoding"), FOptions.OutputEncoding);
+    if (FOptions.OutputEncoding.isEmpty())
+        store.DeleteValue(QStringLiteral("ofxoutputencoding"));
+    else
+        store.WriteString(QStringLiteral("ofxoutputencoding"), FOptions.OutputEncoding);
     store.WriteBoolean(QStringLiteral("memopayeeduplicate"), FOptions.RowFill.MemoFromName);
     store.WriteBoolean(QStringLiteral("allowemptyname"), FOptions.RowFill.AllowEmptyName);
     store.WriteString(QStringLiteral("INTUBID"), FOptions.INTUBID);

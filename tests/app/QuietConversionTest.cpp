@@ -476,7 +476,8 @@ TEST(QuietConversion, UnwritableOutputFailsWithAMessage) {
 
 // With "Unicode" chosen as output encoding, the bytes are UTF-8 behind a byte-order mark and the
 // header names UTF-8, as the writer heads a Unicode document; names keep their letters. Without
-// the setting the document is Western: a Western header and 7-bit bytes.
+// the setting the encoding is picked, and Western holds these names by their base letters: a
+// Western header and 7-bit bytes.
 TEST(QuietConversion, OutputEncodingSettingMatchesTheHeader) {
     struct Case {
         const char* name;
@@ -510,6 +511,120 @@ TEST(QuietConversion, OutputEncodingSettingMatchesTheHeader) {
                     amounts.append(t.date + u' ' + t.amount);
             EXPECT_EQ(Std(Sorted(amounts)), "20240603 -12.40\n20240607 300.00\n20240609 -25.00");
         }
+    }
+}
+
+// The text of a document in the code page its header names (UTF-8 behind a byte-order mark).
+QString DocumentText(const QByteArray& bytes) {
+    int codePage = TCodePage::Windows1252;
+    if (bytes.contains("CHARSET:CSUNICODE")) codePage = TCodePage::Utf8;
+    if (bytes.contains("CHARSET:1255")) codePage = TCodePage::Windows1255;
+    if (bytes.contains("CHARSET:932")) codePage = TCodePage::Japanese932;
+    return TCodePage::Decode(bytes, codePage);
+}
+
+// Never chosen, the output encoding is the one that holds the payees: Unicode for Chinese, Russian
+// and Greek, Hebrew and Japanese for theirs. Both readers and `--check` take each file as it is:
+// ofxparse decodes the charset the header names, libofx reads every single- and double-byte
+// charset as Windows-1252 (its names are those bytes read so), and the conversion says nothing.
+TEST(QuietConversion, PicksTheOutputEncodingThatHoldsThePayees) {
+    struct Case {
+        const char* fixture;
+        const char* encoding;
+        int codePage;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"world_payees.csv",
+         "Unicode",
+         TCodePage::Utf8,
+         {QStringLiteral("10000001 20240701 -88.00 中国银行 | 转账"),
+          QStringLiteral("10000001 20240702 1200.00 Сбербанк Москва | Перевод"),
+          QStringLiteral("10000001 20240703 -45.50 Τράπεζα Πειραιώς | Πληρωμή")}},
+        {"hebrew_payees.csv",
+         "Hebrew",
+         TCodePage::Windows1255,
+         {QStringLiteral("10000001 20240801 -120.00 סופרמרקט שופרסל | קניות"),
+          QStringLiteral("10000001 20240802 5000.00 בנק הפועלים | משכורת")}},
+        {"japanese_payees.csv",
+         "Japanese",
+         TCodePage::Japanese932,
+         {QStringLiteral("10000001 20240901 -540.00 セブンイレブン | コンビニ"),
+          QStringLiteral("10000001 20240902 -7800.00 東京電力 | 電気料金")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        const QString output = box.WorkPath(QStringLiteral("out.qbo"));
+        const ProcessRun run = box.Run({Fixture(QString::fromLatin1(c.fixture)), output});
+        ExpectQuietSuccess(run);
+        const QByteArray bytes = ReadBytes(output);
+        EXPECT_TRUE(PassesCheck(output));
+        const QStringList lines = DocumentText(bytes).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(Std(DocumentEncodingLines(lines)), Std(HeaderEncodingLines(QString::fromLatin1(c.encoding))));
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.codePage == TCodePage::Utf8);
+        EXPECT_FALSE(bytes.contains('?')) << "a letter written as \"?\"";
+
+        QList<ReadStatement> parsed, dumped;
+        ASSERT_TRUE(ReadWithOfxparse(output, parsed));
+        EXPECT_EQ(Std(Summary(parsed)), Std(Sorted(c.expected))) << "read by ofxparse";
+        QStringList asLibofxReadsIt = c.expected;
+        if (c.codePage != TCodePage::Utf8)
+            for (QString& line : asLibofxReadsIt)
+                line = TCodePage::Decode(TCodePage::Encode(line, c.codePage), TCodePage::Windows1252);
+        ASSERT_TRUE(ReadWithOfxdump(output, dumped));
+        EXPECT_EQ(Std(Summary(dumped)), Std(Sorted(asLibofxReadsIt))) << "read by ofxdump";
+    }
+}
+
+// Western holds the accented names of a Western statement by their base letters: never chosen, the
+// file is the one a stored "Western" gives, byte for byte (but for the moment of writing).
+TEST(QuietConversion, WesternTextIsWrittenAsBeforeUntilAnEncodingIsChosen) {
+    QByteArray outputs[2];
+    for (int stored = 0; stored < 2; ++stored) {
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        box.WriteSetting(QStringLiteral("deterministicreference"), QStringLiteral("1"));
+        if (stored) box.WriteSetting(QStringLiteral("ofxoutputencoding"), QStringLiteral("Western"));
+        const QString output = box.WorkPath(QStringLiteral("june.qbo"));
+        ExpectQuietSuccess(box.Run({Fixture(QStringLiteral("unicode_payees.csv")), output}));
+        QByteArrayList lines = ReadBytes(output).split('\n');
+        lines.removeIf([](const QByteArray& line) { return line.startsWith("<DTSERVER>"); });
+        outputs[stored] = lines.join('\n');
+    }
+    EXPECT_TRUE(outputs[0].contains("<NAME>Lodz Krakow Express")) << outputs[0].toStdString();
+    EXPECT_EQ(outputs[0].toStdString(), outputs[1].toStdString());
+}
+
+// A chosen encoding stands; the rows that lose letters in it are named in one line on standard
+// error, and the conversion succeeds. Windows-932 holds the Russian letters, but neither the
+// simplified Chinese ones nor the Greek ones with an accent.
+TEST(QuietConversion, AChosenEncodingNamesTheRowsThatLoseLetters) {
+    struct Case {
+        const char* stored;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Western",
+         "Rows 1, 2 and 3 lose letters the output encoding Western cannot hold; choose Unicode to keep them."},
+        {"Japanese",
+         "Rows 1 and 3 lose letters the output encoding Japanese cannot hold; choose Unicode to keep them."},
+        {"Unicode", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TQuietSandbox box;
+        ASSERT_TRUE(box.IsValid());
+        box.WriteSetting(QStringLiteral("ofxoutputencoding"), QString::fromLatin1(c.stored));
+        const QString output = box.WorkPath(QStringLiteral("july.qbo"));
+        const ProcessRun run = box.Run({Fixture(QStringLiteral("world_payees.csv")), output});
+        ASSERT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(run.exitCode, 0) << run.Describe();
+        EXPECT_EQ(Std(run.ErrLines()), c.message);
+        EXPECT_TRUE(PassesCheck(output));
+        const QStringList lines = DocumentText(ReadBytes(output)).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(Std(DocumentEncodingLines(lines)), Std(HeaderEncodingLines(QString::fromLatin1(c.stored))));
     }
 }
 

@@ -1707,9 +1707,12 @@ TEST_F(OFXParserTest, TextFlagsFindEachKindAtEveryPosition) {
                 text[at] = QChar(c.unit);
                 ASSERT_EQ(ofxtext::TextFlags(text), c.flags)
                     << "unit " << std::hex << int(c.unit) << std::dec << " at " << at << " of " << length;
+                ASSERT_EQ(ofxtext::HasNonAscii(text), (c.flags & ofxtext::kNonAscii) != 0)
+                    << "unit " << std::hex << int(c.unit) << std::dec << " at " << at << " of " << length;
             }
     }
     EXPECT_EQ(ofxtext::TextFlags(QString()), 0u);
+    EXPECT_FALSE(ofxtext::HasNonAscii(QString()));
 }
 
 TEST_F(OFXParserTest, NarrowAsciiStopsAtTheFirstUnitAbove127) {

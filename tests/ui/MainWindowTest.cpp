@@ -401,7 +401,8 @@ TEST_F(MainWindowTest, SettingsAreWrittenAtCloseAndReadAtTheNextStart) {
     dates->setCurrentIndex(2);
     Q_EMIT dates->activated(2);
     EXPECT_EQ(Cell(0, QStringLiteral("Date")), QStringLiteral("2024-03-01"));
-    Find<QComboBox>("cbOFXOutputEncoding")->setCurrentIndex(1);
+    QComboBox* encoding = Find<QComboBox>("cbOFXOutputEncoding");
+    encoding->setCurrentIndex(encoding->findText(QStringLiteral("Unicode")));
     Find<QCheckBox>("ckDeterministicReference")->setChecked(true);
     Find<QLineEdit>("edOFXBankID")->setText(QStringLiteral("123456789"));
     first.resize(790, 560);
@@ -422,6 +423,42 @@ TEST_F(MainWindowTest, SettingsAreWrittenAtCloseAndReadAtTheNextStart) {
     EXPECT_EQ(Find<QLineEdit>("edOFXBankID")->text(), QStringLiteral("123456789"));
     // The open dialog of the first idle moment proposes the file read last.
     EXPECT_TRUE(EventsContain(QStringLiteral("open: Select a transaction file(s) | march.csv")));
+}
+
+// The output encoding list begins with "[auto]", in force until the user picks an encoding; with
+// "Western" picked, "Convert" names the rows that lose letters in the help text. "[auto]" picked
+// again leaves the setting out of the file at close.
+TEST_F(MainWindowTest, OutputEncodingIsAutomaticUntilPickedAndAPickNamesTheRowsThatLoseLetters) {
+    Start();
+    QComboBox* encoding = Find<QComboBox>("cbOFXOutputEncoding");
+    ASSERT_EQ(encoding->count(), 5);
+    EXPECT_EQ(encoding->itemText(0), QStringLiteral("[auto]"));
+    EXPECT_EQ(encoding->currentIndex(), 0);
+    Load({WriteFile(QStringLiteral("kyiv.csv"), "Date,Description,Amount\n03/01/2024,COFFEE,-4.50\n"
+                                                "03/02/2024,Київстар,-20.00\n")});
+
+    const QString out = FDir.path() + QStringLiteral("/kyiv.qbo");
+    FDialogs->SaveAnswers.push_back(out);
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(),
+              QStringLiteral("Written in Unicode: Western cannot hold every letter of the payees and memos."));
+
+    encoding->setCurrentIndex(encoding->findText(QStringLiteral("Western")));
+    FDialogs->SaveAnswers.push_back(out);
+    QTest::mouseClick(Find<QPushButton>("btSave"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLabel>("laHelpHint")->text(),
+              QStringLiteral("Row 2 loses letters the output encoding Western cannot hold; choose Unicode to keep "
+                             "them."));
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("CHARSET:1252"));
+
+    encoding->setCurrentIndex(0);
+    CloseWindow();
+    QString value;
+    EXPECT_FALSE(TIniFile(FMaker + QStringLiteral("Tallyrix.ini"))
+                     .ReadValue(QStringLiteral("main"), QStringLiteral("ofxoutputencoding"), &value))
+        << value.toStdString();
 }
 
 TEST_F(MainWindowTest, ClicksDuringALongLoadWaitAndNeverStartASecondOperation) {

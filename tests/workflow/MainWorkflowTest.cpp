@@ -810,5 +810,152 @@ TEST_F(MainWorkflowTest, SettingsRoundTripInCloseOrder) {
     EXPECT_EQ(odd.Options().Currency, currencies.first());
 }
 
+// --- Output encoding ------------------------------------------------------------------------------
+
+// Thirteen rows; the payees of rows 3, 7 and 12 are Russian.
+QByteArray StatementWithRussianRows() {
+    QByteArray text = "Date,Description,Amount\n";
+    for (int row = 1; row <= 13; ++row) {
+        const bool russian = row == 3 || row == 7 || row == 12;
+        text += "01/" + QByteArray::number(row).rightJustified(2, '0') + "/2024," +
+                (russian ? QByteArray("Магазин ") : QByteArray("SHOP ")) + QByteArray::number(row) + ",-" +
+                QByteArray::number(row) + ".00\n";
+    }
+    return text;
+}
+
+// The header's CHARSET of a written file.
+QString Charset(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("CHARSET:")) return QString::fromLatin1(line.mid(8).trimmed());
+    return QStringLiteral("<none>");
+}
+
+// Never chosen, the encoding is the one that holds the rows and nothing is said of it on the way;
+// a chosen one stands, and the rows that lose letters in it are named once, in the order shown.
+TEST_F(MainWorkflowTest, OutputEncodingIsPickedUntilChosenAndAChoiceNamesTheRowsThatLoseLetters) {
+    struct Case {
+        const char* chosen;
+        std::vector<int> unchecked; // grid rows (from 1)
+        const char* written;
+        const char* charset;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"", {}, "Unicode", "CSUNICODE", ""},
+        {"Unicode", {}, "Unicode", "CSUNICODE", ""},
+        {"Western",
+         {},
+         "Western",
+         "1252",
+         "Rows 3, 7 and 12 lose letters the output encoding Western cannot hold; choose Unicode to keep "
+         "them."},
+        {"Western", {7}, "Western", "1252",
+         "Rows 3 and 12 lose letters the output encoding Western cannot hold; choose Unicode to keep them."},
+        {"Hebrew", {3, 7}, "Hebrew", "1255",
+         "Row 12 loses letters the output encoding Hebrew cannot hold; choose Unicode to keep them."},
+        // Windows-932 has the Cyrillic letters.
+        {"Japanese", {}, "Japanese", "932", ""},
+        // Unchecked rows are not written: nothing of theirs is lost.
+        {"Western", {3, 7, 12}, "Western", "1252", ""},
+        {"", {3, 7, 12}, "Western", "1252", ""},
+    };
+    const QString source = WriteFile("russian.csv", StatementWithRussianRows());
+    FWork->LoadSourceFile(source);
+    ASSERT_EQ(FWork->GridRows().size(), 13u);
+    const QString out = FDir.path() + QStringLiteral("/out.qbo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " without " + std::to_string(c.unchecked.size()) + " rows");
+        for (int row = 1; row <= 13; ++row)
+            FWork->SetRowChecked(row - 1, std::find(c.unchecked.begin(), c.unchecked.end(), row) ==
+                                              c.unchecked.end());
+        FWork->Options().OutputEncoding = QString::fromLatin1(c.chosen);
+        FView.HelpTexts.clear();
+        FWork->ApplyOutputSettings();
+        ASSERT_TRUE(FWork->SaveOFXFile(out));
+        EXPECT_EQ(FWork->SavedEncoding(), c.written);
+        EXPECT_EQ(Charset(out), c.charset);
+        const QStringList notices = *c.notice ? QStringList{QString::fromUtf8(c.notice)} : QStringList();
+        EXPECT_EQ(FView.HelpTexts, notices);
+        EXPECT_EQ(FWork->Options().OutputEncoding, c.chosen) << "a save never makes a choice";
+    }
+}
+
+// Past twenty rows the rest are counted; the sentence is in the language in force.
+TEST_F(MainWorkflowTest, LostLettersMessageNamesTwentyRowsAndCountsTheRest) {
+    struct TBackToDefault {
+        ~TBackToDefault() { TNorvexTranslator::Instance().SetLanguage(QStringLiteral("default")); }
+    } restore;
+    TMainWorkflow::TEncodingFit fit;
+    fit.Encoding = QStringLiteral("Western");
+    EXPECT_EQ(TMainWorkflow::LostLettersMessage(fit), QString());
+    for (int row = 1; row <= TMainWorkflow::kNamedRows; ++row)
+        fit.LosingRows.push_back(row * 2);
+    fit.LosingCount = 4980 + TMainWorkflow::kNamedRows;
+    EXPECT_EQ(TMainWorkflow::LostLettersMessage(fit),
+              "Rows 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40 and 4980 more "
+              "lose letters the output encoding Western cannot hold; choose Unicode to keep them.");
+    TNorvexTranslator::Instance().SetLanguage(QStringLiteral("de"));
+    fit.LosingRows = {5};
+    fit.LosingCount = 1;
+    EXPECT_EQ(TMainWorkflow::LostLettersMessage(fit),
+              "In Zeile 5 gehen Buchstaben verloren, die die Ausgabekodierung Western nicht darstellen kann; "
+              "wählen Sie Unicode, um sie zu erhalten.");
+    fit.LosingRows = {5, 9};
+    fit.LosingCount = 3;
+    EXPECT_EQ(TMainWorkflow::LostLettersMessage(fit),
+              "In den Zeilen 5, 9 und 1 weiteren gehen Buchstaben verloren, die die Ausgabekodierung Western "
+              "nicht darstellen kann; wählen Sie Unicode, um sie zu erhalten.");
+}
+
+// "Convert" tells in the help text which encoding it picked when that is not Western.
+TEST_F(MainWorkflowTest, ConvertTellsWhichEncodingItPicked) {
+    const QString source = WriteFile("russian.csv", StatementWithRussianRows());
+    FWork->SetFileName(source);
+    FWork->LoadSourceFile(source);
+    FView.OutputAnswer = FDir.path() + QStringLiteral("/russian.qbo");
+    FView.HelpTexts.clear();
+    FWork->Convert();
+    EXPECT_EQ(FView.HelpTexts,
+              QStringList{"Written in Unicode: Western cannot hold every letter of the payees and memos."});
+    FWork->LoadSourceFile(WriteFile("a.csv", kChecking));
+    for (int row = 0; row < 13; ++row)
+        FWork->SetRowChecked(row, false);
+    FView.HelpTexts.clear();
+    FWork->Convert();
+    EXPECT_EQ(FWork->SavedEncoding(), "Western");
+    EXPECT_EQ(FView.HelpTexts, QStringList());
+}
+
+// The setting is written once the user chose an encoding, and removed when the choice is left to
+// each save again; a stored value, from any version, is a choice.
+TEST_F(MainWorkflowTest, OutputEncodingIsStoredOnlyWhenChosen) {
+    const QString ini = FMaker + QStringLiteral("Tallyrix.ini");
+    EXPECT_EQ(FWork->Options().OutputEncoding, QString());
+    FWork->SaveSettings(FStore);
+    EXPECT_EQ(IniValue(ini, "main", "ofxoutputencoding"), "<missing>");
+
+    struct Case {
+        const char* stored; // nullptr: removed
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"Western", "Western"}, {"Japanese", "Japanese"}, {"Klingon", "Western"}, {"", "Western"}, {nullptr, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(removed)");
+        if (c.stored)
+            FStore.WriteString("ofxoutputencoding", QString::fromUtf8(c.stored));
+        else
+            FStore.DeleteValue("ofxoutputencoding");
+        TMainWorkflow next(FView);
+        next.StartUp(FStore, FMaker, QString());
+        EXPECT_EQ(next.Options().OutputEncoding, c.chosen);
+        next.SaveSettings(FStore);
+        EXPECT_EQ(IniValue(ini, "main", "ofxoutputencoding"), *c.chosen ? c.chosen : "<missing>");
+    }
+}
+
 } // namespace
 } // namespace tallyrix
