@@ -35,9 +35,6 @@ inline constexpr TExpectedMiss kDetectionMisses[] = {
                          "detection the first date column, Buchung (the booking date)"},
     {"ofxs-nl-asn", "a matter of choice: no header and three date columns; the truth takes the twelfth "
                     "column, detection the first date column, which differs on one row (amounts all right)"},
-    {"ofxs-nl-knab", "a matter of choice: the truth takes the booking date Boekdatum, detection the value "
-                     "date Valutadatum, the first column with a date caption of the exact list (the truth of "
-                     "the Sparkasse and ING-DiBa exports takes the value date)"},
 };
 
 // The reason of a known miss in list, nullptr when id is not listed.

@@ -110,6 +110,27 @@ void TDetectionDecision::Apply(const TDetectionRecord& record, TCSVConfig& confi
     if (in) config.AmountInField = in->ColumnName;
     if (out) config.AmountOutField = out->ColumnName;
     if (amount) config.AmountField = amount->ColumnName;
+    // Several date columns: the booking date is the date of the transaction in the books; the value
+    // date serves only when no other column holds dates.
+    if (const TFinding* date = named(&TCSVConfig::DateField)) {
+        auto dateKind = [&record](const QString& column) {
+            for (const TFinding* f : record.Of(EEvidence::HeaderWords))
+                if (f->Topic == ETopic::DateColumn && f->ColumnName == column) return f->Text;
+            return QString();
+        };
+        auto firstOfKind = [&record](auto wanted) -> const TFinding* {
+            for (const TFinding* f : record.Of(EEvidence::HeaderWords))
+                if (f->Topic == ETopic::DateColumn && wanted(f->Text)) return f;
+            return nullptr;
+        };
+        const QString kind = dateKind(date->ColumnName);
+        const TFinding* better = nullptr;
+        if (kind == QLatin1String("value") || kind == QLatin1String("transaction"))
+            better = firstOfKind([](const QString& k) { return k == QLatin1String("booking"); });
+        if (!better && kind == QLatin1String("value"))
+            better = firstOfKind([](const QString& k) { return k != QLatin1String("value"); });
+        if (better) config.DateField = better->ColumnName;
+    }
 
     // Values: each fills a field the captions left open (the unit looked only at those), or takes
     // back an indicator caption whose values are no indicator words.

@@ -44,6 +44,10 @@ struct TDetectionKeywords {
     // Captions that name both directions ("Debit/Credit", "Cr/Dr", "借贷"): the indicator column
     // whatever the generic captions found.
     QString IndicatorBoth;
+    // Which date a date caption names (contains mode).
+    QString DateBooking;
+    QString DateValue;
+    QString DateTransaction;
     QString IndicatorExact; // exact pass only, both directions ("D/K")
     QString Cleared;
     QString Reference;
@@ -110,9 +114,14 @@ enum class EVocabularyList : std::uint64_t {
     IndicatorColumnValue = 1ull << 36,
     CurrencyValue = 1ull << 37,
     IndicatorBoth = 1ull << 38,
+    // Which date a date caption names: the booking (posting) date, the value date, or the date of
+    // the transaction or purchase itself. Only for columns already known to hold dates.
+    DateBooking = 1ull << 39,
+    DateValue = 1ull << 40,
+    DateTransaction = 1ull << 41,
     // The word feeds the lists its row names and none that the builder derives from them (neither
     // the header-line words nor the negative date words).
-    NamedListsOnly = 1ull << 39,
+    NamedListsOnly = 1ull << 42,
 };
 
 constexpr EVocabularyList operator|(EVocabularyList a, EVocabularyList b) {

@@ -87,6 +87,13 @@ QString Sentence(const TFinding& f, const TFindingTexts& t) {
         return ColumnSentence(f, t);
     case ETopic::BothDirections:
         return Fill(t.BothDirections, {ProfileKeyOf(f.Field), Quoted(f.ColumnName), Line(f.Line)});
+    case ETopic::DateColumn: {
+        const QString& what = f.Text == QLatin1String("booking")       ? t.BookingDate
+                              : f.Text == QLatin1String("value")       ? t.ValueDate
+                              : f.Text == QLatin1String("transaction") ? t.TransactionDate
+                                                                       : t.PlainDate;
+        return Fill(t.DateColumnHolds, {Quoted(f.ColumnName), what, Line(f.Line)});
+    }
     case ETopic::ColumnWithdrawn:
         return Fill(t.Withdrawn, {ProfileKeyOf(f.Field), Quoted(f.ColumnName), Line(f.Line), Quoted(f.Text)});
     case ETopic::SingleAmount:

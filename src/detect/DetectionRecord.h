@@ -37,6 +37,8 @@ enum class ETopic {
     TableAfterOpening, // Line: the first dated row after an opening-balance line
     HeaderRow,         // Line: whether the start line is a header (Holds)
     Column,            // Field takes the column ColumnName (position Column)
+    DateColumn,        // ColumnName holds dates; Text: the date its caption names ("booking",
+                       // "value", "transaction", or empty)
     ColumnWithdrawn,   // Field gives its column up (values that contradict its caption)
     BothDirections,    // Field's column ColumnName has a caption naming both directions ("Debit/Credit")
     SingleAmount,      // the amount is ColumnName alone (money in and out are cleared)
@@ -132,6 +134,11 @@ struct TFindingTexts {
     QString AmountsUnsure = "%1: amounts such as %2 read one way in whole units and another with decimals, "
                             "and nothing in the file decides which: they keep the usual reading (line %3)";
     QString BothDirections = "%1 = %2: the caption names both directions (line %3)";
+    QString DateColumnHolds = "%1 holds %2 (line %3)";
+    QString BookingDate = "the booking date";
+    QString ValueDate = "the value date";
+    QString TransactionDate = "the transaction date";
+    QString PlainDate = "dates";
     QString SignInOut = "money in and money out have columns of their own";
     QString SignIndicator = "the indicator column %1 gives the direction";
     QString SignSigned = "%1 of %2 amounts in %3 are negative";

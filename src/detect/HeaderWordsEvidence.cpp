@@ -2,12 +2,17 @@
 
 #include "detect/Detection.h"
 #include "detect/DetectionKeywords.h"
+#include "detect/LineCells.h"
+#include "parsing/DateHelper.h"
 #include "parsing/MatchHelper.h"
+#include "rows/CSVRow.h"
 
 #include <array>
 
 namespace tallyrix {
 namespace {
+
+using detail::ContainsKeyword;
 
 using K = detail::TDetectionKeywords;
 
@@ -129,6 +134,53 @@ void THeaderWordsEvidence::Add(const QStringList& lines, const TCSVConfig& confi
         finding.Count = f.Pass;
         record.Add(std::move(finding));
     }
+    AddDateColumns(lines, config, names, record);
+}
+
+void THeaderWordsEvidence::AddDateColumns(const QStringList& lines, const TCSVConfig& config,
+                                          const QStringList& names, TDetectionRecord& record) {
+    const K& k = detail::DetectionKeywords();
+    // A few data rows show whether a column named like a date holds dates. Reading a date may
+    // confirm a day/month order in the date parser: what the parse finds stays its own.
+    constexpr qsizetype kRows = 5;
+    const QString confirmed = TDateHelper::ConfirmedDateFormat();
+    const qsizetype first = detail::FirstDataLine(config);
+    detail::TLineCells row;
+    QString cell;
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        const QString& name = names[c];
+        // Columns that look like a date but are none (a due date).
+        if (TMatchHelper::Match(name, k.Reserved, false, false, QString())) continue;
+        const bool dateCaption = TMatchHelper::Match(name, k.DateExact, true, false, QString()) ||
+                                 TMatchHelper::Match(name, k.DateStartsWith, false, true, QString()) ||
+                                 TMatchHelper::Match(name, k.DateContains, false, false, QString());
+        if (!dateCaption || TMatchHelper::Match(name, k.DateNegative, false, false, QString())) continue;
+        bool dated = false;
+        for (qsizetype i = first; i < lines.size() && i < first + kRows && !dated; ++i) {
+            detail::SplitLineCells(lines[i], config.CFieldSeparator, row);
+            if (c >= qsizetype(row.Cells.size())) continue;
+            const QStringView text = row.Cells[std::size_t(c)].trimmed();
+            if (text.isEmpty() || text.size() > detail::kMaxValueLength) continue;
+            cell = text.toString();
+            double date = 0;
+            dated = detail::ReadDateText(cell, date, config.CDateFormat);
+        }
+        if (!dated) continue;
+        TFinding f;
+        f.Kind = EEvidence::HeaderWords;
+        f.Topic = ETopic::DateColumn;
+        f.Strength = EStrength::Likely;
+        f.Field = &TCSVConfig::DateField;
+        f.Column = int(c);
+        f.ColumnName = name;
+        f.Line = int(std::max(1, config.StartLine) - 1);
+        f.Text = ContainsKeyword(name, k.DateBooking)       ? QStringLiteral("booking")
+                 : ContainsKeyword(name, k.DateValue)       ? QStringLiteral("value")
+                 : ContainsKeyword(name, k.DateTransaction) ? QStringLiteral("transaction")
+                                                            : QString();
+        record.Add(std::move(f));
+    }
+    if (TDateHelper::ConfirmedDateFormat() != confirmed) TDateHelper::SetConfirmedDateFormat(confirmed);
 }
 
 } // namespace tallyrix

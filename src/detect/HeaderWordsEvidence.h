@@ -15,6 +15,13 @@ public:
     // amount, and the gross and fee columns (Split1Field, Split2Field) are found as they are
     // captioned: which of them the mapping uses is TDetectionDecision's rule.
     static void Add(const QStringList& lines, const TCSVConfig& config, TDetectionRecord& record);
+
+private:
+    // A DateColumn finding for every column whose caption names a date (not one of the reserved
+    // captions such as a due date, nor a money or balance caption) and that holds a date in its first rows,
+    // with which date its caption names: "booking", "value", "transaction", or empty for a plain date.
+    static void AddDateColumns(const QStringList& lines, const TCSVConfig& config, const QStringList& names,
+                               TDetectionRecord& record);
 };
 
 } // namespace tallyrix

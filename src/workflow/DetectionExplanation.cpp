@@ -82,6 +82,11 @@ const TSentenceKey kSentences[] = {
      "%1: amounts such as %2 read one way in whole units and another with decimals, and nothing in the file "
      "decides which: they keep the usual reading (line %3)"},
     {10962, &TFindingTexts::BothDirections, "%1 = %2: the caption names both directions (line %3)"},
+    {10963, &TFindingTexts::DateColumnHolds, "%1 holds %2 (line %3)"},
+    {10964, &TFindingTexts::BookingDate, "the booking date"},
+    {10965, &TFindingTexts::ValueDate, "the value date"},
+    {10966, &TFindingTexts::TransactionDate, "the transaction date"},
+    {10967, &TFindingTexts::PlainDate, "dates"},
 };
 
 QString Text(quint16 key, const char* english) {

@@ -3,8 +3,8 @@
 #include "detect/DetectionDecision.h"
 
 #include "../CorpusSupport.h"
-#include "DetectionTestSupport.h"
 #include "../parsing/FixedDateEnvironment.h"
+#include "DetectionTestSupport.h"
 #include "parsing/DateHelper.h"
 #include "sources/SourceText.h"
 
@@ -32,13 +32,15 @@ TEST_F(DetectionRecordTest, RecordTellsWhyEachColumnWasChosen) {
          Lines({"Account statement", "Account,12345", "Date,Description,Debit,Credit,Balance",
                 "01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1096.50"}),
          {"separator: \",\" gives", "header line: line 3 holds 5 header words and no value",
-          "header line: line 3 is a header", "header words: DATE = \"Date\": the caption is one of its words (line 3)",
+          "header line: line 3 is a header",
+          "header words: DATE = \"Date\": the caption is one of its words (line 3)",
           "header words: OUT = \"Debit\"", "header words: IN = \"Credit\"",
           "header words: BALANCE = \"Balance\"", "sign: money in and money out have columns of their own"}},
         {"values alone, with a balance that puts money out first",
          Lines({"01/02/2024,Salary,,1000.00,1100.00", "01/03/2024,Coffee,3.50,,1096.50",
                 "01/04/2024,Tea,2.00,,1094.50"}),
-         {"header line: line 1 is no header: \"01/02/2024\" looks like a number", "value shapes: DATE = \"Field1\": dates from line 1",
+         {"header line: line 1 is no header: \"01/02/2024\" looks like a number",
+          "value shapes: DATE = \"Field1\": dates from line 1",
           "date order: \"Field1\": 3 of 3 dates read in more than one order (first on line 1)",
           "value shapes: MEMO = \"Field2\": the longest text",
           "value shapes: OUT = \"Field4\": amounts with two decimals",
@@ -51,7 +53,8 @@ TEST_F(DetectionRecordTest, RecordTellsWhyEachColumnWasChosen) {
           "sign: 2 of 4 amounts in \"Amount\" are negative"}},
         {"dates that all read both ways, in sequence one way only",
          Lines({"Date,Text,Amount", "03/01/2024,a,1.00", "12/01/2024,b,2.00", "02/02/2024,c,3.00"}),
-         {"date order: \"Date\": read as d/m/y the dates run in order within 30 days, the other way out of order"}},
+         {"date order: \"Date\": read as d/m/y the dates run in order within 30 days, the other way out of "
+          "order"}},
         {"an indicator caption over values that are no indicator words",
          Lines({"Date,Description,Amount,Type", "01/02/2024,Shop,3.50,Groceries",
                 "01/03/2024,Pay,100.00,Salary"}),
@@ -108,6 +111,15 @@ TEST_F(DetectionRecordTest, DecisionWeighsTheFindings) {
         return f;
     };
     const EEvidence H = EEvidence::HeaderWords;
+    auto dateColumn = [](const char* name, const char* kind) {
+        TFinding f;
+        f.Kind = EEvidence::HeaderWords;
+        f.Topic = ETopic::DateColumn;
+        f.Field = &TCSVConfig::DateField;
+        f.ColumnName = QString::fromLatin1(name);
+        f.Text = QString::fromLatin1(kind);
+        return f;
+    };
     struct Case {
         const char* name;
         std::vector<TFinding> findings;
@@ -135,6 +147,25 @@ TEST_F(DetectionRecordTest, DecisionWeighsTheFindings) {
           topic(EEvidence::ValueShapes, ETopic::ColumnWithdrawn, &TCSVConfig::ColumnTypeField, "Type"),
           column(EEvidence::ValueShapes, &TCSVConfig::DateField, "Field1")},
          "DATE=Field1 AMOUNT=Amount"},
+        {"a value date gives way to the booking date",
+         {column(H, &TCSVConfig::DateField, "Valuta"), dateColumn("Valuta", "value"),
+          dateColumn("Posted", "booking")},
+         "DATE=Posted"},
+        {"a transaction date gives way to the booking date",
+         {column(H, &TCSVConfig::DateField, "Trans"), dateColumn("Trans", "transaction"),
+          dateColumn("Booked", "booking")},
+         "DATE=Booked"},
+        {"a value date gives way to a plain date",
+         {column(H, &TCSVConfig::DateField, "Valuta"), dateColumn("Valuta", "value"),
+          dateColumn("Datum", "")},
+         "DATE=Datum"},
+        {"a value date alone stays",
+         {column(H, &TCSVConfig::DateField, "Valuta"), dateColumn("Valuta", "value")},
+         "DATE=Valuta"},
+        {"a transaction date without a booking date stays",
+         {column(H, &TCSVConfig::DateField, "Trans"), dateColumn("Trans", "transaction"),
+          dateColumn("Valuta", "value")},
+         "DATE=Trans"},
         {"the balance swaps money in and out",
          {column(EEvidence::ValueShapes, &TCSVConfig::AmountOutField, "Field3"),
           column(EEvidence::ValueShapes, &TCSVConfig::AmountInField, "Field4"),
