@@ -253,12 +253,7 @@ TEST_F(DetectionTest, BankVocabularies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TCSVConfig config;
-        ResetCSVConfig(config);
-        const QString header = QString::fromUtf8(c.header);
-        config.CFieldSeparator = header.contains(u';') ? u';' : u',';
-        DetectColumnsFromHeader(QStringList{header}, config);
-        EXPECT_EQ(Mapping(config), c.expected);
+        EXPECT_EQ(HeaderMapping(c.header), c.expected);
     }
 }
 
@@ -334,12 +329,7 @@ TEST_F(DetectionTest, CaptionsInEveryScript) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TCSVConfig config;
-        ResetCSVConfig(config);
-        const QString header = QString::fromUtf8(c.header);
-        config.CFieldSeparator = header.contains(u';') ? u';' : u',';
-        DetectColumnsFromHeader(QStringList{header}, config);
-        EXPECT_EQ(Mapping(config), c.expected);
+        EXPECT_EQ(HeaderMapping(c.header), c.expected);
     }
 }
 

@@ -63,6 +63,16 @@ inline std::string Mapping(const TCSVConfig& c) {
     return parts.join(u' ').toStdString();
 }
 
+// The mapping the captions of one header line give (separated by ";" when it holds one, else ",").
+inline std::string HeaderMapping(const char* line) {
+    TCSVConfig config;
+    ResetCSVConfig(config);
+    const QString header = QString::fromUtf8(line);
+    config.CFieldSeparator = header.contains(u';') ? u';' : u',';
+    DetectColumnsFromHeader(QStringList{header}, config);
+    return Mapping(config);
+}
+
 // The text exports of the statement corpus by name; none when the machine has no corpus.
 inline QFileInfoList CorpusTextFiles() {
     const QString folder = corpus::Folder();
