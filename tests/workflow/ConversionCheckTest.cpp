@@ -5,6 +5,7 @@
 // The fixtures are in tests/data/checks.
 
 #include "ConversionTestSupport.h"
+#include "MappingTestSupport.h"
 
 #include "model/ParsedTransaction.h"
 #include "settings/Storage.h"
@@ -29,19 +30,8 @@ QString CheckFixture(const char* name) {
     return QDir(QStringLiteral(TALLYRIX_TEST_DATA "/checks")).absoluteFilePath(QString::fromLatin1(name));
 }
 
-class ConversionCheckTest : public ConversionFixture {
+class ConversionCheckTest : public WorkflowFixture<THelpTextView> {
 protected:
-    void SetUp() override {
-        ConversionFixture::SetUp();
-        if (HasFatalFailure()) return;
-        FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
-        FWork = std::make_unique<TMainWorkflow>(FView);
-        FWork->StartUp(FStore, FMaker, QString());
-    }
-    void TearDown() override {
-        FWork.reset();
-        ConversionFixture::TearDown();
-    }
     // The 1-based grid rows the window marks as disagreeing with the balance.
     std::vector<int> MarkedRows() const {
         std::vector<int> rows;
@@ -56,8 +46,6 @@ protected:
         return kinds;
     }
 
-    THelpTextView FView;
-    std::unique_ptr<TMainWorkflow> FWork;
 };
 
 TEST_F(ConversionCheckTest, BalanceProofInBothOrdersNamesAndMarksTheRowThatDiffers) {

@@ -2,6 +2,7 @@
 // changes, profiles, the output name, the document assembly and the persisted settings.
 
 #include "ConversionTestSupport.h"
+#include "MappingTestSupport.h"
 
 #include "i18n/NorvexTranslator.h"
 #include "model/ParsedTransaction.h"
@@ -86,19 +87,8 @@ TCSVConfig HeaderProfile(char16_t separator, const char* date, const char* amoun
     return c;
 }
 
-class MainWorkflowTest : public ConversionFixture {
+class MainWorkflowTest : public WorkflowFixture<TRecordingView> {
 protected:
-    void SetUp() override {
-        ConversionFixture::SetUp();
-        if (HasFatalFailure()) return;
-        FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
-        FWork = std::make_unique<TMainWorkflow>(FView);
-        FWork->StartUp(FStore, FMaker, QString());
-    }
-    void TearDown() override {
-        FWork.reset();
-        ConversionFixture::TearDown();
-    }
 
     void WriteProfile(const QString& name, const TCSVConfig& config) {
         QStringList lines;
@@ -119,8 +109,6 @@ protected:
         return out;
     }
 
-    TRecordingView FView;
-    std::unique_ptr<TMainWorkflow> FWork;
 };
 
 TEST_F(MainWorkflowTest, TwoLoadsAddUpAndAreNumberedInLoadOrder) {

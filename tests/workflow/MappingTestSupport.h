@@ -4,10 +4,12 @@
 // support, readable failure output for Qt's text types).
 
 #include "ConversionTestSupport.h"
+#include "workflow/MainWorkflow.h"
 
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <memory>
 
 namespace mappingtest {
 
@@ -23,3 +25,26 @@ inline QStringList L(std::initializer_list<const char*> items) {
 }
 
 } // namespace mappingtest
+
+namespace tallyrix {
+
+// A workflow started on the fixture's settings file, answering to a view of the test's own.
+template <typename TView> class WorkflowFixture : public ConversionFixture {
+protected:
+    void SetUp() override {
+        ConversionFixture::SetUp();
+        if (HasFatalFailure()) return;
+        FStore.AssignFile(FMaker + QStringLiteral("Tallyrix.ini"));
+        FWork = std::make_unique<TMainWorkflow>(FView);
+        FWork->StartUp(FStore, FMaker, QString());
+    }
+    void TearDown() override {
+        FWork.reset();
+        ConversionFixture::TearDown();
+    }
+
+    TView FView;
+    std::unique_ptr<TMainWorkflow> FWork;
+};
+
+} // namespace tallyrix
